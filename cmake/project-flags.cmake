@@ -1,0 +1,69 @@
+# Compiler and linker settings shared by every target of a tree.
+# WIN32 is true in the MinGW tree (build/win); the native tree (build/native)
+# builds only portable code, with sanitizers.
+
+# Script mode: fails if a Windows binary under CGM_CHECK_DIR imports the MinGW
+# runtime DLLs, which are not shipped.
+#   cmake -DCGM_CHECK_DIR=<dir> -DCGM_OBJDUMP=<objdump> -P project-flags.cmake
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED CGM_CHECK_DIR)
+  # New policies: GLOB_RECURSE must not follow the prefix's z: -> / link.
+  cmake_policy(VERSION 3.25)
+  file(GLOB_RECURSE bins "${CGM_CHECK_DIR}/*.exe" "${CGM_CHECK_DIR}/*.dll")
+  list(FILTER bins EXCLUDE REGEX "/(wineprefix|CMakeFiles)/")
+  set(bad "")
+  foreach(bin IN LISTS bins)
+    execute_process(COMMAND "${CGM_OBJDUMP}" -p "${bin}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "objdump failed on ${bin}")
+    endif()
+    string(REGEX MATCHALL "DLL Name: lib(gcc_s|stdc\\+\\+|winpthread)[^\n]*" hits "${dump}")
+    if(hits)
+      list(APPEND bad "${bin}: ${hits}")
+    endif()
+  endforeach()
+  list(LENGTH bins n)
+  if(bad)
+    string(REPLACE ";" "\n" bad "${bad}")
+    message(FATAL_ERROR "MinGW runtime DLL imports found:\n${bad}")
+  endif()
+  message(STATUS "${n} Windows binaries import no MinGW runtime DLL")
+  return()
+endif()
+
+include_guard(GLOBAL)
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  if(WIN32)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+  else()
+    set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
+  endif()
+endif()
+
+if(WIN32)
+  if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+    message(FATAL_ERROR "The Windows tree must use cmake/mingw-i686.cmake")
+  endif()
+  # Static archives only: libz.dll.a etc. would pull in DLLs we do not ship.
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+  # -static also for DLLs: -static-libgcc/-static-libstdc++ alone still leave
+  # an import of libwinpthread-1.dll, because the driver appends -lpthread.
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -static")
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS " -static")
+  string(APPEND CMAKE_MODULE_LINKER_FLAGS " -static")
+else()
+  set(CGM_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer
+                   -fno-sanitize-recover=undefined)
+  add_compile_options(${CGM_SANITIZE})
+  add_link_options(${CGM_SANITIZE})
+endif()
+
+# Warnings for project code only; call after add_subdirectory of third-party code.
+macro(cgm_enable_warnings)
+  add_compile_options(-Wall -Wextra)
+endmacro()
