@@ -1,0 +1,94 @@
+// The front's instance record: options, the driver's table and everything
+// the output layer needs. One instance is current at a time.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "cgm_values.h"
+#include "device_description.h"
+#include "driver_table.h"
+
+constexpr int MaxInstances = 5;
+
+struct FontConfigEntry;   // font_config.h
+struct FontMapCacheRow;
+
+// File-backed memory input of front option 13.
+struct MemoryInput {
+    FILE* stream;
+    int32_t filePosition;
+    uint8_t* buffer;
+    int32_t word;
+};
+
+struct OutputState {
+    int32_t contextIndex;
+    FILE* traceStream;
+    uint32_t attributeChangeBits;
+    void** ownedPointers;
+    int32_t ownedPointerCount;
+    char* fontMapPath;
+    FontConfigEntry* fontConfigEntries;   // font configuration file, in file order
+    int32_t fontConfigCount;
+    int32_t fontConfigCapacity;
+    FontMapCacheRow* fontMapCache;        // up to 128 rows, allocated on first use
+    int32_t fontMapCacheCount;
+    char** fontList;                      // FONT LIST names, 256-byte buffers
+    int32_t fontListCount;
+    float clampRange[2];
+    float rotation;             // radians
+    void* driverUser;
+    char* workstationType;
+    int32_t maxPointsPerCall;
+    int32_t maxPointsPerPolygon;
+    int32_t maxPointsPerPolygonSet;
+    OutputDriverTable driver;
+    DeviceDescription device;
+    int32_t paletteWords[2];
+    float colourTolerance;
+    uint32_t driverOverrideBits;   // option 16
+    int16_t vdcClampMode;          // option 2: 0, 16, 32
+    int32_t traceSwitch;           // option 5
+    int32_t outlineTextOn;         // option 19
+    int32_t option22Switch;
+    int32_t stopRequest;           // option 23
+    uint8_t suppressElement;
+    int32_t abortAll;
+    int32_t abortElement;
+    int32_t memoryInputOn;         // option 13
+    MemoryInput memoryInput;
+    int32_t memoryInputSize;
+    int32_t fileSize;
+    uint8_t* pointBuffer;
+    uint8_t deviceSetUpDone;
+    int32_t pictureBody;
+    uint8_t imageSwitch;           // option 26
+    uint8_t standardPaletteMode;   // option 24
+    uint8_t greyFuzzSet;
+    uint8_t greyFuzzPercent;
+    int32_t imageBandBudget;       // option 27
+    int32_t outlineTextParameter;  // option 19
+    uint8_t textSimulation;        // option 29
+    int32_t restrictedTextFit;     // option 25
+    int32_t textMode;              // option 20
+    char* fontDirectory;
+    uint8_t textAttributeSwitch;   // option 10
+    int32_t fontsReady;
+    int32_t textSwitch;
+    int32_t metafileProducer;      // option 31
+    int32_t option32;
+    int32_t option33;
+    int32_t apsCapture;
+    int32_t identitySwitch;        // option 34
+    uint8_t driverKeepsSegments;   // set at the picture body from the workstation's capability
+    int32_t driverStatus;          // the status word the driver entries write
+};
+
+OutputState* currentOutputState();
+
+// Instance table of the front.
+OutputState* newOutputState();
+void initOutputState();
+int selectOutputState(OutputState* handle);
+int freeOutputState(OutputState* handle);
+int openInstanceCount();

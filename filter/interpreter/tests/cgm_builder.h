@@ -1,0 +1,106 @@
+// Writes small binary metafiles for tests: element headers (short, long and
+// partitioned forms) and the common parameter encodings.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BinaryCgm {
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    // Parameter encodings.
+    static void i8(Bytes& b, int v) { b.push_back(uint8_t(v)); }
+    static void i16(Bytes& b, int v)
+    {
+        b.push_back(uint8_t((v >> 8) & 0xFF));
+        b.push_back(uint8_t(v & 0xFF));
+    }
+    static void i32(Bytes& b, int64_t v)
+    {
+        i16(b, int((v >> 16) & 0xFFFF));
+        i16(b, int(v & 0xFFFF));
+    }
+    static void str(Bytes& b, const std::string& s)
+    {
+        if (s.size() < 255) {
+            b.push_back(uint8_t(s.size()));
+        } else {
+            b.push_back(255);
+            i16(b, int(s.size()));
+        }
+        b.insert(b.end(), s.begin(), s.end());
+    }
+
+    // One element; the long form is used from 31 bytes on, or when forced.
+    BinaryCgm& element(int cls, int id, const Bytes& params = {}, bool longForm = false)
+    {
+        size_t n = params.size();
+        if (n < 31 && !longForm) {
+            i16(data, (cls << 12) | (id << 5) | int(n));
+        } else {
+            i16(data, (cls << 12) | (id << 5) | 31);
+            i16(data, int(n));
+        }
+        data.insert(data.end(), params.begin(), params.end());
+        if (n & 1)
+            data.push_back(0);
+        return *this;
+    }
+
+    // One element split into partitions of the given sizes (even sizes keep
+    // the partition headers aligned).
+    BinaryCgm& partitioned(int cls, int id, const Bytes& params, const std::vector<size_t>& sizes)
+    {
+        size_t at = 0;
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            bool more = k + 1 < sizes.size();
+            int word = (more ? 0x8000 : 0) | int(sizes[k]);
+            if (k == 0)
+                i16(data, (cls << 12) | (id << 5) | 31);
+            i16(data, word);
+            data.insert(data.end(), params.begin() + long(at), params.begin() + long(at + sizes[k]));
+            at += sizes[k];
+        }
+        return *this;
+    }
+
+    BinaryCgm& raw(const Bytes& bytes)
+    {
+        data.insert(data.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+
+    // Delimiters and the descriptor elements most fixtures need.
+    BinaryCgm& beginMetafile(const std::string& name = "test")
+    {
+        Bytes p;
+        str(p, name);
+        return element(0, 1, p);
+    }
+    BinaryCgm& endMetafile() { return element(0, 2); }
+    BinaryCgm& beginPicture(const std::string& name = "picture")
+    {
+        Bytes p;
+        str(p, name);
+        return element(0, 3, p);
+    }
+    BinaryCgm& beginPictureBody() { return element(0, 4); }
+    BinaryCgm& endPicture() { return element(0, 5); }
+    BinaryCgm& version(int v)
+    {
+        Bytes p;
+        i16(p, v);
+        return element(1, 1, p);
+    }
+    // POLYLINE at the default 16-bit integer VDC.
+    BinaryCgm& polyline(const std::vector<int>& xy)
+    {
+        Bytes p;
+        for (int v : xy)
+            i16(p, v);
+        return element(4, 1, p);
+    }
+
+    Bytes data;
+};

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cgm_builder.h"
+#include "front.h"
+#include "interpreter_context.h"
+#include "output_state.h"
+#include "recording_driver.h"
+#include "test_files.h"
+
+namespace {
+// One instance driven the way the import driver drives it.
+struct Front {
+    OutputState* handle = nullptr;
+    int status = 0;
+
+    Front()
+    {
+        FrontWord words[2] = {0, 0};
+        int count = 2;
+        vrnCommand(nullptr, CmdCreate, &count, words, &status);
+        handle = reinterpret_cast<OutputState*>(words[1]);
+    }
+    ~Front()
+    {
+        if (handle)
+            command(CmdClose, {});
+    }
+    int command(int code, std::vector<FrontWord> words)
+    {
+        int count = int(words.size());
+        words.resize(words.size() + 4, 0);
+        vrnCommand(handle, code, &count, words.data(), &status);
+        if (code == CmdClose)
+            handle = nullptr;
+        return status;
+    }
+    int option(int code, FrontWord value, FrontWord* written = nullptr)
+    {
+        FrontWord word = value;
+        vrnSetOption(handle, code, 1, &word, &status);
+        if (written)
+            *written = word;
+        return status;
+    }
+    // Options, driver, file and descriptor in the import driver's order.
+    int open(const std::string& path, RecordingDriver& driver)
+    {
+        option(26, 1);
+        option(27, 32767);
+        option(2, 32);
+        option(11, 1024);
+        option(28, 32767);
+        option(30, 32767);
+        option(13, 4096);
+        option(33, 0);
+        command(CmdAttachDriver, {reinterpret_cast<FrontWord>("400"), reinterpret_cast<FrontWord>(&driver.table), 0, 1});
+        int encoding = 0;
+        FILE* stream = nullptr;
+        if (vrnOpenFile(handle, path.c_str(), &encoding, &stream) != 0)
+            return -30;
+        return command(CmdAttachMetafile, {reinterpret_cast<FrontWord>(stream), encoding, 1024, 0});
+    }
+};
+
+std::string threePictures()
+{
+    BinaryCgm m;
+    m.beginMetafile("three").version(1);
+    for (const char* name : {"one", "two", "three"})
+        m.beginPicture(name).beginPictureBody().polyline({0, 0, 100, 100}).endPicture();
+    m.endMetafile();
+    return testfiles::writeTemp("three-pictures.cgm", m.data);
+}
+}
+
+TEST(FrontOptions, ClampsAndWriteBacks)
+{
+    Front f;
+    OutputState& os = *f.handle;
+    struct Case {
+        int option;
+        FrontWord value;
+        FrontWord writtenBack;
+        int status;
+    } cases[] = {
+        {11, 1025, 1024, 0}, {11, 1024, 1024, 0}, {28, 301, 300, 0}, {30, 7, 6, 0},
+        {18, 450, 90, 0},    {18, -450, -90, 0},  {18, 360, 0, 0},   {2, 8, 8, -1},
+        {2, 16, 16, 0},      {13, 100, 100, 0},   {25, 9, 9, 0},     {31, 12, 12, 0},
+    };
+    for (const Case& c : cases) {
+        FrontWord written = 0;
+        EXPECT_EQ(f.option(c.option, c.value, &written), c.status) << c.option << "=" << c.value;
+        EXPECT_EQ(written, c.writtenBack) << c.option << "=" << c.value;
+    }
+    EXPECT_EQ(os.maxPointsPerCall, 1024);
+    EXPECT_EQ(os.maxPointsPerPolygon, 300);
+    EXPECT_EQ(os.maxPointsPerPolygonSet, 6);
+    EXPECT_NEAR(os.rotation, 0.0f, 1e-6f);
+    EXPECT_EQ(os.vdcClampMode, 16);
+    EXPECT_EQ(os.clampRange[1], 32767.0f);
+    EXPECT_EQ(os.memoryInputOn, 0);
+    EXPECT_EQ(os.restrictedTextFit, -1);
+    EXPECT_EQ(os.metafileProducer, 1);
+
+    EXPECT_EQ(f.option(18, -450), 0);
+    EXPECT_NEAR(os.rotation, -3.1415926535f / 2, 1e-6f);
+    EXPECT_EQ(f.option(13, 101), 0);
+    EXPECT_EQ(os.memoryInputOn, 1);
+    EXPECT_EQ(os.memoryInputSize, 101);
+    EXPECT_EQ(f.option(2, 32), 0);
+    EXPECT_EQ(os.clampRange[0], -2147483648.0f);
+    EXPECT_EQ(f.option(25, 7), 0);
+    EXPECT_EQ(os.restrictedTextFit, 7);
+    EXPECT_EQ(f.option(24, 0x1234), 0);
+    EXPECT_EQ(os.greyFuzzPercent, 0x34);
+    EXPECT_EQ(f.option(10, 5), 0);
+    EXPECT_EQ(os.textAttributeSwitch, 0);
+    EXPECT_EQ(f.option(99, 5), 0);
+}
+
+TEST(FrontOptions, PointsPerCallNeverMakesATinyOrHugeBuffer)
+{
+    Front f;
+    for (FrontWord v : {0, 1, -2, -1000, 0x7FFFFFFE})
+        EXPECT_EQ(f.option(11, v), 0) << v;
+    EXPECT_EQ(f.handle->maxPointsPerCall, 5000);
+    EXPECT_EQ(f.option(11, 3), 0);
+    EXPECT_EQ(f.handle->maxPointsPerCall, 2);
+}
+
+TEST(Front, SixthInstanceIsRefused)
+{
+    std::vector<Front> open(MaxInstances);
+    for (const Front& f : open)
+        ASSERT_NE(f.handle, nullptr);
+    Front sixth;
+    EXPECT_EQ(sixth.handle, nullptr);
+    EXPECT_EQ(sixth.status, -68);
+}
+
+TEST(Front, AHandleThatIsNotOpenIsRefused)
+{
+    Front a;
+    Front b;
+    OutputState* stale = a.handle;
+    a.command(CmdClose, {});
+    ASSERT_EQ(currentOutputState(), nullptr);
+    selectOutputState(b.handle);
+
+    FrontWord value = 64;
+    int status = 0;
+    vrnSetOption(stale, 11, 1, &value, &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(b.handle->maxPointsPerCall, 5000) << "the current instance must not change";
+
+    int count = 1;
+    FrontWord words[4] = {1, 1, 0, 0};
+    vrnCommand(stale, CmdPicturesByNumber, &count, words, &status);
+    EXPECT_NE(status, 0);
+    vrnCommand(stale, CmdClose, &count, words, &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(openInstanceCount(), 1);
+}
+
+TEST(Front, PicturesByNumberAsTheImportDriverAsks)
+{
+    RecordingDriver driver;
+    Front f;
+    ASSERT_EQ(f.open(threePictures(), driver), 0);
+    EXPECT_EQ(driver.eventsStartingWith("delimiter"), (std::vector<std::string>{"delimiter 1 three"}));
+    driver.log.clear();
+    EXPECT_EQ(f.command(CmdPicturesByNumber, {1, 2}), 0);
+    EXPECT_EQ(driver.eventsStartingWith("delimiter"),
+              (std::vector<std::string>{"delimiter 3 two", "delimiter 4", "delimiter 5"}));
+    EXPECT_TRUE(driver.errors.empty()) << ::testing::PrintToString(driver.eventsStartingWith("error"));
+}
+
+TEST(Front, NumberZeroInterpretsTheRestAndIgnoresLaterWords)
+{
+    RecordingDriver driver;
+    Front f;
+    ASSERT_EQ(f.open(threePictures(), driver), 0);
+    driver.log.clear();
+    EXPECT_EQ(f.command(CmdPicturesByNumber, {3, 2, 0, 5}), 0);
+    EXPECT_EQ(driver.eventsStartingWith("delimiter 3"),
+              (std::vector<std::string>{"delimiter 3 two", "delimiter 3 three"}));
+    EXPECT_EQ(driver.eventsStartingWith("delimiter 2").size(), 1u);
+    EXPECT_EQ(f.command(CmdPicturesByNumber, {0}), 0);
+}
+
+TEST(Front, PicturesAreFoundBackwardAndByName)
+{
+    RecordingDriver driver;
+    Front f;
+    ASSERT_EQ(f.open(threePictures(), driver), 0);
+    EXPECT_EQ(f.command(CmdPicturesByNumber, {1, 3}), 0);
+    driver.log.clear();
+    EXPECT_EQ(f.command(CmdPicturesByNumber, {1, 1}), 0);
+    EXPECT_EQ(driver.eventsStartingWith("delimiter 3"), (std::vector<std::string>{"delimiter 3 one"}));
+    driver.log.clear();
+    EXPECT_EQ(f.command(CmdPicturesByName, {1, reinterpret_cast<FrontWord>("TWO")}), 0);
+    EXPECT_EQ(driver.eventsStartingWith("delimiter 3"), (std::vector<std::string>{"delimiter 3 two"}));
+    EXPECT_EQ(f.command(CmdPicturesByName, {1, reinterpret_cast<FrontWord>("four")}), -108);
+    EXPECT_EQ(f.command(CmdPicturesByNumber, {1, 9}), -108);
+}
+
+TEST(Front, OpenFailsOnAMissingFile)
+{
+    Front f;
+    int encoding = 0;
+    FILE* stream = nullptr;
+    EXPECT_EQ(vrnOpenFile(f.handle, testfiles::tempPath("missing.cgm").c_str(), &encoding, &stream), -30);
+    EXPECT_EQ(stream, nullptr);
+}
+
+TEST(Front, RealMetafilesOpenAndGiveTheirFirstPicture)
+{
+    std::vector<std::string> files = testfiles::corpusFiles();
+    for (const auto& path : testfiles::generatedFiles())
+        if (path.find("clear") == std::string::npos)
+            files.push_back(path);
+    ASSERT_FALSE(files.empty());
+    for (const auto& path : files) {
+        RecordingDriver driver;
+        Front f;
+        ASSERT_EQ(f.open(path, driver), 0) << path;
+        EXPECT_EQ(f.command(CmdPicturesByNumber, {1, 1}), 0) << path << ::testing::PrintToString(driver.eventsStartingWith("error"));
+        EXPECT_EQ(driver.eventsStartingWith("delimiter 5").size(), 1u) << path;
+    }
+}

@@ -1,0 +1,21 @@
+// A current context (and instance) for tests that exercise readers and
+// tables without going through the front.
+#pragma once
+#include "interpreter_context.h"
+#include "output_state.h"
+
+struct ContextFixture {
+    OutputState* instance;
+
+    explicit ContextFixture(int encoding)
+    {
+        instance = newOutputState();
+        initOutputState();
+        currentContext()->encoding = encoding;
+    }
+    ~ContextFixture()
+    {
+        if (instance)
+            freeOutputState(instance);
+    }
+};
