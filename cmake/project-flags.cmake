@@ -57,10 +57,14 @@ if(WIN32)
   string(APPEND CMAKE_SHARED_LINKER_FLAGS " -static")
   string(APPEND CMAKE_MODULE_LINKER_FLAGS " -static")
 else()
-  set(CGM_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer
+  # Off only for a benchmark tree: cmake -DCGM_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release
+  option(CGM_SANITIZE "Build the native tree with AddressSanitizer and UBSan" ON)
+  if(CGM_SANITIZE)
+    set(sanitizers -fsanitize=address,undefined -fno-omit-frame-pointer
                    -fno-sanitize-recover=undefined)
-  add_compile_options(${CGM_SANITIZE})
-  add_link_options(${CGM_SANITIZE})
+    add_compile_options(${sanitizers})
+    add_link_options(${sanitizers})
+  endif()
 endif()
 
 # Warnings for project code only; call after add_subdirectory of third-party code.

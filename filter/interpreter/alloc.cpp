@@ -4,6 +4,10 @@
 #include <cstdlib>
 
 namespace {
+size_t failAbove = 0;
+
+bool refused(size_t size) { return failAbove != 0 && size > failAbove; }
+
 bool productFits(size_t count, size_t size, size_t* product)
 {
     if (size != 0 && count > SIZE_MAX / size)
@@ -13,17 +17,19 @@ bool productFits(size_t count, size_t size, size_t* product)
 }
 }
 
-void* kqr_malloc(size_t size) { return std::malloc(size); }
+void kqrFailAbove(size_t bytes) { failAbove = bytes; }
+
+void* kqr_malloc(size_t size) { return refused(size) ? nullptr : std::malloc(size); }
 
 void* kqr_calloc(size_t count, size_t size)
 {
     size_t bytes;
-    if (!productFits(count, size, &bytes))
+    if (!productFits(count, size, &bytes) || refused(bytes))
         return nullptr;
     return std::calloc(1, bytes);
 }
 
-void* kqr_realloc(void* block, size_t size) { return std::realloc(block, size); }
+void* kqr_realloc(void* block, size_t size) { return refused(size) ? nullptr : std::realloc(block, size); }
 
 void kqr_free(void* block) { std::free(block); }
 

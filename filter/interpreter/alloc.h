@@ -9,6 +9,9 @@ void* kqr_calloc(size_t count, size_t size);
 void* kqr_realloc(void* block, size_t size);
 void kqr_free(void* block);
 
+// Tests: every request of more than this many bytes fails (0: none).
+void kqrFailAbove(size_t bytes);
+
 // Resizes *array to count x elementSize bytes; 0, or -1 with *array unchanged.
 int growArray(size_t count, void** array, size_t elementSize);
 

@@ -7,8 +7,11 @@
 #include "device_description.h"
 #include "driver_table.h"
 #include "errors.h"
+#include "geometry.h"
 #include "interpreter_context.h"
+#include "metafile_descriptor.h"
 #include "output_state.h"
+#include "picture_descriptor.h"
 
 namespace {
 using ProtectionRegionEntry = int (*)(void* user, int32_t index, int* status);
@@ -163,6 +166,12 @@ void beginPictureStart()
 {
     InterpreterContext& c = ctx();
     c.element.precision = c.metafilePrecision;
+    restorePictureModes();
+    OutputState& os = out();
+    os.currentBlock = &os.currentAttributes;
+    int r = copyAttrBlock(&os.defaultAttributes, &os.currentAttributes);
+    if (r != 0)
+        c.elementError = r;
 }
 
 void notifyPictureName(const char* name) { delimiter(3, name); }
@@ -177,11 +186,16 @@ void rsxdlm(int* result)
         if (c.encoding != EncodingBinary)
             *result = ErrUnrecognizedElement;
         break;
-    case EC_BEGMF:
-        *result = readNameChunks(1, true);
+    case EC_BEGMF: {
+        resetDescriptorState();
+        int start = beginMetafileAttributes();
+        *result = start != 0 ? start : readNameChunks(1, true);
         break;
+    }
     case EC_ENDMF:
         delimiter(2, nullptr);
+        freeAttrBlock(&os.bodyStartAttributes);
+        freeAttrBlock(&os.defaultAttributes);
         break;
     case EC_BEGPIC:
         beginPictureStart();
@@ -189,6 +203,7 @@ void rsxdlm(int* result)
         break;
     case EC_BEGPICBODY:
         delimiter(4, nullptr);
+        sendBackgroundAndModes();
         if (!os.deviceSetUpDone) {
             setupDeviceDescription();
             os.driverKeepsSegments = os.device.segmentSupport;
@@ -196,6 +211,15 @@ void rsxdlm(int* result)
         }
         bracket(1, 1);
         os.pictureBody = 1;
+        {
+            int status = 0;
+            drawBackground(1, &status);
+        }
+        {
+            int r = copyAttrBlock(&os.currentAttributes, &os.bodyStartAttributes);
+            if (r != 0)
+                *result = r;
+        }
         break;
     case EC_ENDPIC:
         bracket(2, 1);
@@ -204,6 +228,14 @@ void rsxdlm(int* result)
             int status = 0;
             call(os.driverUser, 1, -1, &status);
         }
+        {
+            int status = 0;
+            drawBackground(0, &status);
+        }
+        freePatternEntries();
+        freeAttrBlock(&os.bodyStartAttributes);
+        freeDeviceMatrixStack();
+        os.mappingReady = 0;
         os.pictureBody = 0;
         break;
     case EC_BEGFIGURE:

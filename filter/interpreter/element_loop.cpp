@@ -6,14 +6,17 @@
 #include "driver_table.h"
 #include "element_codes.h"
 #include "errors.h"
+#include "graphical_primitives.h"
 #include "interpreter_context.h"
+#include "metafile_descriptor.h"
 #include "output_state.h"
+#include "picture_descriptor.h"
 #include "picture_directory.h"
 #include "state_stacks.h"
 #include "state_table.h"
 
 // Classes whose handlers exist; the others are read and passed over.
-ClassHandler classHandlers[ClassHandlerCount] = {rsxdlm};
+ClassHandler classHandlers[ClassHandlerCount] = {rsxdlm, rsxmfd, rsxpcd, nullptr, rsxgpr};
 
 void registerClassHandler(int cls, ClassHandler handler)
 {
@@ -140,7 +143,15 @@ int takeHeader(InterpreterContext* ctx, OutputState* os)
     os->abortElement = 0;
     if (!ctx->readers || !ctx->readers->readHeader)
         return -1;
-    return ctx->readers->readHeader();
+    const uint8_t* base = ctx->input.base;
+    const int32_t bit = ctx->input.bitPosition;
+    const int32_t bytes = ctx->element.byteCounter;
+    int header = ctx->readers->readHeader();
+    // A header read that consumed nothing would be read again for ever:
+    // take it as the end of the input.
+    if (header != -1 && base == ctx->input.base && bit == ctx->input.bitPosition && bytes == ctx->element.byteCounter)
+        return -1;
+    return header;
 }
 
 int endElement(InterpreterContext* ctx, int executed)

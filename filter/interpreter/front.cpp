@@ -13,6 +13,7 @@
 #include "input.h"
 #include "interpreter_context.h"
 #include "output_state.h"
+#include "primitives.h"
 #include "reader_level.h"
 
 namespace {
@@ -87,8 +88,8 @@ void commandAttachMetafile(OutputState* os, FrontWord* words, int* status)
         *status = ErrOutOfMemory;
         return;
     }
-    os->pointBuffer = static_cast<uint8_t*>(kqr_malloc(size_t(os->maxPointsPerCall) * 8 + 8));
-    if (!os->pointBuffer) {
+    // Sized for the option in force; regrown when option 11 changes later.
+    if (!outPointBuffer()) {
         *status = ErrOutOfMemory;
         return;
     }

@@ -33,6 +33,24 @@ struct PrecisionSet {
     int32_t vdcReal64;
 };
 
+// Specification modes of the picture descriptor: they decide whether later
+// widths and sizes are read as reals or as VDC values.
+struct SpecificationModes {
+    int32_t lineWidth;      // 0 absolute, 1 scaled, 2 fractional, 3 millimetres
+    int32_t markerSize;
+    int32_t edgeWidth;
+    int32_t interiorStyle;
+};
+
+// REAL PRECISION as the character and clear-text encodings declare it.
+struct DeclaredRealPrecision {
+    int32_t characterWords[3];
+    int32_t characterForm;
+    float minimum;          // clear text
+    float maximum;
+    int32_t digits;
+};
+
 struct StringContinuation {
     int32_t remaining;     // bytes of the current piece still unread
     int32_t continued;     // 1 when a further piece follows
@@ -162,6 +180,12 @@ struct InterpreterContext {
     ReaderTable* readers;
     ColourListState colourList;
     BitmapReadState bitmap;
+    // Picture descriptor modes in force, and the defaults copies that every
+    // BEGIN PICTURE restores.
+    SpecificationModes modes;
+    SpecificationModes defaultModes;
+    int32_t defaultColourSelectionMode;
+    DeclaredRealPrecision declaredReal;
 };
 
 InterpreterContext* currentContext();

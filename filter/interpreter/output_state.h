@@ -4,14 +4,19 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "attribute_block.h"
 #include "cgm_values.h"
+#include "colour_tables.h"
 #include "device_description.h"
 #include "driver_table.h"
+#include "effective_attributes.h"   // filter/output: the layer state below
+#include "vdc_mapping.h"
 
 constexpr int MaxInstances = 5;
 
 struct FontConfigEntry;   // font_config.h
 struct FontMapCacheRow;
+struct PatternEntry;      // geometry.h
 
 // File-backed memory input of front option 13.
 struct MemoryInput {
@@ -37,6 +42,25 @@ struct OutputState {
     int32_t fontListCount;
     float clampRange[2];
     float rotation;             // radians
+    // VDC-to-device mapping.
+    float deviceWidth;
+    DeviceMatrix mainMatrix;
+    DeviceMatrix clipMatrix;    // only for the clip rectangle
+    uint8_t deviceMirrored;     // exactly one device axis runs backwards
+    uint8_t vdcMirrored;        // exactly one VDC axis runs backwards
+    uint8_t vdcXReversed;
+    uint8_t vdcYReversed;
+    uint8_t deviceXReversed;
+    uint8_t deviceYReversed;
+    uint8_t mappingReady;       // cleared by VDC EXTENT and END PICTURE
+    DeviceMatrixEntry* matrixStack;
+    int32_t matrixStackAllocated;
+    int32_t matrixStackSelected;   // 1-based, 0 none
+    int32_t matrixStackInUse;
+    int32_t baseMappingPosition;   // first saved unrotated mapping, 0 none
+    float deviceClipRectangle[4];  // x1, y1, x2, y2 as last given to the driver
+    PatternEntry* patternEntries;
+    int32_t patternEntryCount;
     void* driverUser;
     char* workstationType;
     int32_t maxPointsPerCall;
@@ -76,12 +100,28 @@ struct OutputState {
     int32_t fontsReady;
     int32_t textSwitch;
     int32_t metafileProducer;      // option 31
+    int32_t vdcType;               // VDC TYPE of the metafile: 0 integer, 1 real
+    uint8_t defaultsExtentGiven;   // VDC EXTENT inside the defaults replacement
     int32_t option32;
     int32_t option33;
     int32_t apsCapture;
     int32_t identitySwitch;        // option 34
     uint8_t driverKeepsSegments;   // set at the picture body from the workstation's capability
     int32_t driverStatus;          // the status word the driver entries write
+    // Colours and attribute blocks.
+    ColourModelTable colourModels;
+    PseudoColourTable pseudoColours;
+    ProducerColourRecord producerColours;   // as the driver last answered it
+    uint8_t colourIndexFlag;                // driver accepts colour indexes
+    uint8_t colourComponentFlag;            // driver accepts normalised components
+    int32_t maxColourCount;                 // pseudo colour limit, 0 none
+    AttributeBlock currentAttributes;
+    AttributeBlock defaultAttributes;       // metafile defaults
+    AttributeBlock bodyStartAttributes;     // taken at BEGIN PICTURE BODY
+    AttributeBlock* currentBlock;           // the block element implementations write
+    // Output layer: effective attribute records (the driver attribute
+    // cache), clip state last sent, point buffer size (filter/output).
+    OutputLayerState outputLayer;
 };
 
 OutputState* currentOutputState();

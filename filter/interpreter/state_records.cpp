@@ -1,10 +1,15 @@
 #include <cstring>
 
 #include "alloc.h"
+#include "attribute_block.h"
+#include "colour_tables.h"
 #include "font_config.h"
+#include "geometry.h"
 #include "input.h"
 #include "interpreter_context.h"
+#include "metafile_descriptor.h"
 #include "output_state.h"
+#include "picture_directory.h"
 #include "state_stacks.h"
 
 namespace {
@@ -24,6 +29,8 @@ void freeContextRecord(InterpreterContext* ctx)
     kqr_free(ctx->inputBuffer);
     kqr_free(ctx->minorStack.entries);
     kqr_free(ctx->majorStack.entries);
+    if (auto* dir = static_cast<PictureDirectory*>(ctx->pictureDirectory))
+        kqr_free(dir->entries);
     kqr_free(ctx->pictureDirectory);
     kqr_free(ctx->elementStates.entries);
     kqr_free(ctx->inputSources.entries);
@@ -42,6 +49,18 @@ void freeInstanceOwned(OutputState* os)
     kqr_free(os->fontMapPath);
     kqr_free(os->workstationType);
     fontCfgFree(os);
+    freeFontList();
+    kqr_free(os->matrixStack);
+    for (int32_t i = 0; i < os->patternEntryCount; ++i) {
+        kqr_free(os->patternEntries[i].colourIndexes);
+        kqr_free(os->patternEntries[i].further);
+    }
+    kqr_free(os->patternEntries);
+    freeAttrBlock(&os->currentAttributes);
+    freeAttrBlock(&os->defaultAttributes);
+    freeAttrBlock(&os->bodyStartAttributes);
+    freeColrTables();
+    outFreeLayerState(&os->outputLayer);
 }
 }
 
@@ -93,6 +112,11 @@ void initOutputState()
     os->textAttributeSwitch = 1;
     os->textSwitch = 1;
     os->metafileProducer = 1;
+    os->currentBlock = &os->currentAttributes;
+    os->maxColourCount = DefaultMaxColourCount;
+    os->colourIndexFlag = 1;
+    os->colourComponentFlag = 1;
+    outInitLayerState(&os->outputLayer);
 }
 
 int selectOutputState(OutputState* handle)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cgm_builder.h"
+#include "front_driver.h"
 #include "front.h"
 #include "interpreter_context.h"
 #include "output_state.h"
@@ -11,60 +12,6 @@
 #include "test_files.h"
 
 namespace {
-// One instance driven the way the import driver drives it.
-struct Front {
-    OutputState* handle = nullptr;
-    int status = 0;
-
-    Front()
-    {
-        FrontWord words[2] = {0, 0};
-        int count = 2;
-        vrnCommand(nullptr, CmdCreate, &count, words, &status);
-        handle = reinterpret_cast<OutputState*>(words[1]);
-    }
-    ~Front()
-    {
-        if (handle)
-            command(CmdClose, {});
-    }
-    int command(int code, std::vector<FrontWord> words)
-    {
-        int count = int(words.size());
-        words.resize(words.size() + 4, 0);
-        vrnCommand(handle, code, &count, words.data(), &status);
-        if (code == CmdClose)
-            handle = nullptr;
-        return status;
-    }
-    int option(int code, FrontWord value, FrontWord* written = nullptr)
-    {
-        FrontWord word = value;
-        vrnSetOption(handle, code, 1, &word, &status);
-        if (written)
-            *written = word;
-        return status;
-    }
-    // Options, driver, file and descriptor in the import driver's order.
-    int open(const std::string& path, RecordingDriver& driver)
-    {
-        option(26, 1);
-        option(27, 32767);
-        option(2, 32);
-        option(11, 1024);
-        option(28, 32767);
-        option(30, 32767);
-        option(13, 4096);
-        option(33, 0);
-        command(CmdAttachDriver, {reinterpret_cast<FrontWord>("400"), reinterpret_cast<FrontWord>(&driver.table), 0, 1});
-        int encoding = 0;
-        FILE* stream = nullptr;
-        if (vrnOpenFile(handle, path.c_str(), &encoding, &stream) != 0)
-            return -30;
-        return command(CmdAttachMetafile, {reinterpret_cast<FrontWord>(stream), encoding, 1024, 0});
-    }
-};
-
 std::string threePictures()
 {
     BinaryCgm m;

@@ -106,6 +106,8 @@ inline int scriptedHeader()
     ctx->element.id = int16_t(e.id);
     ctx->element.code = ElementCode(e.code);
     ctx->element.elementStart = 100 * int(s.next);
+    // A real header reader consumes its header; the loop relies on that.
+    ctx->element.byteCounter += 2;
     rsxstc();
     return e.headerResult;
 }

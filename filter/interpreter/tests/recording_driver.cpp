@@ -1,6 +1,9 @@
 #include "recording_driver.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "primitives.h"
 
 namespace {
 RecordingDriver* active;
@@ -45,6 +48,43 @@ int readAbort(void*, int32_t fileSize, int32_t position)
 
 int pollAbort(void*) { return active ? active->pollAbortAnswer : 0; }
 
+std::string textWord(intptr_t word) { return word ? reinterpret_cast<const char*>(word) : "(null)"; }
+
+std::string realText(intptr_t word)
+{
+    uint32_t bits = uint32_t(word);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
+}
+
+// Descriptor reports: ids 2 and 13 carry a text, 14 (text, type) pairs;
+// the rest integers.
+int metafileDescriptor(void*, int id, const intptr_t* values, int count, int* status)
+{
+    *status = 0;
+    std::string line = "mfd " + std::to_string(id);
+    for (int i = 0; i < count; ++i) {
+        const bool text = id == 2 || id == 13 || (id == 14 && i % 2 == 0);
+        line += " " + (text ? textWord(values[i]) : std::to_string(values[i]));
+    }
+    record(line);
+    return 0;
+}
+
+// Picture descriptor reports: id 1 carries the factor as a real.
+int pictureDescriptor(void*, int id, const intptr_t* values, int count, int* status)
+{
+    *status = 0;
+    std::string line = "pcd " + std::to_string(id);
+    for (int i = 0; i < count; ++i)
+        line += " " + ((id == 1 && i == 1) ? realText(values[i]) : std::to_string(values[i]));
+    record(line);
+    return 0;
+}
+
 template <class Entry>
 void set(OutputDriverTable& table, DriverSlot slot, Entry entry)
 {
@@ -59,6 +99,8 @@ RecordingDriver::RecordingDriver()
     set(table, Slot_errorCount, errorCount);
     set(table, Slot_readAbort, readAbort);
     set(table, Slot_pollAbort, pollAbort);
+    set(table, Slot_metafileDescriptor, metafileDescriptor);
+    set(table, Slot_pictureDescriptor, pictureDescriptor);
     active = this;
 }
 
@@ -76,3 +118,222 @@ std::vector<std::string> RecordingDriver::eventsStartingWith(const std::string& 
             out.push_back(line);
     return out;
 }
+
+// ---- Output-layer entries -------------------------------------------------
+
+namespace {
+std::string number(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+std::string pointText(const DevicePoint& p) { return number(p.x) + "," + number(p.y); }
+
+// All points up to 8, else the first, the second and the last.
+std::string pointsText(int32_t count, const DevicePoint* points)
+{
+    std::string line = std::to_string(count) + ":";
+    if (count <= 8) {
+        for (int32_t i = 0; i < count; ++i)
+            line += " " + pointText(points[i]);
+    } else {
+        line += " " + pointText(points[0]) + " " + pointText(points[1]) + " .. " + pointText(points[count - 1]);
+    }
+    return line;
+}
+
+std::string lineText(const LineAttributeRecord* r)
+{
+    return "[t" + std::to_string(r->lineType) + " c" + std::to_string(r->colourIndex) + " w" +
+           number(r->widthDevice) + "]";
+}
+
+std::string areaText(const EdgeAttributeRecord* e, const FillAttributeRecord* f)
+{
+    return "[s" + std::to_string(f->interiorStyle) + " c" + std::to_string(f->colourIndex) + " e" +
+           std::to_string(e->visibility) + "]";
+}
+
+int answerFor(DriverSlot slot, int* status)
+{
+    if (!active) {
+        *status = 0;
+        return 0;
+    }
+    auto s = active->statusWrites.find(slot);
+    *status = s == active->statusWrites.end() ? 0 : s->second;
+    auto a = active->answers.find(slot);
+    return a == active->answers.end() ? 0 : a->second;
+}
+
+int polylineOut(void*, const LineAttributeRecord* r, int32_t n, const DevicePoint* p, int* status)
+{
+    record("polyline " + pointsText(n, p) + " " + lineText(r));
+    return answerFor(Slot_polyline, status);
+}
+
+int disjointOut(void*, const LineAttributeRecord* r, int32_t n, const DevicePoint* p, int* status)
+{
+    record("disjointPolyline " + pointsText(n, p) + " " + lineText(r));
+    return answerFor(Slot_disjointPolyline, status);
+}
+
+int polymarkerOut(void*, const MarkerAttributeRecord* r, int32_t n, const DevicePoint* p, int* status)
+{
+    record("polymarker " + pointsText(n, p) + " [m" + std::to_string(r->markerType) + " s" +
+           number(r->sizeDevice) + " c" + std::to_string(r->colourIndex) + "]");
+    return answerFor(Slot_polymarker, status);
+}
+
+int polygonOut(void*, const EdgeAttributeRecord* e, const FillAttributeRecord* f, int32_t n, const DevicePoint* p,
+               int* status)
+{
+    record("polygon " + pointsText(n, p) + " " + areaText(e, f));
+    return answerFor(Slot_polygon, status);
+}
+
+int polygonSetOut(void*, const EdgeAttributeRecord* e, const FillAttributeRecord* f, int32_t n,
+                  const DevicePoint* p, const int32_t* flags, int* status)
+{
+    std::string text = "polygonSet " + pointsText(n, p) + " flags";
+    for (int32_t i = 0; i < n && i < 8; ++i)
+        text += (i ? "," : " ") + std::to_string(flags[i]);
+    record(text + " " + areaText(e, f));
+    return answerFor(Slot_polygonSet, status);
+}
+
+int polybezierOut(void*, const LineAttributeRecord* r, int continuity, int32_t n, const DevicePoint* p,
+                  const uint8_t* pieceFlags, int* status)
+{
+    record("polybezier " + std::to_string(continuity) + " " + pointsText(n, p) + " first" +
+           std::to_string(pieceFlags[0]) + " last" + std::to_string(pieceFlags[1]) + " " + lineText(r));
+    return answerFor(Slot_polybezier, status);
+}
+
+int rectangleOut(void*, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* corners,
+                 int* status)
+{
+    record("rectangle " + pointText(corners[0]) + " " + pointText(corners[1]) + " " + areaText(e, f));
+    return answerFor(Slot_rectangle, status);
+}
+
+int circleOut(void*, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* centre,
+              float radius, int* status)
+{
+    record("circle " + pointText(*centre) + " r" + number(radius) + " " + areaText(e, f));
+    return answerFor(Slot_circle, status);
+}
+
+int dotOut(void*, const LineAttributeRecord* r, const DevicePoint* p, int* status)
+{
+    record("dot " + pointText(*p) + " " + lineText(r));
+    return answerFor(Slot_dot, status);
+}
+
+int lineAttributesOut(void*, const LineAttributeRecord* r, int* status)
+{
+    record("lineAttributes t" + std::to_string(r->lineType) + " w" + number(r->widthRelative) + "/" +
+           number(r->widthDevice) + " c" + std::to_string(r->colourIndex) + " aux" +
+           std::to_string(r->auxiliaryColourIndex) + " tr" + std::to_string(r->transparency));
+    return answerFor(Slot_lineAttributes, status);
+}
+
+int markerAttributesOut(void*, const MarkerAttributeRecord* r, int* status)
+{
+    record("markerAttributes t" + std::to_string(r->markerType) + " s" + number(r->sizeRelative) + "/" +
+           number(r->sizeDevice) + " c" + std::to_string(r->colourIndex));
+    return answerFor(Slot_markerAttributes, status);
+}
+
+int fillAttributesOut(void*, const FillAttributeRecord* r, int* status)
+{
+    // Reads every stage and colour, so arrays shorter than their counts
+    // show up under the address sanitizer.
+    double stageSum = 0;
+    for (int32_t i = 0; i < r->stageCount; ++i)
+        stageSum += r->stages[i];
+    long indexSum = 0;
+    for (int32_t i = 0; i < r->interpolationColourCount; ++i)
+        indexSum += r->interpolationIndexes[i] + long(r->interpolationColours[4 * i + 3]);
+    record("fillAttributes s" + std::to_string(r->interiorStyle) + " c" + std::to_string(r->colourIndex) + " h" +
+           std::to_string(r->hatchIndex) + " p" + std::to_string(r->patternIndex) + " stages" +
+           std::to_string(r->stageCount) + "=" + number(stageSum) + " colours" +
+           std::to_string(r->interpolationColourCount) + "=" + std::to_string(indexSum));
+    return answerFor(Slot_fillAttributes, status);
+}
+
+int edgeAttributesOut(void*, const EdgeAttributeRecord* r, int* status)
+{
+    record("edgeAttributes v" + std::to_string(r->visibility) + " t" + std::to_string(r->edgeType) + " w" +
+           number(r->widthRelative) + "/" + number(r->widthDevice) + " c" + std::to_string(r->colourIndex));
+    return answerFor(Slot_edgeAttributes, status);
+}
+
+int textAttributesOut(void*, const TextAttributeRecord* r, int* status)
+{
+    record("textAttributes font" + std::to_string(r->fontIndex) + " '" + r->fontName + "' h" +
+           number(r->characterHeight) + " base " + number(r->baseX) + "," + number(r->baseY) + " up " +
+           number(r->upX) + "," + number(r->upY) + " path" + std::to_string(r->textPath) + " align" +
+           std::to_string(r->horizontalAlignment) + "," + std::to_string(r->verticalAlignment) + " scores" +
+           std::to_string(r->scoreCount));
+    return answerFor(Slot_textAttributes, status);
+}
+
+int symbolAttributesOut(void*, const SymbolAttributeRecord* r, int* status)
+{
+    record("symbolAttributes lib" + std::to_string(r->libraryIndex) + " c" + std::to_string(r->colourIndex) +
+           " size" + number(r->height) + "x" + number(r->width));
+    return answerFor(Slot_symbolAttributes, status);
+}
+
+int transparentCellOut(void*, int32_t indicator, const float*, int32_t index, int* status)
+{
+    record("transparentCellColour " + std::to_string(indicator) + " c" + std::to_string(index));
+    return answerFor(Slot_transparentCellColour, status);
+}
+
+int clipRectangleOut(void*, float x1, float y1, float x2, float y2, int* status)
+{
+    record("clipRectangle " + number(x1) + "," + number(y1) + " " + number(x2) + "," + number(y2));
+    return answerFor(Slot_clipRectangle, status);
+}
+
+int clipPolygonOut(void*, int32_t n, const DevicePoint* p, int* status)
+{
+    record("clipPolygon " + pointsText(n, p));
+    return answerFor(Slot_clipPolygon, status);
+}
+
+int clippingModesOut(void*, const ClippingModesRecord* r, int* status)
+{
+    record("clippingModes bits" + std::to_string(r->changeBits) + " " + std::to_string(r->lineMode) + "," +
+           std::to_string(r->markerMode) + "," + std::to_string(r->edgeMode));
+    return answerFor(Slot_clippingModes, status);
+}
+}
+
+void RecordingDriver::addOutputEntries()
+{
+    set(table, Slot_polyline, polylineOut);
+    set(table, Slot_disjointPolyline, disjointOut);
+    set(table, Slot_polymarker, polymarkerOut);
+    set(table, Slot_polygon, polygonOut);
+    set(table, Slot_polygonSet, polygonSetOut);
+    set(table, Slot_polybezier, polybezierOut);
+    set(table, Slot_rectangle, rectangleOut);
+    set(table, Slot_circle, circleOut);
+    set(table, Slot_dot, dotOut);
+    set(table, Slot_lineAttributes, lineAttributesOut);
+    set(table, Slot_markerAttributes, markerAttributesOut);
+    set(table, Slot_fillAttributes, fillAttributesOut);
+    set(table, Slot_edgeAttributes, edgeAttributesOut);
+    set(table, Slot_textAttributes, textAttributesOut);
+    set(table, Slot_symbolAttributes, symbolAttributesOut);
+    set(table, Slot_transparentCellColour, transparentCellOut);
+    set(table, Slot_clipRectangle, clipRectangleOut);
+    set(table, Slot_clippingModes, clippingModesOut);
+}
+
+void RecordingDriver::addClipPolygonEntry() { set(table, Slot_clipPolygon, clipPolygonOut); }

@@ -2,6 +2,7 @@
 // compare call logs instead of internal fields.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,4 +23,15 @@ struct RecordingDriver {
 
     // Events of one kind, e.g. "delimiter" or "bracket".
     std::vector<std::string> eventsStartingWith(const std::string& prefix) const;
+
+    // Output-layer entries: attribute records, primitives, dots, clipping.
+    // Not installed by the constructor, so other logs stay as they are.
+    // Each logs one compact line ("polyline 3: 0,0 1,0 1,1 [t1 c1 w1]"),
+    // writes statusWrites[slot] (default 0) into the status word and
+    // returns answers[slot] (default 0). clipPolygon is installed apart.
+    std::map<int, int> answers;
+    std::map<int, int> statusWrites;
+    void addOutputEntries();
+    void addClipPolygonEntry();
+    void emptySlot(DriverSlot slot) { table.entry[slot] = nullptr; }
 };

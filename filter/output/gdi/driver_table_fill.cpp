@@ -1,0 +1,71 @@
+// The metafile driver's OutputDriverTable: one static table for the process.
+#include <cstring>
+
+#include "gdi_driver.h"
+#include "gdi_services.h"
+
+namespace {
+
+OutputDriverTable g_gslTable;
+
+template <class F>
+void put(DriverSlot slot, F* function)
+{
+    g_gslTable.entry[slot] = reinterpret_cast<DriverEntry>(function);
+}
+
+}  // namespace
+
+OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table, int* status)
+{
+    std::memset(&g_gslTable, 0, sizeof g_gslTable);
+    put(Slot_initWorkstation, GSLinitWs);
+    put(Slot_freeWorkstationTables, GSLfreeWsTables);
+    put(Slot_newWorkstation, GSLnewWs);
+    put(Slot_deleteWorkstation, GSLdeleteWs);
+    put(Slot_errorText, GSLerrMsg);
+    put(Slot_reportError, GSLerror);
+    put(Slot_openWorkstation, GSLopenWs);
+    put(Slot_clearStatus, GSLclearStatus);
+    put(Slot_setModeBits, GSLsetWsMode);
+    put(Slot_setFlagWord, GSLsetWsFlags);
+    put(Slot_backgroundColour, GSLbackgroundColour);
+    put(Slot_clipRectangle, GSLclipRect);
+    put(Slot_vdcWindow, GSLsetVdcWindow);
+    put(Slot_colourTable, GSLcolourTable);
+    put(Slot_lineTypeDefinition, GSLlineTypeDef);
+    put(Slot_background, GSLbackground);
+    put(Slot_bracket, GSLbracket);
+    put(Slot_delimiter, GSLdelimiter);
+    put(Slot_metafileDescriptor, GSLmetafileDescriptor);
+    put(Slot_polyline, GSLpolyline);
+    put(Slot_polygon, GSLpolygon);
+    put(Slot_polygonSet, GSLpolygonSet);
+    put(Slot_cellArray, GSLcellArray);
+    put(Slot_transparentCellColour, GSLtransparentCellColour);
+    if (CurrentOptions()->Rectangles)
+        put(Slot_rectangle, GSLrectangle);
+    put(Slot_circle, GSLcircle);
+    put(Slot_inquireDeviceExtent, GSLinqDeviceExtent);
+    put(Slot_inquireCapabilityFlags, GSLinqCapabilityFlags);
+    put(Slot_inquireWorkstation, GSLinqWorkstation);
+    put(Slot_inquireLineWidths, GSLinqLineWidths);
+    put(Slot_inquireEdgeWidths, GSLinqEdgeWidths);
+    put(Slot_inquireFillCaps, GSLinqFillCaps);
+    put(Slot_inquireFeatureFlags, GSLinqFeatureFlags);
+    put(Slot_colourUse, GSLcountColour);
+    put(Slot_patternTable, GSLpatternTable);
+    put(Slot_vdcExtent, GSLvdcExtent);
+    put(Slot_errorCount, GSLcountError);
+    put(Slot_pollAbort, GSLpollAbort);
+    put(Slot_readAbort, GSLreadAbort);
+    // Entries of the text output, structures, host data, producer quirks and
+    // tiles are added here as their parts land (slots 31, 38 to 40, 64, 65,
+    // 68, 69, 80, 84, 94, 107, 108, 124 to 134); until then the slots stay
+    // empty and the interpreter's own fallbacks apply.
+    if (table)
+        *table = &g_gslTable;
+    if (status)
+        *status = 0;
+    return &g_gslTable;
+}

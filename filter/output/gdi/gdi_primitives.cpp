@@ -1,0 +1,467 @@
+// Drawing entries of the metafile driver: device window and clipping, the
+// background, polylines, closed areas and cell arrays.
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "alloc.h"
+#include "errors.h"
+#include "gdi_driver.h"
+#include "gdi_objects.h"
+#include "gdi_services.h"
+
+namespace {
+
+const ImportOptions& options() { return *CurrentOptions(); }
+
+void setStatus(int* status, int value)
+{
+    if (status)
+        *status = value;
+}
+
+LONG truncated(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= double(INT_MAX))
+        return INT_MAX;
+    if (v <= double(INT_MIN))
+        return INT_MIN;
+    return LONG(v);
+}
+
+LONG clampCoordinate(LONG v) { return v < -32767 ? -32767 : (v > 32767 ? 32767 : v); }
+
+float clamp01(float v)
+{
+    if (!(v > 0.0f))
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
+void progressStep(int* status)
+{
+    ProgressStep();
+    setStatus(status, ImportPendingResult());
+}
+
+// Brush, background mode and edge pen of a closed area; the result (0, or 2
+// when the edge is left to the output layer).
+int selectAreaObjects(const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, int patternClass,
+                      bool polygonSet)
+{
+    GenFillBrush(fill);
+    GenBkMode(fill->transparency);
+    if (fill->interiorStyle == 0)
+        return edge->visibility ? 2 : 0;
+    if (polygonSet) {
+        // Edge flags cannot be expressed in one PolyPolygon.
+        GenLinePen(edge->edgeType, -1.0f, edge->colour, 0);
+        return edge->visibility ? 2 : 0;
+    }
+    if (!edge->visibility) {
+        GenLinePen(edge->edgeType, -1.0f, edge->colour, 0);
+        return 0;
+    }
+    if ((patternClass != 1 && patternClass != 4) || LineSimulationNeeded(edge->edgeType, edge->widthDevice, 0)) {
+        GenLinePen(edge->edgeType, -1.0f, edge->colour, 0);
+        return 2;
+    }
+    GenLinePen(edge->edgeType, edge->widthDevice, edge->colour, 0);
+    return 0;
+}
+
+int patternClassOf(const FillAttributeRecord* fill)
+{
+    int32_t entry = -1;
+    return PatternWinCompat(fill, &entry);
+}
+
+}  // namespace
+
+// ---- Window, clipping and background -------------------------------------------------
+
+int GSLsetVdcWindow(void*, float x1, float y1, float x2, float y2, int* status)
+{
+    setStatus(status, 0);
+    int32_t* r = GslState.deviceRect;
+    r[0] = truncated(x1);
+    r[1] = truncated(y1);
+    r[2] = truncated(x2);
+    r[3] = truncated(y2);
+    if (options().InsertWindow) {
+        SetWindowOrgEx(GslMetafileDc, r[0], r[3], nullptr);
+        SetWindowExtEx(GslMetafileDc, r[2] - r[0], r[1] - r[3], nullptr);
+    }
+    // One saved region per picture: the previous picture's is released.
+    if (GslState.savedClipRegion)
+        DeleteObject(GslState.savedClipRegion);
+    GslState.savedClipRegion = CreateRectRgn(0, 0, DefaultDeviceMax, DefaultDeviceMax);
+    return 0;
+}
+
+int GSLclipRect(void*, float x1, float y1, float x2, float y2, int* status)
+{
+    setStatus(status, 0);
+    if (GslState.clipSelected)
+        SelectClipRgn(GslMetafileDc, GslState.savedClipRegion);
+    const double ax = GslState.clipAdjust[0];
+    const double ay = GslState.clipAdjust[1];
+    const LONG left = clampCoordinate(truncated(double(x1) - ax));
+    const LONG right = clampCoordinate(truncated(double(x2) + ax));
+    const LONG top = clampCoordinate(truncated(double(y2) + ay));
+    const LONG bottom = clampCoordinate(truncated(double(y1) - ay));
+    IntersectClipRect(GslMetafileDc, left, top, right, bottom);
+    GslState.clipSelected = 1;
+    return 0;
+}
+
+int GSLbackground(void* user, int, int32_t, const float* components, float, float, float, float, int drawFlag, int,
+                  int* status)
+{
+    setStatus(status, 0);
+    if (!drawFlag)
+        return 0;
+    auto packedByte = [](float c) { return uint32_t(clamp01(c) * 255.0f + 0.5f); };
+    int32_t packed = 0;
+    if (components)
+        packed = int32_t(packedByte(components[0]) + 256u * packedByte(components[1]) +
+                         65536u * packedByte(components[2]));
+    FireHostCallback(4, &packed, nullptr, nullptr);
+
+    switch (options().BackgroundMode) {
+    case 1:
+        return 1;
+    case 2: {
+        // The option colour may hold any registry value.
+        const float colour[4] = {clamp01(options().BackGroundRed), clamp01(options().BackGroundGreen),
+                                 clamp01(options().BackGroundBlue), 0.0f};
+        FillAttributeRecord fill{};
+        fill.interiorStyle = 1;
+        fill.transparency = 1;
+        std::memcpy(fill.colour, colour, sizeof fill.colour);
+        std::memcpy(fill.auxiliaryColour, colour, sizeof fill.auxiliaryColour);
+        EdgeAttributeRecord edge{};
+        edge.visibility = 0;
+        edge.edgeType = 1;
+        const int32_t* r = GslState.deviceRect;
+        const DevicePoint corners[4] = {{float(r[0]), float(r[1])},
+                                        {float(r[2]), float(r[1])},
+                                        {float(r[2]), float(r[3])},
+                                        {float(r[0]), float(r[3])}};
+        GSLpolygon(user, &edge, &fill, 4, corners, status);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// ---- Lines and areas ------------------------------------------------------------------------
+
+int GSLpolyline(void*, const LineAttributeRecord* line, int32_t count, const DevicePoint* points, int* status)
+{
+    setStatus(status, 0);
+    // Dashes with opaque gaps are drawn by the output layer.
+    if (!line->transparency && line->lineType != 1)
+        return 1;
+    GenBkMode(line->transparency);
+    GenLinePen(line->lineType, line->widthDevice, line->colour, 1);
+    if (LineSimulationNeeded(line->lineType, line->widthDevice, 1)) {
+        LineStyleSimulate(points, count, line);
+    } else {
+        POINT* p = GenPoints(points, count);
+        if (!p) {
+            setStatus(status, ErrOutOfMemory);
+            return 1;
+        }
+        Polyline(GslMetafileDc, p, count);
+        kqr_free(p);
+    }
+    progressStep(status);
+    return 0;
+}
+
+int GSLpolygon(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, int32_t count,
+               const DevicePoint* points, int* status)
+{
+    setStatus(status, 0);
+    const int c = patternClassOf(fill);
+    const int result = selectAreaObjects(edge, fill, c, false);
+    POINT* p = GenPoints(points, count);
+    if (!p) {
+        setStatus(status, ErrOutOfMemory);
+        return 1;
+    }
+    switch (c) {
+    case 0: {
+        const int started = StartFillPattern(fill, points, count);
+        if (started == 1) {
+            kqr_free(p);
+            setStatus(status, ErrOutOfMemory);
+            return 0;
+        }
+        Polygon(GslMetafileDc, p, count);
+        // Without the pattern the black interior stands, as for an unknown index.
+        if (started == 0)
+            EndFillPattern();
+        break;
+    }
+    case 2:
+        DoTransparentPatternFill(p, count, fill);
+        break;
+    case 3:
+        DoTransparentPatternSim(p, count, fill);
+        break;
+    default:
+        Polygon(GslMetafileDc, p, count);
+        break;
+    }
+    kqr_free(p);
+    progressStep(status);
+    return result;
+}
+
+int GSLpolygonSet(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, int32_t count,
+                  const DevicePoint* points, const int32_t* flags, int* status)
+{
+    setStatus(status, 0);
+    const int c = patternClassOf(fill);
+    const int result = selectAreaObjects(edge, fill, c, true);
+    if (c == 2 || c == 3)
+        return 1;
+    POINT* p = nullptr;
+    INT* counts = nullptr;
+    int32_t polygons = 0;
+    if (GenPPPoints(points, flags, count, &p, &counts, &polygons) != 0) {
+        setStatus(status, ErrOutOfMemory);
+        return 0;
+    }
+    if (polygons > 0) {
+        if (c == 0) {
+            const int started = StartFillPattern(fill, points, count);
+            if (started == 1) {
+                kqr_free(p);
+                kqr_free(counts);
+                setStatus(status, ErrOutOfMemory);
+                return 0;
+            }
+            PolyPolygon(GslMetafileDc, p, counts, polygons);
+            if (started == 0)
+                EndFillPattern();
+        } else {
+            PolyPolygon(GslMetafileDc, p, counts, polygons);
+        }
+    }
+    kqr_free(p);
+    kqr_free(counts);
+    progressStep(status);
+    return result;
+}
+
+int GSLrectangle(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, const DevicePoint* corners,
+                 int* status)
+{
+    setStatus(status, 0);
+    const int c = patternClassOf(fill);
+    if (c == 0 || c == 2 || c == 3 || fill->interiorStyle == 0)
+        return 1;
+    const int result = selectAreaObjects(edge, fill, c, false);
+    const LONG x1 = truncated(std::fmin(corners[0].x, corners[1].x));
+    const LONG y1 = truncated(std::fmin(corners[0].y, corners[1].y));
+    const LONG x2 = truncated(std::fmax(corners[0].x, corners[1].x));
+    const LONG y2 = truncated(std::fmax(corners[0].y, corners[1].y));
+    Rectangle(GslMetafileDc, x1, y1, x2 < INT_MAX ? x2 + 1 : x2, y2 < INT_MAX ? y2 + 1 : y2);
+    progressStep(status);
+    return result;
+}
+
+int GSLcircle(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, const DevicePoint* centre,
+              float radius, int* status)
+{
+    setStatus(status, 0);
+    const int c = patternClassOf(fill);
+    if (c == 0 || c == 2 || c == 3 || fill->interiorStyle == 0)
+        return 1;
+    const int result = selectAreaObjects(edge, fill, c, false);
+    Ellipse(GslMetafileDc, truncated(double(centre->x) - radius), truncated(double(centre->y) - radius),
+            truncated(double(centre->x) + radius), truncated(double(centre->y) + radius));
+    progressStep(status);
+    return result;
+}
+
+// ---- Cell arrays ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t CellHeaderBytes = 44;
+
+void freeCellImages()
+{
+    kqr_free(GslState.cellImage);
+    kqr_free(GslState.cellMask);
+    GslState.cellImage = nullptr;
+    GslState.cellMask = nullptr;
+}
+
+uint8_t* cellRowPixels(BITMAPINFOHEADER* image, int32_t row)
+{
+    return reinterpret_cast<uint8_t*>(image) + CellHeaderBytes + size_t(row) * size_t(GslState.cellStride);
+}
+
+// Colour and mask images with one header; false when the size from the
+// file is out of bounds or memory runs out.
+bool startCellImages(int32_t nx, int32_t ny)
+{
+    freeCellImages();
+    if (nx < 1 || ny < 1)
+        return false;
+    const int64_t stride = (3 * int64_t(nx) + 3) & ~int64_t(3);
+    const int64_t pixels = stride * int64_t(ny);
+    if (stride > INT32_MAX || pixels > CellImageByteLimit)
+        return false;
+    const size_t bytes = size_t(CellHeaderBytes + pixels);
+    GslState.cellImage = static_cast<BITMAPINFOHEADER*>(kqr_calloc(1, bytes));
+    GslState.cellMask = static_cast<BITMAPINFOHEADER*>(kqr_calloc(1, bytes));
+    if (!GslState.cellImage || !GslState.cellMask) {
+        freeCellImages();
+        return false;
+    }
+    for (BITMAPINFOHEADER* h : {GslState.cellImage, GslState.cellMask}) {
+        h->biSize = 40;
+        h->biWidth = nx;
+        h->biHeight = ny;
+        h->biPlanes = 1;
+        h->biBitCount = 24;
+        h->biCompression = BI_RGB;
+        h->biSizeImage = DWORD(pixels);
+    }
+    GslState.cellNx = nx;
+    GslState.cellNy = ny;
+    GslState.cellStride = int32_t(stride);
+    GslState.cellRow = 0;
+    GslState.cellColumn = 0;
+    GslState.cellTransparent = 0;
+    return true;
+}
+
+int32_t runCells(float count)
+{
+    if (!(count > 0.0f))
+        return 0;
+    return count >= float(INT32_MAX) ? INT32_MAX : int32_t(count);
+}
+
+void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
+{
+    const int32_t nx = GslState.cellNx;
+    const int32_t ny = GslState.cellNy;
+    int32_t at = 0;
+    if (rows < 1)
+        rows = 1;
+    for (int32_t r = 0; r < rows && cellFloats - at >= 4; ++r) {
+        // A row delivered in pieces over several calls is continued.
+        if (GslState.cellColumn == 0) {
+            if (GslState.cellRow < ny) {
+                std::memset(cellRowPixels(GslState.cellImage, GslState.cellRow), 0, size_t(GslState.cellStride));
+                std::memset(cellRowPixels(GslState.cellMask, GslState.cellRow), 0, size_t(GslState.cellStride));
+            }
+            ++GslState.cellRow;
+        }
+        const int32_t row = GslState.cellRow - 1;
+        const bool stored = row < ny;
+        uint8_t* colour = stored ? cellRowPixels(GslState.cellImage, row) : nullptr;
+        uint8_t* mask = stored ? cellRowPixels(GslState.cellMask, row) : nullptr;
+        int32_t column = GslState.cellColumn;
+        while (column < nx && cellFloats - at >= 4) {
+            const float* run = cells + at;
+            at += 4;
+            int32_t n = runCells(run[0]);
+            if (n > nx - column)
+                n = nx - column;
+            const uint8_t red = ColourComponentToByte(run[1]);
+            const uint8_t green = ColourComponentToByte(run[2]);
+            const uint8_t blue = ColourComponentToByte(run[3]);
+            const bool transparent = GslState.transparentIndicator != 0 && red == GslState.transparentColour[0] &&
+                                     green == GslState.transparentColour[1] &&
+                                     blue == GslState.transparentColour[2];
+            if (transparent && n > 0)
+                GslState.cellTransparent = 1;
+            if (stored) {
+                for (int32_t k = 0; k < n; ++k) {
+                    uint8_t* c = colour + 3 * size_t(column + k);
+                    uint8_t* m = mask + 3 * size_t(column + k);
+                    if (transparent) {
+                        c[0] = c[1] = c[2] = 0;
+                        m[0] = m[1] = m[2] = 255;
+                    } else {
+                        c[0] = blue;
+                        c[1] = green;
+                        c[2] = red;
+                        m[0] = m[1] = m[2] = 0;
+                    }
+                }
+            }
+            column += n;
+        }
+        GslState.cellColumn = column >= nx ? 0 : column;
+    }
+}
+
+void drawCellImages()
+{
+    const DevicePoint* k = GslState.cellCorners;   // P, Q, R
+    double x = k[0].x;
+    double y = k[1].y;
+    double w = double(k[2].x) - k[0].x;
+    double h = double(k[2].y) - k[1].y;
+    x += w >= 0 ? -0.5 : 0.5;
+    y += h >= 0 ? -0.5 : 0.5;
+    w += w >= 0 ? 0.5 : -0.5;
+    h += h >= 0 ? 0.5 : -0.5;
+    const int dx = truncated(x), dy = truncated(y), dw = truncated(w), dh = truncated(h);
+    const int nx = GslState.cellNx, ny = GslState.cellNy;
+    auto* maskInfo = reinterpret_cast<BITMAPINFO*>(GslState.cellMask);
+    auto* colourInfo = reinterpret_cast<BITMAPINFO*>(GslState.cellImage);
+    const void* maskBits = cellRowPixels(GslState.cellMask, 0);
+    const void* colourBits = cellRowPixels(GslState.cellImage, 0);
+    if (GslState.cellTransparent) {
+        StretchDIBits(GslMetafileDc, dx, dy, dw, dh, 0, 0, nx, ny, maskBits, maskInfo, DIB_RGB_COLORS, SRCAND);
+        StretchDIBits(GslMetafileDc, dx, dy, dw, dh, 0, 0, nx, ny, colourBits, colourInfo, DIB_RGB_COLORS,
+                      SRCPAINT);
+    } else {
+        SetStretchBltMode(GslMetafileDc, COLORONCOLOR);
+        StretchDIBits(GslMetafileDc, dx, dy, dw, dh, 0, 0, nx, ny, colourBits, colourInfo, DIB_RGB_COLORS,
+                      SRCCOPY);
+        SetStretchBltMode(GslMetafileDc, HALFTONE);
+    }
+}
+
+}  // namespace
+
+int GSLcellArray(void*, const DevicePoint* corners, const DevicePoint*, int32_t nx, int32_t ny, int32_t rows,
+                 const float* cells, int32_t cellFloats, int32_t, int32_t, const uint8_t* flags, int* status)
+{
+    setStatus(status, 0);
+    const bool first = flags && flags[0];
+    const bool last = flags && flags[1];
+    if (first) {
+        GslState.cellRefused = 0;
+        if (!corners || !startCellImages(nx, ny)) {
+            // The output layer draws the cells of a refused array itself.
+            GslState.cellRefused = 1;
+            return 1;
+        }
+        std::memcpy(GslState.cellCorners, corners, sizeof GslState.cellCorners);
+    }
+    if (GslState.cellRefused || !GslState.cellImage)
+        return 1;
+    if (cells && cellFloats > 0)
+        storeCellRuns(rows, cells, cellFloats);
+    if (last) {
+        drawCellImages();
+        freeCellImages();
+    }
+    return 0;
+}
