@@ -34,9 +34,9 @@ constexpr int KindCharacterCoding = 20;
 constexpr int KindVdcType = 50;
 constexpr int KindLocationType = 54;
 
-// Values are read in pieces of this many, so a count from the file sizes
+// Values are read in runs of this many, so a count from the file sizes
 // memory only as far as its data really go.
-constexpr int64_t ReadPiece = 1024;
+constexpr int64_t ReadRun = 1024;
 
 // 0 when the reader delivered what was asked, else its error or -35.
 int needOne(int r) { return r == 1 ? 0 : (r < 0 ? r : ErrInsufficientData); }
@@ -85,7 +85,7 @@ int readGrowing(int64_t n, T** array, Read read)
     int64_t done = 0;
     while (done < n) {
         if (done == capacity) {
-            int64_t grown = capacity ? capacity * 2 : ReadPiece;
+            int64_t grown = capacity ? capacity * 2 : ReadRun;
             if (grown > n)
                 grown = n;
             if (growArray(size_t(grown), &values) != 0) {
@@ -95,7 +95,7 @@ int readGrowing(int64_t n, T** array, Read read)
             capacity = grown;
         }
         const int64_t room = capacity - done;
-        const int want = int(room < ReadPiece ? room : ReadPiece);
+        const int want = int(room < ReadRun ? room : ReadRun);
         const int r = read(want, values + done);
         if (r < 0 || r < want) {
             kqr_free(values);

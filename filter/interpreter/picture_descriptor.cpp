@@ -388,14 +388,14 @@ int lineAndEdgeTypeDefinition()
 // a count from the file never sizes an allocation by itself.
 int readIntArray(int32_t n, int32_t** array)
 {
-    constexpr int32_t Piece = 1024;
+    constexpr int32_t Run = 1024;
     *array = nullptr;
     int32_t* values = nullptr;
     int32_t capacity = 0;
     int32_t done = 0;
     while (done < n) {
         if (done == capacity) {
-            const int64_t grown = capacity ? int64_t(capacity) * 2 : Piece;
+            const int64_t grown = capacity ? int64_t(capacity) * 2 : Run;
             capacity = int32_t(grown < n ? grown : n);
             if (growArray(size_t(capacity), &values) != 0) {
                 kqr_free(values);
@@ -403,7 +403,7 @@ int readIntArray(int32_t n, int32_t** array)
             }
         }
         const int32_t room = capacity - done;
-        const int want = int(room < Piece ? room : Piece);
+        const int want = int(room < Run ? room : Run);
         const int r = rd().readInts(want, values + done);
         if (r < 0 || r < want) {
             kqr_free(values);

@@ -236,9 +236,9 @@ void copyName(char* to, const char* from)
 {
     if (!from)
         from = "";
-    std::size_t n = std::strlen(from);
-    if (n > FontNameCapacity - 1)
-        n = FontNameCapacity - 1;
+    std::size_t n = 0;   // bounded: a name longer than the record holds is cut
+    while (n < FontNameCapacity - 1 && from[n])
+        ++n;
     std::memmove(to, from, n);
     to[n] = '\0';
 }
@@ -471,8 +471,8 @@ void resolveStages(FillAttributeRecord& r, const AttributeBlock& b)
         copy = static_cast<float*>(kqr_calloc(size_t(count), sizeof(float)));
         if (!copy) {
             char text[80];
-            std::snprintf(text, sizeof text, "No memory for interpolated interior stages(%ld)\n",
-                          long(count) * long(sizeof(float)));
+            std::snprintf(text, sizeof text, "No memory for interpolated interior stages(%lld)\n",
+                          static_cast<long long>(count) * static_cast<long long>(sizeof(float)));
             vrnTrace(text);
             return;   // the old stages stay with their count
         }

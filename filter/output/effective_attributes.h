@@ -89,7 +89,7 @@ struct TextScorePair {
 };
 
 // The font names are held in the record, not pointed at, so that copies of
-// the record (queued text pieces) stay valid after the next resolution.
+// the record (queued texts) stay valid after the next resolution.
 struct TextAttributeRecord {
     uint32_t changeBits;
     int32_t colourIndex;

@@ -1,6 +1,7 @@
 #include "primitives.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "alloc.h"
@@ -26,7 +27,7 @@ enum InteriorStyle : int32_t {
 
 OutputLayerServices services;
 
-// Set while a decomposition runs: its pieces must not start another one
+// Set while a decomposition runs: its chunks must not start another one
 // (the decomposition keeps its working state in static storage).
 int decompositionDepth;
 
@@ -39,7 +40,7 @@ Entry entry(DriverSlot slot)
     return driverEntry<Entry>(state().driver, slot);
 }
 
-// At least two points per piece, and whole pairs for disjoint lines; the
+// At least two points per chunk, and whole pairs for disjoint lines; the
 // front keeps the option even and >= 2, this guards the loops regardless.
 int32_t pointsPerCall()
 {
@@ -51,7 +52,7 @@ bool overridden(uint32_t bit) { return (state().driverOverrideBits & bit) != 0; 
 
 DevicePoint* allocPoints(size_t count) { return static_cast<DevicePoint*>(kqr_calloc(count, sizeof(DevicePoint))); }
 
-// Bracketed polyline piece refused by the driver: the layer draws the type.
+// Bracketed polyline chunk refused by the driver: the layer draws the type.
 int drawRefusedLineType(const DevicePoint* points, int32_t count, int* status)
 {
     OutputState& os = state();
@@ -326,20 +327,20 @@ int outPolyline(const DevicePoint* points, int32_t count, int* status, int colle
     int32_t remaining = count;
     const DevicePoint* p = points;
     while (remaining >= 2) {
-        const int32_t piece = remaining < per ? remaining : per;
+        const int32_t chunk = remaining < per ? remaining : per;
         if (polyline) {
-            const int result = polyline(os.driverUser, &layer().line, piece, p, status);
+            const int result = polyline(os.driverUser, &layer().line, chunk, p, status);
             if (*status != 0)
                 return result;
             if (result != 0) {
-                drawRefusedLineType(p, piece, status);
+                drawRefusedLineType(p, chunk, status);
                 if (*status != 0)
                     return *status;
             }
         }
-        // Consecutive pieces share one point.
-        remaining -= piece - 1;
-        p += piece - 1;
+        // Consecutive chunks share one point.
+        remaining -= chunk - 1;
+        p += chunk - 1;
     }
     return 0;
 }
@@ -375,20 +376,20 @@ int outDisjointPolyline(const DevicePoint* points, int32_t count, int* status, i
     int32_t remaining = count & ~int32_t(1);   // a last unpaired point is no segment
     const DevicePoint* p = points;
     while (remaining >= 2) {
-        const int32_t piece = remaining < per ? remaining : per;
+        const int32_t chunk = remaining < per ? remaining : per;
         result = 1;
         if (disjoint) {
-            result = disjoint(os.driverUser, &layer().line, piece, p, status);
+            result = disjoint(os.driverUser, &layer().line, chunk, p, status);
             if (*status != 0)
                 return result;
         }
         if (result == 1 && entry<PolylineEntry>(Slot_polyline)) {
-            result = outDisjointAsPairs(p, piece, status);
+            result = outDisjointAsPairs(p, chunk, status);
             if (*status != 0)
                 return result;
         }
-        remaining -= piece;
-        p += piece;
+        remaining -= chunk;
+        p += chunk;
     }
     return result;
 }
@@ -409,8 +410,9 @@ int outMarkersFromShapes(const DevicePoint* points, int32_t count, int* status)
     outPrimitiveBracket(1, status);
     for (int32_t i = 0; i < count && *status == 0; ++i) {
         for (int32_t k = 0; k < shape.count; ++k) {
-            marker[k].x = points[i].x + half * shape.points[k].x;
-            marker[k].y = points[i].y + half * shape.points[k].y;
+            // In double, so both trees round the same way once.
+            marker[k].x = float(double(points[i].x) + double(half) * shape.points[k].x);
+            marker[k].y = float(double(points[i].y) + double(half) * shape.points[k].y);
         }
         if (shape.disjoint)
             result = outDisjointPolyline(marker, shape.count, status, 0);
@@ -434,20 +436,20 @@ int outPolymarker(const DevicePoint* points, int32_t count, int* status)
     int32_t remaining = count;
     const DevicePoint* p = points;
     while (remaining >= 1) {
-        const int32_t piece = remaining < per ? remaining : per;
+        const int32_t chunk = remaining < per ? remaining : per;
         result = 1;
         if (polymarker) {
-            result = polymarker(os.driverUser, &layer().marker, piece, p, status);
+            result = polymarker(os.driverUser, &layer().marker, chunk, p, status);
             if (*status != 0)
                 return result;
         }
         if (result == 1 && entry<PolylineEntry>(Slot_polyline)) {
-            result = outMarkersFromShapes(p, piece, status);
+            result = outMarkersFromShapes(p, chunk, status);
             if (*status != 0)
                 return result;
         }
-        remaining -= piece;
-        p += piece;
+        remaining -= chunk;
+        p += chunk;
     }
     return result;
 }
@@ -509,6 +511,8 @@ int outPolygon(const DevicePoint* points, int32_t count, int* status, int fillMo
     const DevicePoint* ring = points;
     int32_t n = count;
     if (pointsDiffer(points[count - 1], first)) {
+        if (count == INT32_MAX)
+            return ErrOutOfMemory;   // the closed ring's count would not fit
         copy = allocPoints(size_t(count) + 1);
         if (!copy)
             return ErrOutOfMemory;
@@ -554,7 +558,7 @@ int outPolygon(const DevicePoint* points, int32_t count, int* status, int fillMo
         }
         mode = FillModeSimulated;
     }
-    // A decomposition switched the edges off for its pieces.
+    // A decomposition switched the edges off for its chunks.
     outEdgeAttributes();
     if (*status == 0 && layer().edge.visibility && (mode == FillModeSimulated || !os.device.edgeWidths.flag))
         outEdges(ring, n, nullptr, 1, status);
@@ -608,15 +612,15 @@ int outPolygonSet(int32_t count, const DevicePoint* points, int32_t* edgeFlags, 
     return 0;
 }
 
-int outPolybezier(int continuity, const DevicePoint* points, int32_t count, const uint8_t* pieceFlags, int* status)
+int outPolybezier(int continuity, const DevicePoint* points, int32_t count, const uint8_t* chunkFlags, int* status)
 {
     *status = 0;
     if (!points || count < 1)
         return count < 0 ? 0 : count;
     OutputState& os = state();
     const bool continuous = continuity == 2;
-    const bool firstGiven = pieceFlags && pieceFlags[0];
-    const bool lastGiven = pieceFlags && pieceFlags[1];
+    const bool firstGiven = chunkFlags && chunkFlags[0];
+    const bool lastGiven = chunkFlags && chunkFlags[1];
     const int32_t per = pointsPerCall();
     const bool inFigure = layer().figureOpen != 0;
     auto polybezier = overridden(OverrideOpenCurves) ? nullptr : entry<PolybezierEntry>(Slot_polybezier);
@@ -626,15 +630,15 @@ int outPolybezier(int continuity, const DevicePoint* points, int32_t count, cons
     int32_t remaining = count;
     const DevicePoint* p = points;
     while (remaining > 3 || (lastGiven && remaining > 0)) {
-        // Pieces hold whole curves; only the last piece takes what is left.
+        // Chunks hold whole curves; only the last chunk takes what is left.
         int32_t n = remaining < per ? remaining : per;
         if (!(lastGiven && n == remaining)) {
             const int32_t whole = continuous ? (n - 1) / 3 * 3 + 1 : n / 4 * 4;
-            // A maximum below one curve still draws one curve per piece.
+            // A maximum below one curve still draws one curve per chunk.
             n = whole >= 4 ? whole : (remaining < 4 ? remaining : 4);
         }
-        const bool lastPiece = lastGiven && n == remaining;
-        const uint8_t flags[2] = {uint8_t(firstGiven && p == points), uint8_t(lastPiece)};
+        const bool lastChunk = lastGiven && n == remaining;
+        const uint8_t flags[2] = {uint8_t(firstGiven && p == points), uint8_t(lastChunk)};
         int result = 1;
         if (polybezier) {
             result = polybezier(os.driverUser, &layer().line, continuity, n, p, flags, status);
@@ -646,11 +650,11 @@ int outPolybezier(int continuity, const DevicePoint* points, int32_t count, cons
             if (*status != 0)
                 return remaining;
         }
-        if (lastPiece) {
+        if (lastChunk) {
             remaining = 0;
             break;
         }
-        // Continuous curves share the end point with the next piece.
+        // Continuous curves share the end point with the next chunk.
         const int32_t advance = continuous ? n - 1 : n;
         remaining -= advance;
         p += advance;

@@ -34,7 +34,7 @@ enum PolygonFillMode : int {
 constexpr int BracketKindPrimitive = 8;
 
 // Results: see each function. status receives the driver's status word; a
-// nonzero status stops the running piece loop and is passed back.
+// nonzero status stops the running chunk loop and is passed back.
 int outPolyline(const DevicePoint* points, int32_t count, int* status, int collect);
 int outDisjointPolyline(const DevicePoint* points, int32_t count, int* status, int collect);
 int outPolymarker(const DevicePoint* points, int32_t count, int* status);
@@ -42,9 +42,9 @@ int outPolymarker(const DevicePoint* points, int32_t count, int* status);
 int outPolygon(const DevicePoint* points, int32_t count, int* status, int fillMode, int collect);
 // Always 0. Sets bit value 2 in the flag of the last vertex it keeps.
 int outPolygonSet(int32_t count, const DevicePoint* points, int32_t* edgeFlags, int* status);
-// continuity 2 continuous; pieceFlags[0] first piece, [1] last piece.
+// continuity 2 continuous; chunkFlags[0] first chunk, [1] last chunk.
 // Returns the number of points not yet drawn.
-int outPolybezier(int continuity, const DevicePoint* points, int32_t count, const uint8_t* pieceFlags, int* status);
+int outPolybezier(int continuity, const DevicePoint* points, int32_t count, const uint8_t* chunkFlags, int* status);
 // A degenerate primitive as one dot; returns the status word.
 int outPoint(const VdcPoint& point, int attributeFlag);
 int outDot(DevicePoint point, int* status);
@@ -74,7 +74,7 @@ using PolygonEntry = int (*)(void* user, const EdgeAttributeRecord* edge, const 
 using PolygonSetEntry = int (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
                                 int32_t count, const DevicePoint* points, const int32_t* flags, int* status);
 using PolybezierEntry = int (*)(void* user, const LineAttributeRecord* line, int continuity, int32_t count,
-                                const DevicePoint* points, const uint8_t* pieceFlags, int* status);
+                                const DevicePoint* points, const uint8_t* chunkFlags, int* status);
 // Two corner points.
 using RectangleEntry = int (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
                                const DevicePoint* corners, int* status);
@@ -98,7 +98,7 @@ struct OutputLayerServices {
     // Dashes of a private (negative) line type; without it nothing more.
     int (*privateLineType)(void* user, LineAttributeRecord* line, int32_t count, const DevicePoint* points,
                            int* status);
-    // Filling by simple pieces; without it a polygon is outlined instead.
+    // Filling by simple polygons; without it a polygon is outlined instead.
     int (*decomposePolygonSet)(void* user, int32_t count, const DevicePoint* points, const int32_t* flags,
                                int32_t limit, float tolerance, DecompositionSink sink);
     // Bezier curves as polylines; without it the curves are not drawn.

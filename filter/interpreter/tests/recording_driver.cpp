@@ -205,10 +205,10 @@ int polygonSetOut(void*, const EdgeAttributeRecord* e, const FillAttributeRecord
 }
 
 int polybezierOut(void*, const LineAttributeRecord* r, int continuity, int32_t n, const DevicePoint* p,
-                  const uint8_t* pieceFlags, int* status)
+                  const uint8_t* chunkFlags, int* status)
 {
     record("polybezier " + std::to_string(continuity) + " " + pointsText(n, p) + " first" +
-           std::to_string(pieceFlags[0]) + " last" + std::to_string(pieceFlags[1]) + " " + lineText(r));
+           std::to_string(chunkFlags[0]) + " last" + std::to_string(chunkFlags[1]) + " " + lineText(r));
     return answerFor(Slot_polybezier, status);
 }
 
@@ -256,7 +256,7 @@ int fillAttributesOut(void*, const FillAttributeRecord* r, int* status)
         stageSum += r->stages[i];
     long indexSum = 0;
     for (int32_t i = 0; i < r->interpolationColourCount; ++i)
-        indexSum += r->interpolationIndexes[i] + long(r->interpolationColours[4 * i + 3]);
+        indexSum += r->interpolationIndexes[i] + (r->interpolationColours[4 * i + 3] == 1234.5f ? 1 : 0);
     record("fillAttributes s" + std::to_string(r->interiorStyle) + " c" + std::to_string(r->colourIndex) + " h" +
            std::to_string(r->hatchIndex) + " p" + std::to_string(r->patternIndex) + " stages" +
            std::to_string(r->stageCount) + "=" + number(stageSum) + " colours" +
@@ -334,6 +334,30 @@ void RecordingDriver::addOutputEntries()
     set(table, Slot_transparentCellColour, transparentCellOut);
     set(table, Slot_clipRectangle, clipRectangleOut);
     set(table, Slot_clippingModes, clippingModesOut);
+}
+
+namespace {
+template <int Slot>
+int inquiry(void*, int, void*, int* status)
+{
+    *status = 0;
+    record("inquire " + std::to_string(Slot));
+    return 0;
+}
+}
+
+void RecordingDriver::addInquiryEntries()
+{
+    set(table, Slot_inquireCapabilityFlags, inquiry<Slot_inquireCapabilityFlags>);
+    set(table, Slot_inquireWorkstation, inquiry<Slot_inquireWorkstation>);
+    set(table, Slot_producerDefaults, inquiry<Slot_producerDefaults>);
+    set(table, Slot_inquireLineWidths, inquiry<Slot_inquireLineWidths>);
+    set(table, Slot_inquireEdgeWidths, inquiry<Slot_inquireEdgeWidths>);
+    set(table, Slot_inquireMarkerSizes, inquiry<Slot_inquireMarkerSizes>);
+    set(table, Slot_inquireFillCaps, inquiry<Slot_inquireFillCaps>);
+    set(table, Slot_inquireFeatureFlags, inquiry<Slot_inquireFeatureFlags>);
+    set(table, Slot_inquireFigureSupport, inquiry<Slot_inquireFigureSupport>);
+    set(table, Slot_inquireSegmentSupport, inquiry<Slot_inquireSegmentSupport>);
 }
 
 void RecordingDriver::addClipPolygonEntry() { set(table, Slot_clipPolygon, clipPolygonOut); }

@@ -32,6 +32,9 @@ struct RecordingDriver {
     std::map<int, int> answers;
     std::map<int, int> statusWrites;
     void addOutputEntries();
+    // The device inquiries (slots 82 to 91, 84 at every BEGIN METAFILE):
+    // each logs "inquire <slot>" and leaves the interpreter's defaults.
+    void addInquiryEntries();
     void addClipPolygonEntry();
     void emptySlot(DriverSlot slot) { table.entry[slot] = nullptr; }
 };

@@ -24,7 +24,7 @@ struct PolylineFixture : LayerFixture {
     }
 };
 
-TEST(OutputPolyline, PiecesOfThePointsPerCallShareTheirEndPoints)
+TEST(OutputPolyline, ChunksOfThePointsPerCallShareTheirEndPoints)
 {
     struct Case {
         int32_t count;
@@ -52,7 +52,7 @@ TEST(OutputPolyline, PiecesOfThePointsPerCallShareTheirEndPoints)
     }
 }
 
-TEST(OutputPolyline, NonzeroStatusStopsThePieceLoop)
+TEST(OutputPolyline, NonzeroStatusStopsTheChunkLoop)
 {
     PolylineFixture f;
     f.driver.statusWrites[Slot_polyline] = -68;
@@ -180,7 +180,7 @@ TEST(OutputPolymarker, ShapesWhenTheDriverDrawsNoMarkers)
     }
 }
 
-TEST(OutputPolymarker, EntryPiecesAndRefusal)
+TEST(OutputPolymarker, EntryChunksAndRefusal)
 {
     struct Case {
         const char* name;
@@ -190,7 +190,7 @@ TEST(OutputPolymarker, EntryPiecesAndRefusal)
         size_t lines;     // line calls of the layer's shapes
     };
     const Case cases[] = {
-        {"entry draws in pieces", 0, 0, 2, 0},
+        {"entry draws in chunks", 0, 0, 2, 0},
         {"entry refuses", 1, 0, 2, 5},                     // one disjoint plus each
         {"override bit 1", 0, OverrideOpenCurves, 0, 10},  // pairs: no disjoint entry either
     };
@@ -369,9 +369,9 @@ int fakeDecomposition(void* user, int32_t count, const DevicePoint*, const int32
                       DecompositionSink sink)
 {
     decompositionCalls->push_back("decompose " + std::to_string(count) + " limit " + std::to_string(limit));
-    const DevicePoint piece[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}};
+    const DevicePoint chunk[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}};
     int status = 0;
-    return sink(user, 4, piece, &status);
+    return sink(user, 4, chunk, &status);
 }
 
 TEST(OutputPolygonSet, DriverEntryResultsAndLimits)
@@ -418,7 +418,7 @@ TEST(OutputPolygonSet, DriverEntryResultsAndLimits)
         }
         EXPECT_EQ(edges, c.layerEdges) << c.name;
         EXPECT_EQ(f.flags.back(), EdgeVisible | EdgeCloseInvisible) << c.name;
-        // Edges are switched off only for the pieces.
+        // Edges are switched off only for the chunks.
         EXPECT_EQ(f.block().edgeVisibility, 1) << c.name;
     }
 }
@@ -438,14 +438,14 @@ TEST(OutputPolygonSet, HollowAndFlaggedEdges)
     EXPECT_EQ(f.flags[8], 3);
 }
 
-TEST(OutputPolybezier, PiecesOfWholeCurves)
+TEST(OutputPolybezier, ChunksOfWholeCurves)
 {
     struct Case {
         int continuity;
         int32_t count;
         bool last;
         int32_t perCall;
-        Log pieces;
+        Log chunks;
         int notDrawn;
     };
     const std::string c0 = "4: 0,0 1,0 2,0 3,0", c1 = "4: 3,0 4,0 5,0 6,0", c2 = "4: 6,0 7,0 8,0 9,0";
@@ -477,10 +477,10 @@ TEST(OutputPolybezier, PiecesOfWholeCurves)
         const uint8_t flags[2] = {1, uint8_t(c.last)};
         int status = 0;
         EXPECT_EQ(outPolybezier(c.continuity, points.data(), c.count, flags, &status), c.notDrawn);
-        Log pieces;
+        Log chunks;
         for (auto& line : f.drawn())
-            pieces.push_back(line.substr(0, line.find(" [")));
-        EXPECT_EQ(pieces, c.pieces) << c.continuity << " " << c.count << " by " << c.perCall;
+            chunks.push_back(line.substr(0, line.find(" [")));
+        EXPECT_EQ(chunks, c.chunks) << c.continuity << " " << c.count << " by " << c.perCall;
     }
 }
 
