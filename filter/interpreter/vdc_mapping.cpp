@@ -79,15 +79,27 @@ DevicePoint transform(const DeviceMatrix& m, float x, float y)
     return {toFloat(dx), toFloat(dy)};
 }
 
+float clampTo(float v, float lo, float hi)
+{
+    if (!(v >= lo))
+        return lo;
+    return v > hi ? hi : v;
+}
+
+// The hot path of every primitive: the clamp settings are read once per run.
 void convertPoints(const DeviceMatrix& m, int n, const VdcPoint* in, DevicePoint* result)
 {
     if (n <= 0 || !in || !result)
         return;
+    const OutputState& os = out();
+    const bool clamp = os.vdcClampMode != 0;
+    const float lo = os.clampRange[0];
+    const float hi = os.clampRange[1];
     for (int i = 0; i < n; ++i) {
-        float x = vdcFloat(in[i].x);
-        float y = vdcFloat(in[i].y);
-        DevicePoint p = transform(m, x, y);
-        result[i] = {clampDeviceValue(p.x), clampDeviceValue(p.y)};
+        DevicePoint p = transform(m, vdcFloat(in[i].x), vdcFloat(in[i].y));
+        if (clamp)
+            p = {clampTo(p.x, lo, hi), clampTo(p.y, lo, hi)};
+        result[i] = p;
     }
 }
 
@@ -197,11 +209,7 @@ float clampDeviceValue(float v)
     const OutputState& os = out();
     if (os.vdcClampMode == 0)
         return v;
-    if (!(v >= os.clampRange[0]))
-        return os.clampRange[0];
-    if (v > os.clampRange[1])
-        return os.clampRange[1];
-    return v;
+    return clampTo(v, os.clampRange[0], os.clampRange[1]);
 }
 
 void vdcToDevPoints(int n, const VdcPoint* in, DevicePoint* result) { convertPoints(out().mainMatrix, n, in, result); }
