@@ -1,6 +1,5 @@
 #include "graphical_primitives.h"
 
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -58,13 +57,6 @@ void closeFigureSubPath()
         int local = 0;
         figure(1, nullptr, 0, &local);
     }
-}
-
-void traceNumber(const char* format, long value)
-{
-    char line[96];
-    std::snprintf(line, sizeof line, format, value);
-    vrnTrace(line);
 }
 
 // Read results: 0 when the count arrived, else the reader's error or -35.

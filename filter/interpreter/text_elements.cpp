@@ -142,8 +142,8 @@ int miitxt(int stage, const VdcValue* deltas, const VdcPoint* point, int32_t fin
         layer.simulateHorizontal = 0;
         layer.simulateVertical = 0;
         layer.text.finalFlag = final;
-        if (auto freePieces = textLayerEntries()->freePieces)
-            freePieces();
+        if (auto freeQueuedText = textLayerEntries()->freeQueuedText)
+            freeQueuedText();
         outTextAttributes();
         textStage.restricted = deltas ? 1 : 0;
         elementState.restricted = textStage.restricted;
@@ -164,7 +164,8 @@ int miitxt(int stage, const VdcValue* deltas, const VdcPoint* point, int32_t fin
         if (suppressed())
             return 0;
         textStage.noString = 0;
-        appendChunk(textStage.text, length, bytes, 2, "No memory for miitxt(%ld)\n", "No more memory for miitxt(%ld)\n");
+        appendChunk(textStage.text, length, bytes, 2, "No memory for miitxt(%ld)\n",
+                    "No more memory for miitxt(%ld)\n");
         return 0;
     case 3: {
         // No chunk, or not even the first could be kept: nothing to hand on.
@@ -211,7 +212,8 @@ int miiatx(int stage, int32_t final, int32_t length, const char* bytes)
         outTextAttributes();
         return 0;
     case 1:
-        appendChunk(appendStage.text, length, bytes, 1, "No memory for miiatx(%ld)\n", "No more memory for miiatx(%ld)\n");
+        appendChunk(appendStage.text, length, bytes, 1, "No memory for miiatx(%ld)\n",
+                    "No more memory for miiatx(%ld)\n");
         return 0;
     case 2: {
         TextBuffer& t = appendStage.text;

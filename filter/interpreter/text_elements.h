@@ -32,6 +32,6 @@ struct TextLayerEntries {
     int (*textString)(DevicePoint point, const char* text, int32_t length, int32_t final, int* status);
     int (*restrictedTextString)(DevicePoint point, const char* text, int32_t length, int32_t final, int* status);
     int (*appendTextString)(const char* text, int32_t length, int32_t final, int* status);
-    void (*freePieces)();
+    void (*freeQueuedText)();
 };
 TextLayerEntries* textLayerEntries();

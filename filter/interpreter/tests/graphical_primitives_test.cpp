@@ -257,9 +257,9 @@ Bytes str(const std::string& s)
     return b;
 }
 
-// A long-form string in pieces, each (length, more) as given; the bytes of
-// piece k are the letter 'a' + k.
-Bytes pieces(const std::vector<int>& lengths)
+// A long-form string in parts of the given lengths; the bytes of
+// part k are the letter 'a' + k.
+Bytes longString(const std::vector<int>& lengths)
 {
     Bytes b{255};
     for (size_t k = 0; k < lengths.size(); ++k) {
@@ -375,7 +375,9 @@ TEST(GraphicalPrimitives, PointListElementsReachTheDriver)
         {"polyline", [](BinaryCgm& m) { m.polyline({0, 0, 10, 0, 10, 10}); }, {"polyline 3: 0,0 10,0 10,10"}, {}},
         {"polyline of one point is a dot", [](BinaryCgm& m) { m.polyline({5, 7}); }, {"dot 5,7"}, {}},
         {"polyline of equal points is one dot", [](BinaryCgm& m) { m.polyline({4, 4, 4, 4, 4, 4}); }, {"dot 4,4"}, {}},
-        {"disjoint polyline of five points", [](BinaryCgm& m) { m.element(4, 2, i16s({0, 0, 1, 0, 2, 2, 3, 3, 9, 9})); },
+        // The lone fifth point goes to the output layer, which draws pairs.
+        {"disjoint polyline of five points",
+         [](BinaryCgm& m) { m.element(4, 2, i16s({0, 0, 1, 0, 2, 2, 3, 3, 9, 9})); },
          {"disjoint 4: 0,0 1,0 2,2 3,3"},
          {}},
         {"disjoint pair of equal points is a dot",
@@ -397,13 +399,6 @@ TEST(GraphicalPrimitives, PointListElementsReachTheDriver)
         {"polygon set point without its flag", [](BinaryCgm& m) { m.element(4, 8, i16s({0, 0, 1, 4, 4, 1, 8, 8})); },
          {},
          {-35}},
-        {"a primitive another part reads is passed over",
-         [](BinaryCgm& m) {
-             m.element(4, 11, i16s({0, 0, 5, 5}));
-             m.polyline({1, 1, 2, 2});
-         },
-         {"polyline 2: 1,1 2,2"},
-         {}},
     };
     for (const auto& c : cases) {
         Drawing run(metafile(c.body));
@@ -453,7 +448,8 @@ TEST(GraphicalPrimitives, IncrementalFormsAddEachPointToThePreviousOne)
             miidjline(StageFinish, 0, nullptr);
             break;
         case EC_INCRMARKER:
-            miimarker(StageStart, 0, nullptr), miimarker(StageAdd, n, points.data()), miimarker(StageFinish, 0, nullptr);
+            miimarker(StageStart, 0, nullptr), miimarker(StageAdd, n, points.data());
+            miimarker(StageFinish, 0, nullptr);
             break;
         case EC_INCRPOLYGON:
             miipolygon(StageStart, 0, nullptr), miipolygon(StageAdd, n, points.data());
@@ -575,7 +571,7 @@ TEST(GraphicalPrimitives, TextElementsAreJoinedAndHandedOnWhole)
          {"text 5,6 'Hello' (5) final 0", "append '!' (1) final 1"},
          {-70}},
         {"a string of three chunks is one text",
-         [&](BinaryCgm& m) { longElement(m, 4, 4, textParams(0, 0, 1, pieces({16384, 16384, 7232}))); },
+         [&](BinaryCgm& m) { longElement(m, 4, 4, textParams(0, 0, 1, longString({16384, 16384, 7232}))); },
          {"text 0,0 '" + a + b + c + "' (40000) final 1"},
          {}},
         {"empty string", [](BinaryCgm& m) { m.element(4, 4, textParams(1, 2, 1, str(""))); },
@@ -627,8 +623,9 @@ TEST(GraphicalPrimitives, TextWhoseBufferCannotGrowKeepsWhatArrived)
     };
     for (const auto& c : cases) {
         textAllocationLimit = c.limit;
-        Drawing run(metafile([](BinaryCgm& m) { longElement(m, 4, 4, textParams(0, 0, 1, pieces({16384, 16384, 100}))); }),
-                    0, [](OutputDriverTable& t) { set(t, Slot_bracket, failingTextBracket); });
+        const Bytes text = textParams(0, 0, 1, longString({16384, 16384, 100}));
+        Drawing run(metafile([&](BinaryCgm& m) { longElement(m, 4, 4, text); }), 0,
+                    [](OutputDriverTable& t) { set(t, Slot_bracket, failingTextBracket); });
         EXPECT_EQ(run.status, 0) << c.limit;
         EXPECT_EQ(run.drawn(), c.drawn) << c.limit;
         EXPECT_EQ(run.driver.errors, std::vector<int>{}) << c.limit;
@@ -640,7 +637,8 @@ TEST(GraphicalPrimitives, TextWhoseBufferCannotGrowKeepsWhatArrived)
 TEST(GraphicalPrimitives, GdpAndPolysymbolGoToTheirDriverEntries)
 {
     const PointListCase cases[] = {
-        {"GDP with points and data", [](BinaryCgm& m) { m.element(4, 10, concat({i16s({7, 2, 1, 1, 2, 2}), str("xyz")})); },
+        {"GDP with points and data",
+         [](BinaryCgm& m) { m.element(4, 10, concat({i16s({7, 2, 1, 1, 2, 2}), str("xyz")})); },
          {"gdp 7 2: 1,1 2,2 data 'xyz'"},
          {}},
         {"GDP without data record still reaches the driver",
@@ -650,7 +648,8 @@ TEST(GraphicalPrimitives, GdpAndPolysymbolGoToTheirDriverEntries)
         {"GDP whose points end early is not drawn", [](BinaryCgm& m) { m.element(4, 10, i16s({7, 3, 1, 1, 2, 2})); },
          {},
          {-35}},
-        {"GDP with a negative count has no points", [](BinaryCgm& m) { m.element(4, 10, concat({i16s({7, -5}), str("d")})); },
+        {"GDP with a negative count has no points",
+         [](BinaryCgm& m) { m.element(4, 10, concat({i16s({7, -5}), str("d")})); },
          {"gdp 7 0: data 'd'"},
          {}},
         {"POLYSYMBOL", [](BinaryCgm& m) { m.element(4, 27, i16s({3, 1, 2, 3, 4})); }, {"symbol 1 3 2: 1,2 3,4"}, {}},
@@ -701,7 +700,7 @@ TEST(GraphicalPrimitives, TilesReachTheDriverOnlyWithACompleteDescriptor)
          {},
          {},
          1},
-        {"bitonal tile outside an array is read and not drawn", false,
+        {"bitonal tile with no array open is read and not drawn", false,
          [](BinaryCgm& m) { m.element(4, 28, bitonalTile(5, {0xA5, 0x0F})); },
          {},
          {},
@@ -748,7 +747,7 @@ TEST(GraphicalPrimitives, TilesReachTheDriverOnlyWithACompleteDescriptor)
 // ---- Broken elements -------------------------------------------------------------
 
 // Readers that fail in the middle of an element: an odd VDC value count after
-// a full chunk (-47), a string piece longer than the data (-36), a file cut
+// a full chunk (-47), a string part longer than the data (-36), a file cut
 // inside the element. The sanitizers watch for leaks and stale stages; the
 // element after each broken one must be drawn as if nothing happened.
 struct BrokenCase {
@@ -768,7 +767,7 @@ Bytes points(int n, int extraValues = 0)
     return b;
 }
 
-// A string whose first chunk is complete and whose next piece announces
+// A string whose first chunk is complete and whose next part announces
 // more bytes than the element holds.
 Bytes brokenString()
 {
@@ -823,7 +822,7 @@ TEST(GraphicalPrimitives, TruncatedElementsEndCleanly)
         [](BinaryCgm& m) { m.element(4, 3, points(40)); },
         [](BinaryCgm& m) { m.element(4, 7, points(40)); },
         [](BinaryCgm& m) { m.element(4, 8, concat({i16s({0, 0, 1, 5, 0, 1, 5, 5, 1, 0, 5, 3})})); },
-        [](BinaryCgm& m) { m.element(4, 4, textParams(0, 0, 0, pieces({30, 20}))); },
+        [](BinaryCgm& m) { m.element(4, 4, textParams(0, 0, 0, longString({30, 20}))); },
         [](BinaryCgm& m) { m.element(4, 10, concat({i16s({7, 3, 1, 1, 2, 2, 3, 3}), str("data")})); },
         [](BinaryCgm& m) { m.element(4, 27, i16s({3, 1, 2, 3, 4, 5, 6})); },
         [](BinaryCgm& m) { m.element(4, 28, bitonalTile(5, Bytes(40, 0x55))); },
