@@ -1,8 +1,43 @@
 // The metafile driver's OutputDriverTable: one static table for the process.
 #include <cstring>
+#include <type_traits>
 
+#include "cell_array.h"
+#include "colour_tables.h"
 #include "gdi_driver.h"
 #include "gdi_services.h"
+#include "geometry.h"
+#include "primitives.h"
+
+// The callers' forms of the entries, checked where the table is filled.
+template <class Entry, class F>
+constexpr bool sameForm(F*)
+{
+    return std::is_same_v<Entry, F*>;
+}
+static_assert(sameForm<ReportErrorEntry>(GSLerror));
+static_assert(sameForm<ErrorCountEntry>(GSLcountError));
+static_assert(sameForm<BracketEntry>(GSLbracket));
+static_assert(sameForm<DelimiterEntry>(GSLdelimiter));
+static_assert(sameForm<PollAbortEntry>(GSLpollAbort));
+static_assert(sameForm<ReadAbortEntry>(GSLreadAbort));
+static_assert(sameForm<BackgroundEntry>(GSLbackground));
+static_assert(sameForm<LineTypeDefinitionEntry>(GSLlineTypeDef));
+static_assert(sameForm<BackgroundColourEntry>(GSLbackgroundColour));
+static_assert(sameForm<VdcExtentEntry>(GSLvdcExtent));
+static_assert(sameForm<VdcWindowEntry>(GSLsetVdcWindow));
+static_assert(sameForm<InquireDeviceExtentEntry>(GSLinqDeviceExtent));
+static_assert(sameForm<ClipRectangleEntry>(GSLclipRect));
+static_assert(sameForm<MetafileDescriptorEntry>(GSLmetafileDescriptor));
+static_assert(sameForm<ColourUseEntry>(GSLcountColour));
+static_assert(sameForm<ColourTableDriverEntry>(GSLcolourTable));
+static_assert(sameForm<TransparentCellEntry>(GSLtransparentCellColour));
+static_assert(sameForm<PolylineEntry>(GSLpolyline));
+static_assert(sameForm<PolygonEntry>(GSLpolygon));
+static_assert(sameForm<PolygonSetEntry>(GSLpolygonSet));
+static_assert(sameForm<RectangleEntry>(GSLrectangle));
+static_assert(sameForm<CircleEntry>(GSLcircle));
+static_assert(sameForm<CellArrayEntry>(GSLcellArray));
 
 namespace {
 

@@ -65,9 +65,11 @@ constexpr int32_t CharsetListCapacity = 256;
 
 // ---- Driver-wide state ---------------------------------------------------------
 
+constexpr int32_t DefaultDeviceMax = 16383;
+
 struct GslDriverState {
     // Device rectangle: set from the VDC extent and by the window entry.
-    int32_t deviceRect[4];
+    int32_t deviceRect[4] = {0, 0, DefaultDeviceMax, DefaultDeviceMax};
     HRGN savedClipRegion;
     int32_t clipSelected;
     int32_t clipAdjust[2];
@@ -110,8 +112,6 @@ struct GslDriverState {
 extern GslDriverState GslState;
 // The import's recording DC; every entry draws into it.
 extern HDC GslMetafileDc;
-
-constexpr int32_t DefaultDeviceMax = 16383;
 // Largest cell image accepted, each of colour and mask.
 constexpr int64_t CellImageByteLimit = 32 * 1024 * 1024;
 

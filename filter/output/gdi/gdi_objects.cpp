@@ -602,6 +602,12 @@ int GenPPPoints(const DevicePoint* points, const int32_t* edgeFlags, int32_t cou
 
 void FreeGdiObjects()
 {
+    // Objects still selected into the recording would not be deleted.
+    if (GslMetafileDc) {
+        SelectObject(GslMetafileDc, GetStockObject(BLACK_PEN));
+        SelectObject(GslMetafileDc, GetStockObject(WHITE_BRUSH));
+        SelectObject(GslMetafileDc, GetStockObject(SYSTEM_FONT));
+    }
     if (FontCache.entries) {
         for (int32_t i = 0; i < FontCache.count && i < FontCache.capacity; ++i)
             if (FontCache.entries[i].font)

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "alloc.h"
 #include "errors.h"
@@ -361,7 +362,7 @@ void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
     if (rows < 1)
         rows = 1;
     for (int32_t r = 0; r < rows && cellFloats - at >= 4; ++r) {
-        // A row delivered in pieces over several calls is continued.
+        // A row delivered in chunks over several calls is continued.
         if (GslState.cellColumn == 0) {
             if (GslState.cellRow < ny) {
                 std::memset(cellRowPixels(GslState.cellImage, GslState.cellRow), 0, size_t(GslState.cellStride));

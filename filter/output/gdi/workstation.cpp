@@ -12,7 +12,7 @@
 #include "geometry.h"
 #include "output_state.h"
 
-GslDriverState GslState = {{0, 0, DefaultDeviceMax, DefaultDeviceMax}};
+GslDriverState GslState;
 HDC GslMetafileDc = nullptr;
 
 namespace {

@@ -1,5 +1,6 @@
 // Case tables of the GDI conversions: line types, hatches, simulation,
 // colours, result codes, point lists, character sets.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -83,7 +84,7 @@ TEST_F(Conversions, ColourToColorref)
     const float grey[4] = {0.5f, 0.25f, 1.0f, 0};
     EXPECT_EQ(RgbToColorref(grey), RGB(127, 63, 255));
     // Components outside 0..1 (or not a number) are clamped, not wrapped.
-    const float wild[4] = {2.0f, -1.0f, std::nanf(""), 0};
+    const float wild[4] = {2.0f, -1.0f, NAN, 0};
     EXPECT_EQ(RgbToColorref(wild), RGB(255, 0, 0));
     CurrentOptions()->UsePaletteColors = 1;
     EXPECT_EQ(RgbToColorref(grey), 0x02000000u | RGB(127, 63, 255));

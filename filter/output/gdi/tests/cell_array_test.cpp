@@ -1,0 +1,183 @@
+// Cell arrays drawn as 24-bit images, with the mask of transparent cells,
+// and the bounds on sizes that come from the file.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "emf_fixture.h"
+#include "gdi_objects.h"
+#include "gdi_services.h"
+
+namespace {
+
+using CellArrays = MetafileTest;
+
+// Runs of (count, red, green, blue).
+std::vector<float> runs(std::initializer_list<std::initializer_list<float>> list)
+{
+    std::vector<float> out;
+    for (const auto& r : list)
+        out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
+// P at the bottom left of a 100 x 100 square, R at the bottom right, Q top right.
+const DevicePoint Corners[3] = {{50, 150}, {150, 50}, {150, 150}};
+const uint8_t FirstAndLast[2] = {1, 1};
+const uint8_t FirstOnly[2] = {1, 0};
+const uint8_t Middle[2] = {0, 0};
+const uint8_t LastOnly[2] = {0, 1};
+
+int cellArray(GslWorkstation* ws, int32_t nx, int32_t ny, int32_t rows, const std::vector<float>& cells,
+              const uint8_t* flags, int* status)
+{
+    return GSLcellArray(ws, Corners, Corners, nx, ny, rows, cells.data(), int32_t(cells.size()), 0, 1, flags,
+                        status);
+}
+
+void drawUnderlay(GslWorkstation* ws)
+{
+    FillAttributeRecord fill = SolidFill(0, 0, 1);
+    EdgeAttributeRecord edge = NoEdge();
+    const DevicePoint all[4] = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
+    int status = 0;
+    GSLpolygon(ws, &edge, &fill, 4, all, &status);
+}
+
+TEST_F(CellArrays, FirstRowIsTheBottomLine)
+{
+    // Two rows of two cells: red, green (bottom), then black, white (top).
+    auto cells = runs({{1, 1, 0, 0}, {1, 0, 1, 0}, {1, 0, 0, 0}, {1, 1, 1, 1}});
+    EXPECT_EQ(cellArray(ws, 2, 2, 2, cells, FirstAndLast, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(GslState.cellImage, nullptr);   // both images are freed at the end
+    Play();
+    EXPECT_EQ(Pixel(70, 130), Red);
+    EXPECT_EQ(Pixel(130, 130), Green);
+    EXPECT_EQ(Pixel(70, 70), Black);
+    EXPECT_EQ(Pixel(130, 70), White);
+    EXPECT_EQ(Pixel(160, 100), White);   // outside
+    auto images = All(EMR_STRETCHDIBITS);
+    ASSERT_EQ(images.size(), 1u);
+    const EMRSTRETCHDIBITS& s = images[0]->as<EMRSTRETCHDIBITS>();
+    EXPECT_EQ(s.dwRop, DWORD(SRCCOPY));
+    EXPECT_EQ(s.xDest, 49);   // moved by 0.5 and truncated
+    EXPECT_EQ(s.yDest, 49);
+    EXPECT_EQ(s.cxDest, 100);
+    EXPECT_EQ(s.cyDest, 100);
+    auto info = reinterpret_cast<const BITMAPINFOHEADER*>(images[0]->bytes.data() + s.offBmiSrc);
+    EXPECT_EQ(info->biBitCount, 24);
+    EXPECT_EQ(info->biWidth, 2);
+    EXPECT_EQ(info->biHeight, 2);
+    auto modes = All(EMR_SETSTRETCHBLTMODE);
+    ASSERT_EQ(modes.size(), 2u);
+    EXPECT_EQ(modes[0]->as<EMRSETSTRETCHBLTMODE>().iMode, DWORD(COLORONCOLOR));
+    EXPECT_EQ(modes[1]->as<EMRSETSTRETCHBLTMODE>().iMode, DWORD(HALFTONE));
+}
+
+TEST_F(CellArrays, TransparentCellsShowWhatLiesBeneath)
+{
+    drawUnderlay(ws);
+    const float transparent[4] = {1, 1, 1, 0};
+    GSLtransparentCellColour(ws, 1, transparent, 0, &status);
+    // One row per call; the transparent cell is in the first row only.
+    EXPECT_EQ(cellArray(ws, 2, 2, 1, runs({{1, 1, 1, 1}, {1, 1, 0, 0}}), FirstOnly, &status), 0);
+    EXPECT_EQ(cellArray(ws, 2, 2, 1, runs({{2, 0, 1, 0}}), LastOnly, &status), 0);
+    Play();
+    EXPECT_EQ(Pixel(70, 130), Blue);    // transparent: the underlay
+    EXPECT_EQ(Pixel(130, 130), Red);
+    EXPECT_EQ(Pixel(70, 70), Green);
+    EXPECT_EQ(Pixel(130, 70), Green);
+    auto images = All(EMR_STRETCHDIBITS);
+    ASSERT_EQ(images.size(), 2u);   // mask, then colour
+    EXPECT_EQ(images[0]->as<EMRSTRETCHDIBITS>().dwRop, DWORD(SRCAND));
+    EXPECT_EQ(images[1]->as<EMRSTRETCHDIBITS>().dwRop, DWORD(SRCPAINT));
+}
+
+TEST_F(CellArrays, TransparentColourOffDrawsTheCell)
+{
+    drawUnderlay(ws);
+    const float transparent[4] = {1, 1, 1, 0};
+    GSLtransparentCellColour(ws, 0, transparent, 0, &status);
+    EXPECT_EQ(cellArray(ws, 1, 1, 1, runs({{1, 1, 1, 1}}), FirstAndLast, &status), 0);
+    Play();
+    EXPECT_EQ(Pixel(100, 100), White);
+}
+
+TEST_F(CellArrays, TransparentCellComment)
+{
+    const float colour[4] = {1.0f, 0.5f, 0.0f, 0};
+    GSLtransparentCellColour(ws, 0x1FF, colour, 0, &status);   // the low byte is -1
+    EXPECT_EQ(GslState.transparentIndicator, -1);
+    auto comments = All(EMR_GDICOMMENT);
+    ASSERT_EQ(comments.size(), 1u);
+    const EMRGDICOMMENT& c = comments[0]->as<EMRGDICOMMENT>();
+    const std::string text(reinterpret_cast<const char*>(c.Data), c.cbData);
+    EXPECT_EQ(text, "CGMTransparentCellEscape22 -1 255 127 0");   // no terminating zero
+}
+
+TEST_F(CellArrays, RunsBeyondTheRowAreDropped)
+{
+    // A run of 5 cells in a row of 2: the rest of the run is not carried on.
+    auto cells = runs({{5, 1, 0, 0}, {1, 0, 1, 0}, {1, 0, 0, 1}});
+    EXPECT_EQ(cellArray(ws, 2, 2, 2, cells, FirstAndLast, &status), 0);
+    Play();
+    EXPECT_EQ(Pixel(70, 130), Red);
+    EXPECT_EQ(Pixel(130, 130), Red);
+    EXPECT_EQ(Pixel(70, 70), Green);
+    EXPECT_EQ(Pixel(130, 70), Blue);
+}
+
+TEST_F(CellArrays, RowInSeveralChunksIsContinued)
+{
+    // A row of 4 cells delivered in two calls, as the layer hands over
+    // chunks of long rows.
+    EXPECT_EQ(cellArray(ws, 4, 1, 1, runs({{2, 1, 0, 0}}), FirstOnly, &status), 0);
+    EXPECT_EQ(cellArray(ws, 4, 1, 1, runs({{1, 0, 1, 0}}), Middle, &status), 0);
+    EXPECT_EQ(cellArray(ws, 4, 1, 1, runs({{1, 0, 0, 1}}), LastOnly, &status), 0);
+    Play();
+    EXPECT_EQ(Pixel(60, 100), Red);
+    EXPECT_EQ(Pixel(90, 100), Red);
+    EXPECT_EQ(Pixel(110, 100), Green);
+    EXPECT_EQ(Pixel(140, 100), Blue);
+}
+
+TEST_F(CellArrays, RowsBeyondNyAreIgnored)
+{
+    auto cells = runs({{1, 1, 0, 0}, {1, 0, 1, 0}, {1, 0, 0, 1}});
+    EXPECT_EQ(cellArray(ws, 1, 2, 3, cells, FirstAndLast, &status), 0);
+    Play();
+    EXPECT_EQ(Pixel(100, 130), Red);
+    EXPECT_EQ(Pixel(100, 70), Green);
+}
+
+TEST_F(CellArrays, SizesFromTheFileAreBounded)
+{
+    const struct {
+        int32_t nx;
+        int32_t ny;
+    } cases[] = {{0, 5}, {5, 0}, {-1, 3}, {100000, 100000}, {INT32_MAX, 2}, {2, INT32_MAX}, {3000, 4000}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(cellArray(ws, c.nx, c.ny, 1, runs({{1, 1, 0, 0}}), FirstOnly, &status), 1)
+            << c.nx << " x " << c.ny;
+        EXPECT_EQ(GslState.cellImage, nullptr);
+        // The later calls of a refused array are refused too.
+        EXPECT_EQ(cellArray(ws, c.nx, c.ny, 1, runs({{1, 1, 0, 0}}), LastOnly, &status), 1);
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_EQ(Count(EMR_STRETCHDIBITS), 0);
+}
+
+TEST_F(CellArrays, UnfinishedArrayIsReleased)
+{
+    EXPECT_EQ(cellArray(ws, 2, 2, 1, runs({{2, 1, 0, 0}}), FirstOnly, &status), 0);
+    BITMAPINFOHEADER* first = GslState.cellImage;
+    ASSERT_NE(first, nullptr);
+    // A new array before the last call: the old images go, the new ones come.
+    EXPECT_EQ(cellArray(ws, 1, 1, 1, runs({{1, 0, 1, 0}}), FirstAndLast, &status), 0);
+    EXPECT_EQ(GslState.cellImage, nullptr);
+    Play();
+    EXPECT_EQ(Pixel(100, 100), Green);
+}
+
+}  // namespace
