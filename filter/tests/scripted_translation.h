@@ -1,0 +1,7 @@
+// The translation that unit tests run in place of the import driver's.
+#pragma once
+#include <functional>
+
+#include "translation.h"
+
+extern std::function<int32_t(TranslationRecord*)> g_scriptedTranslation;
