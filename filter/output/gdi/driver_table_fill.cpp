@@ -38,6 +38,8 @@ static_assert(sameForm<PolygonSetEntry>(GSLpolygonSet));
 static_assert(sameForm<RectangleEntry>(GSLrectangle));
 static_assert(sameForm<CircleEntry>(GSLcircle));
 static_assert(sameForm<CellArrayEntry>(GSLcellArray));
+static_assert(sameForm<ProducerDefaultsEntry>(GSLinqProducerDefaults));
+static_assert(sameForm<TypeHookEntry>(GSLproducerMarkerType));
 
 namespace {
 
@@ -94,9 +96,11 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_errorCount, GSLcountError);
     put(Slot_pollAbort, GSLpollAbort);
     put(Slot_readAbort, GSLreadAbort);
-    // Entries of the text output, structures, host data, producer quirks and
-    // tiles are added here as their parts land (slots 31, 38 to 40, 64, 65,
-    // 68, 69, 80, 84, 94, 107, 108, 124 to 134); until then the slots stay
+    put(Slot_producerDefaults, GSLinqProducerDefaults);
+    put(Slot_markerTypeHook, GSLproducerMarkerType);
+    // Entries of the text output, structures, host data and tiles are added
+    // here as their parts land (slots 31, 38 to 40, 64, 65, 68, 69, 80, 94,
+    // 108, 124 to 134); until then the slots stay
     // empty and the interpreter's own fallbacks apply.
     if (table)
         *table = &g_gslTable;

@@ -173,6 +173,12 @@ int GSLreadAbort(void* user, int32_t fileSize, int32_t filePosition);
 int GSLfindPattern(int32_t patternIndex, uint8_t* destination, int32_t size);
 
 int GSLbracket(void* user, int first, int phase, int second, int kind, int* status);
+// Producer quirks.
+struct ProducerColourRecord;
+int GSLinqProducerDefaults(void* user, int one, ProducerColourRecord* record, int* status);
+void ProducerDefaultTables(ProducerColourRecord* record);
+int32_t ProducerFontIndex(int32_t cgmFont);
+int GSLproducerMarkerType(void* user, int32_t* type, int* status);
 int GSLdelimiter(void* user, int code, const char* name, int* status);
 int GSLmetafileDescriptor(void* user, int id, const intptr_t* values, int count, int* status);
 int GSLtransparentCellColour(void* user, int32_t indicator, const float* colour, int32_t index, int* status);

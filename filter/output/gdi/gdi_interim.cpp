@@ -22,10 +22,6 @@ const uint8_t* ApsIdStackTop(int32_t* length)
 
 void ApsIdStackFree() {}
 
-// Producer quirks: no producer is detected.
-void DetectProducer(const char*) {}
-void ForgetProducerColourTable() {}
-
 // Pattern simulation: classification and the colour list are complete; the
 // fills themselves draw nothing yet (the areas keep the black interior).
 int PatternWinCompat(const FillAttributeRecord* fill, int32_t* entryIndex)
