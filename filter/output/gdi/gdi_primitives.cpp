@@ -92,8 +92,14 @@ int GSLsetVdcWindow(void*, float x1, float y1, float x2, float y2, int* status)
     r[2] = truncated(x2);
     r[3] = truncated(y2);
     if (options().InsertWindow) {
+        // The window flips VDC's upward y only in an anisotropic mapping; the
+        // viewport keeps the device rectangle on 0..16383, where the saved
+        // clip region lies.
+        SetMapMode(GslMetafileDc, MM_ANISOTROPIC);
         SetWindowOrgEx(GslMetafileDc, r[0], r[3], nullptr);
         SetWindowExtEx(GslMetafileDc, r[2] - r[0], r[1] - r[3], nullptr);
+        SetViewportOrgEx(GslMetafileDc, 0, 0, nullptr);
+        SetViewportExtEx(GslMetafileDc, r[2] - r[0], r[3] - r[1], nullptr);
     }
     // One saved region per picture: the previous picture's is released.
     if (GslState.savedClipRegion)

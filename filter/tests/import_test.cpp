@@ -1,0 +1,376 @@
+// ImportGR through the real exports: hand-made metafiles read back as
+// records and pixels, every real file, the dialogs, and bad input.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cgm_builder.h"
+#include "import_host.h"
+#include "test_files.h"
+
+using namespace importhost;
+
+namespace {
+constexpr uint32_t White = 0xFFFFFF;
+constexpr uint32_t Black = 0x000000;
+
+#define REQUIRE_IMPORT()                                                      \
+    do {                                                                      \
+        ASSERT_NE(filter().module, nullptr) << "cannot load " << dllPath();   \
+        ASSERT_NE(filter().importGR, nullptr);                                \
+    } while (0)
+
+// A picture of 1000 x 1000 VDC with the given body, version 1 defaults.
+std::string picture(const std::string& name, const std::function<void(BinaryCgm&)>& body)
+{
+    BinaryCgm m;
+    BinaryCgm::Bytes extent;
+    for (int v : {0, 0, 1000, 1000})
+        BinaryCgm::i16(extent, v);
+    m.beginMetafile(name).version(1);
+    m.beginPicture(name).element(2, 6, extent).beginPictureBody();
+    body(m);
+    m.endPicture().endMetafile();
+    return windowsPath(testfiles::writeTemp(name + ".cgm", m.data));
+}
+
+BinaryCgm::Bytes words(std::initializer_list<int> values)
+{
+    BinaryCgm::Bytes b;
+    for (int v : values)
+        BinaryCgm::i16(b, v);
+    return b;
+}
+
+BinaryCgm::Bytes colour(int r, int g, int b) { return {uint8_t(r), uint8_t(g), uint8_t(b)}; }
+
+std::string firstComment(const std::vector<Record>& list)
+{
+    for (const Record& r : list) {
+        if (r.type == EMR_HEADER)
+            continue;
+        if (r.type != EMR_GDICOMMENT)
+            return "";
+        uint32_t size;
+        std::memcpy(&size, r.data.data(), 4);
+        return std::string(reinterpret_cast<const char*>(r.data.data()) + 4, size);
+    }
+    return "";
+}
+}
+
+TEST(Import, ExportsByNameAndOrdinal)
+{
+    REQUIRE_IMPORT();
+    EXPECT_EQ(filter().importGR, filter().importGRByOrdinal);
+}
+
+TEST(Import, VersionCommentComesFirstAndBoxIsThePicture)
+{
+    REQUIRE_IMPORT();
+    Import im;
+    importFile(picture("diagonal", [](BinaryCgm& m) { m.polyline({0, 0, 1000, 1000}); }), &im);
+    ASSERT_EQ(im.result, 0);
+    ASSERT_NE(im.metafile, nullptr);
+    auto list = records(im.metafile);
+    EXPECT_EQ(firstComment(list), "KQR: gravfl\tv    5.52d2 [00000000]");
+    EXPECT_GT(countOf(list, {EMR_POLYLINE, EMR_POLYLINE16}), 0u);
+    EXPECT_EQ(im.box[0], 0.0f);
+    EXPECT_EQ(im.box[1], 0.0f);
+    EXPECT_NEAR(im.width() / im.height(), 1.0f, 0.01f);
+}
+
+TEST(Import, DrawingReadBackAsPixels)
+{
+    REQUIRE_IMPORT();
+    struct Filled {
+        const char* name;
+        BinaryCgm::Bytes fillColour;
+        uint32_t expected;
+    } filled[] = {{"red", colour(255, 0, 0), 0xFF0000}, {"blue", colour(0, 0, 255), 0x0000FF}};
+    for (const Filled& f : filled) {
+        Import im;
+        std::string path = picture(std::string("filled-") + f.name, [&](BinaryCgm& m) {
+            m.element(2, 2, words({1}));                 // COLOUR SELECTION MODE direct
+            m.element(5, 22, words({1}));                // INTERIOR STYLE solid
+            m.element(5, 23, f.fillColour);              // FILL COLOUR
+            BinaryCgm::Bytes square = words({250, 250, 750, 250, 750, 750, 250, 750});
+            m.element(4, 7, square);                     // POLYGON
+        });
+        importFile(path, &im);
+        ASSERT_EQ(im.result, 0) << f.name;
+        Pixels px = render(im.metafile, 100, 100);
+        EXPECT_EQ(px.at(50, 50), f.expected) << f.name;
+        EXPECT_EQ(px.at(5, 5), White) << f.name;
+        EXPECT_EQ(px.at(95, 95), White) << f.name;
+    }
+    {
+        // VDC y grows upward: a square in the top-left quarter of the VDC
+        // extent is at the top left of the picture.
+        Import im;
+        importFile(picture("top-left", [](BinaryCgm& m) {
+                       m.element(2, 2, words({1}));
+                       m.element(5, 22, words({1}));
+                       m.element(5, 23, colour(255, 0, 0));
+                       m.element(4, 7, words({0, 500, 500, 500, 500, 1000, 0, 1000}));
+                   }),
+                   &im);
+        ASSERT_EQ(im.result, 0);
+        Pixels px = render(im.metafile, 100, 100);
+        EXPECT_EQ(px.at(25, 25), 0xFF0000u);
+        EXPECT_EQ(px.at(25, 75), White);
+        EXPECT_EQ(px.at(75, 25), White);
+    }
+    {
+        Import im;
+        importFile(picture("horizontal", [](BinaryCgm& m) {
+                       m.element(5, 3, words({30}));     // LINE WIDTH
+                       m.polyline({0, 500, 1000, 500});
+                   }),
+                   &im);
+        ASSERT_EQ(im.result, 0);
+        Pixels px = render(im.metafile, 100, 100);
+        EXPECT_NE(px.at(50, 50), White) << "the line crosses the middle";
+        EXPECT_EQ(px.at(50, 10), White);
+        EXPECT_EQ(px.at(50, 90), White);
+    }
+}
+
+TEST(Import, ClippingKeepsTheDrawingInsideTheClipRectangle)
+{
+    REQUIRE_IMPORT();
+    Import im;
+    importFile(picture("clipped",
+                       [](BinaryCgm& m) {
+                           m.element(3, 5, words({0, 0, 500, 1000}));   // CLIP RECTANGLE: left half
+                           m.element(3, 6, words({1}));                 // CLIP INDICATOR on
+                           m.element(2, 2, words({1}));
+                           m.element(5, 22, words({1}));
+                           m.element(5, 23, colour(0, 128, 0));
+                           m.element(4, 7, words({100, 100, 900, 100, 900, 900, 100, 900}));
+                       }),
+               &im);
+    ASSERT_EQ(im.result, 0);
+    Pixels px = render(im.metafile, 100, 100);
+    EXPECT_EQ(px.at(30, 50), 0x008000u);
+    EXPECT_EQ(px.at(70, 50), White) << "right of the clip rectangle";
+}
+
+TEST(Import, BackgroundModes)
+{
+    REQUIRE_IMPORT();
+    // The picture's own background is green; the option colour is blue.
+    std::string path = picture("background", [](BinaryCgm& m) { m.polyline({0, 0, 10, 10}); });
+    BinaryCgm m;
+    BinaryCgm::Bytes extent = words({0, 0, 1000, 1000});
+    m.beginMetafile("background").version(1);
+    m.beginPicture("background").element(2, 6, extent).element(2, 7, colour(0, 255, 0)).beginPictureBody();
+    m.polyline({0, 500, 1000, 500}).endPicture().endMetafile();
+    path = windowsPath(testfiles::writeTemp("background.cgm", m.data));
+    struct Case {
+        int32_t mode;
+        uint32_t corner;
+        size_t polygons;
+    } cases[] = {{1, 0x00FF00, 1}, {2, 0x0000FF, 1}, {0, White, 0}};
+    for (const Case& c : cases) {
+        HGLOBAL options = nullptr;
+        filter().getFilterInfo(2, "VUROZEV", &options, 0);
+        poke<int32_t>(options, OffDisplay, 3);
+        poke<int32_t>(options, OffBackgroundMode, c.mode);
+        poke<float>(options, OffBackGroundRed, 0.0f);
+        poke<float>(options, OffBackGroundRed + 4, 0.0f);
+        poke<float>(options, OffBackGroundRed + 8, 1.0f);
+        std::vector<uint8_t> spec(8 + MAX_PATH, 0);
+        std::snprintf(reinterpret_cast<char*>(spec.data()) + 8, MAX_PATH, "%s", path.c_str());
+        uint8_t pict[24] = {};
+        ASSERT_EQ(filter().importGR(nullptr, spec.data(), pict, options), 0) << c.mode;
+        GlobalFree(options);
+        HENHMETAFILE metafile;
+        std::memcpy(&metafile, pict, sizeof metafile);
+        EXPECT_EQ(countOf(records(metafile), {EMR_POLYGON, EMR_POLYGON16}), c.polygons) << c.mode;
+        if (c.polygons) {
+            Pixels px = render(metafile, 50, 50);
+            EXPECT_EQ(px.at(2, 2), c.corner) << c.mode;
+        }
+        DeleteEnhMetaFile(metafile);
+    }
+}
+
+TEST(Import, EveryRealFileGivesAPictureOfItsExtent)
+{
+    REQUIRE_IMPORT();
+    std::vector<std::string> files = testfiles::corpusFiles();
+    for (const auto& path : testfiles::generatedFiles())
+        if (path.find("clear") == std::string::npos)
+            files.push_back(path);
+    ASSERT_FALSE(files.empty());
+    for (const auto& path : files) {
+        Import im;
+        importFile(windowsPath(path), &im);
+        ASSERT_EQ(im.result, 0) << path;
+        ASSERT_NE(im.metafile, nullptr) << path;
+        float vdcWidth = std::fabs(im.extent[2] - im.extent[0]);
+        float vdcHeight = std::fabs(im.extent[3] - im.extent[1]);
+        ASSERT_GT(vdcWidth, 0.0f) << path;
+        ASSERT_GT(vdcHeight, 0.0f) << path;
+        EXPECT_NEAR(im.width() / im.height(), vdcWidth / vdcHeight, 0.02 * vdcWidth / vdcHeight)
+            << path << ": box " << im.width() << " x " << im.height() << ", extent " << im.extent[0] << ","
+            << im.extent[1] << " " << im.extent[2] << "," << im.extent[3];
+        // Some drawings use a corner of a large extent: look at 600 pixels.
+        int w = 600;
+        int h = std::max(1, int(w * im.height() / im.width()));
+        Pixels px = render(im.metafile, w, std::min(h, 3000));
+        uint32_t corner = px.at(0, 0);
+        // Text is not drawn yet: gnuplot's text page is white boxes and text.
+        if (path.find("gnuplot-text") == std::string::npos)
+            EXPECT_GT(px.countNot(corner), 50u) << path << ": the picture is blank";
+    }
+}
+
+TEST(Import, BadInputGivesResultCodes)
+{
+    REQUIRE_IMPORT();
+    std::vector<uint8_t> notCgm = {'h', 'e', 'l', 'l', 'o', '\n'};
+    struct Case {
+        std::string path;
+        int32_t picture;
+        int32_t result;
+    } cases[] = {
+        {windowsPath(testfiles::tempPath("no-such-file.cgm")), 1, 5813},
+        {windowsPath(testfiles::writeTemp("not-cgm.txt", notCgm)), 1, 5813},
+        {picture("one-picture", [](BinaryCgm& m) { m.polyline({0, 0, 10, 10}); }), 9, 5813},
+    };
+    for (const Case& c : cases) {
+        Import im;
+        Settings s;
+        s.picture = c.picture;
+        importFile(c.path, &im, s);
+        EXPECT_EQ(im.result, c.result) << c.path;
+        EXPECT_EQ(im.metafile, nullptr) << c.path;
+    }
+    // Cuts of a real file: a result code each, never a crash or a hang.
+    std::vector<uint8_t> whole = testfiles::readAll(std::string(CGM_CORPUS_DIR) + "/AIRWRENC.CGM");
+    for (size_t cut = 0; cut < whole.size(); cut += 97) {
+        std::string path = windowsPath(
+            testfiles::writeTemp("cut-import.cgm", std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut))));
+        Import im;
+        importFile(path, &im);
+        if (im.result != 0)
+            EXPECT_EQ(im.metafile, nullptr) << "cut at " << cut;
+    }
+}
+
+namespace {
+BOOL CALLBACK findOwnDialog(HWND w, LPARAM out)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char cls[32] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(w) && std::strcmp(cls, "#32770") == 0) {
+        *reinterpret_cast<HWND*>(out) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Presses a button of the first dialog of this process that shows up.
+struct DialogPresser {
+    std::atomic<bool> seen{false};
+    std::atomic<bool> stop{false};
+    std::thread worker;
+    DialogPresser(int button)
+    {
+        worker = std::thread([this, button] {
+            for (int i = 0; i < 3000 && !stop; ++i) {
+                HWND dialog = nullptr;
+                EnumWindows(findOwnDialog, reinterpret_cast<LPARAM>(&dialog));
+                if (dialog) {
+                    seen = true;
+                    PostMessageA(dialog, WM_COMMAND, button, 0);
+                    return;
+                }
+                Sleep(5);
+            }
+        });
+    }
+    ~DialogPresser()
+    {
+        stop = true;
+        worker.join();
+    }
+};
+
+std::string largeMetafile()
+{
+    BinaryCgm m;
+    m.beginMetafile("large").version(1).beginPicture("large").beginPictureBody();
+    std::vector<int> xy;
+    for (int i = 0; i < 400; ++i) {
+        xy.push_back((i * 37) % 30000);
+        xy.push_back((i * 91) % 30000);
+    }
+    BinaryCgm::Bytes points;
+    for (int v : xy)
+        BinaryCgm::i16(points, v);
+    while (m.data.size() < (8u << 20))
+        m.element(4, 1, points);
+    m.endPicture().endMetafile();
+    return windowsPath(testfiles::writeTemp("large.cgm", m.data));
+}
+}
+
+TEST(Import, NoWindowWithDisplayNone)
+{
+    REQUIRE_IMPORT();
+    DialogPresser presser(IDCANCEL);
+    Import im;
+    importFile(picture("quiet", [](BinaryCgm& m) { m.polyline({0, 0, 10, 10}); }), &im);
+    EXPECT_EQ(im.result, 0);
+    EXPECT_FALSE(presser.seen) << "Display 3 shows no window";
+}
+
+TEST(Import, CancellingTheProgressDialog)
+{
+    REQUIRE_IMPORT();
+    std::string path = largeMetafile();
+    DialogPresser presser(IDCANCEL);
+    Import im;
+    Settings s;
+    s.display = 0;
+    importFile(path, &im, s);
+    EXPECT_TRUE(presser.seen) << "Display 0 shows the progress dialog";
+    EXPECT_EQ(im.result, 5355);
+    EXPECT_EQ(im.metafile, nullptr);
+}
+
+TEST(Import, ErrorSummaryWhenErrorsWereCountedAndShown)
+{
+    REQUIRE_IMPORT();
+    // A polyline with an odd number of coordinates is an error the driver counts.
+    std::string path = picture("with-error", [](BinaryCgm& m) { m.element(4, 1, words({0, 0, 9})); });
+    {
+        DialogPresser presser(IDOK);
+        Import im;
+        Settings s;
+        s.display = 2;
+        s.showErrors = 1;
+        importFile(path, &im, s);
+        EXPECT_TRUE(presser.seen) << "the error summary";
+        EXPECT_NE(im.result, 0);
+    }
+    {
+        DialogPresser presser(IDOK);
+        Import im;
+        importFile(path, &im);
+        EXPECT_FALSE(presser.seen) << "no summary without ShowErrors";
+        EXPECT_NE(im.result, 0);
+    }
+}
