@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "alloc.h"
+#include "control_elements.h"
 #include "device_description.h"
 #include "driver_table.h"
 #include "errors.h"
@@ -166,6 +167,7 @@ void beginPictureStart()
 {
     InterpreterContext& c = ctx();
     c.element.precision = c.metafilePrecision;
+    c.declaredVdc = c.defaultDeclaredVdc;
     restorePictureModes();
     OutputState& os = out();
     os.currentBlock = &os.currentAttributes;
@@ -233,6 +235,7 @@ void rsxdlm(int* result)
             drawBackground(0, &status);
         }
         freePatternEntries();
+        freePrimContexts();
         freeAttrBlock(&os.bodyStartAttributes);
         freeDeviceMatrixStack();
         os.mappingReady = 0;

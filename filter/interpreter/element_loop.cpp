@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "attribute_elements.h"
+#include "control_elements.h"
 #include "delimiter_elements.h"
 #include "driver_table.h"
 #include "element_codes.h"
@@ -16,7 +18,7 @@
 #include "state_table.h"
 
 // Classes whose handlers exist; the others are read and passed over.
-ClassHandler classHandlers[ClassHandlerCount] = {rsxdlm, rsxmfd, rsxpcd, nullptr, rsxgpr};
+ClassHandler classHandlers[ClassHandlerCount] = {rsxdlm, rsxmfd, rsxpcd, rsxctl, rsxgpr, rsxatr};
 
 void registerClassHandler(int cls, ClassHandler handler)
 {

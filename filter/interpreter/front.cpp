@@ -6,6 +6,8 @@
 
 #include "alloc.h"
 #include "charset_list.h"
+#include "closed_shapes.h"
+#include "curves.h"
 #include "delimiter_elements.h"
 #include "errors.h"
 #include "font_config.h"
@@ -55,6 +57,9 @@ void commandCreate(FrontWord* words, int* status)
         return;
     }
     initOutputState();
+    // Process-wide tables; filling them again changes nothing.
+    registerShapeReaders();
+    installCurveServices();
     os->traceStream = reinterpret_cast<FILE*>(words[0]);
     words[1] = reinterpret_cast<FrontWord>(os);
 }

@@ -51,6 +51,18 @@ struct DeclaredRealPrecision {
     int32_t digits;
 };
 
+// VDC INTEGER and VDC REAL PRECISION as the character and clear-text
+// encodings declare them.
+struct DeclaredVdcPrecision {
+    int32_t integerMinimum;     // clear text
+    int32_t integerMaximum;
+    int32_t characterWords[3];  // character encoding
+    int32_t characterForm;
+    float realMinimum;          // clear text
+    float realMaximum;
+    int32_t realDigits;
+};
+
 struct StringContinuation {
     int32_t remaining;     // bytes of the current piece still unread
     int32_t continued;     // 1 when a further piece follows
@@ -186,6 +198,10 @@ struct InterpreterContext {
     SpecificationModes defaultModes;
     int32_t defaultColourSelectionMode;
     DeclaredRealPrecision declaredReal;
+    // Declared VDC precisions in force, and the copy the defaults
+    // replacement leaves for every BEGIN PICTURE.
+    DeclaredVdcPrecision declaredVdc;
+    DeclaredVdcPrecision defaultDeclaredVdc;
 };
 
 InterpreterContext* currentContext();

@@ -17,6 +17,7 @@ constexpr int MaxInstances = 5;
 struct FontConfigEntry;   // font_config.h
 struct FontMapCacheRow;
 struct PatternEntry;      // geometry.h
+struct SavedPrimitiveContext;   // control_elements.h
 
 // File-backed memory input of front option 13.
 struct MemoryInput {
@@ -119,6 +120,9 @@ struct OutputState {
     AttributeBlock defaultAttributes;       // metafile defaults
     AttributeBlock bodyStartAttributes;     // taken at BEGIN PICTURE BODY
     AttributeBlock* currentBlock;           // the block element implementations write
+    uint8_t replayFlag;                     // raised while a COPY SEGMENT replay runs
+    SavedPrimitiveContext* primitiveContexts;   // SAVE PRIMITIVE CONTEXT records of the picture
+    int32_t primitiveContextCount;
     // Output layer: effective attribute records (the driver attribute
     // cache), clip state last sent, point buffer size (filter/output).
     OutputLayerState outputLayer;

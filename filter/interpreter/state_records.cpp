@@ -3,6 +3,7 @@
 #include "alloc.h"
 #include "attribute_block.h"
 #include "colour_tables.h"
+#include "control_elements.h"
 #include "font_config.h"
 #include "geometry.h"
 #include "input.h"
@@ -56,6 +57,7 @@ void freeInstanceOwned(OutputState* os)
         kqr_free(os->patternEntries[i].further);
     }
     kqr_free(os->patternEntries);
+    freePrimContexts();
     freeAttrBlock(&os->currentAttributes);
     freeAttrBlock(&os->defaultAttributes);
     freeAttrBlock(&os->bodyStartAttributes);

@@ -110,5 +110,10 @@ struct OutputLayerServices {
     // Font library: availability and lookup of a name (row >= 0 when known).
     int (*fontLibraryAvailable)();
     int (*findFont)(const char* name);
+    // Closed-figure collector for CONNECTING EDGE: the edge flag of the last
+    // collected point (none while the figure is empty), and the snapshot of
+    // the edges collected so far with their edge attributes.
+    int32_t* (*figureLastEdgeFlag)();
+    void (*figureEdgeSnapshot)();
 };
 OutputLayerServices* outputLayerServices();

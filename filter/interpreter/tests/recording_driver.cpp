@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "curves.h"
 #include "primitives.h"
 
 namespace {
@@ -361,3 +362,106 @@ void RecordingDriver::addInquiryEntries()
 }
 
 void RecordingDriver::addClipPolygonEntry() { set(table, Slot_clipPolygon, clipPolygonOut); }
+
+namespace {
+std::string splineText(const DeviceSplineRecord* s)
+{
+    std::string line = "order" + std::to_string(s->order) + " " + pointsText(s->count, s->points) + " knots";
+    for (int32_t i = 0; i < s->count + s->order && i < 8; ++i)
+        line += (i ? "," : " ") + number(s->knots[i]);
+    line += " t" + number(s->start) + ".." + number(s->end);
+    if (s->weights) {
+        line += " weights";
+        for (int32_t i = 0; i < s->count && i < 8; ++i)
+            line += (i ? "," : " ") + number(s->weights[i]);
+    }
+    return line;
+}
+
+int circularArcOut(void*, const LineAttributeRecord* r, const DevicePoint* c, const DevicePoint* s, float radius,
+                   float sweep, int closure, int* status)
+{
+    record("circularArc " + pointText(*c) + " start " + pointText(*s) + " r" + number(radius) + " sweep " +
+           number(sweep) + " closure " + std::to_string(closure) + " " + lineText(r));
+    return answerFor(Slot_circularArc, status);
+}
+
+int circularArcCloseOut(void*, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* c,
+                        float radius, const DevicePoint* s, float sweep, int closure, int* status)
+{
+    record("circularArcClose " + pointText(*c) + " start " + pointText(*s) + " r" + number(radius) + " sweep " +
+           number(sweep) + " closure " + std::to_string(closure) + " " + areaText(e, f));
+    return answerFor(Slot_circularArcClose, status);
+}
+
+int ellipseOut(void*, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* c,
+               const DevicePoint* d, int* status)
+{
+    record("ellipse " + pointText(*c) + " " + pointText(d[0]) + " " + pointText(d[1]) + " " + areaText(e, f));
+    return answerFor(Slot_ellipse, status);
+}
+
+int ellipticalArcOut(void*, const LineAttributeRecord* r, const DevicePoint* c, const DevicePoint* d,
+                     const DevicePoint* v, float sweep, int closure, int* status)
+{
+    record("ellipticalArc " + pointText(*c) + " " + pointText(d[0]) + " " + pointText(d[1]) + " vectors " +
+           pointText(v[0]) + " " + pointText(v[1]) + " sweep " + number(sweep) + " closure " +
+           std::to_string(closure) + " " + lineText(r));
+    return answerFor(Slot_ellipticalArc, status);
+}
+
+int ellipticalArcCloseOut(void*, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* c,
+                          const DevicePoint* d, const DevicePoint* v, float sweep, int closure, int* status)
+{
+    record("ellipticalArcClose " + pointText(*c) + " " + pointText(d[0]) + " " + pointText(d[1]) + " vectors " +
+           pointText(v[0]) + " " + pointText(v[1]) + " sweep " + number(sweep) + " closure " +
+           std::to_string(closure) + " " + areaText(e, f));
+    return answerFor(Slot_ellipticalArcClose, status);
+}
+
+int hyperbolicArcOut(void*, const LineAttributeRecord* r, const HyperbolicArcRecord* a, int* status)
+{
+    record("hyperbolicArc " + pointText(a->centre) + " " + pointText(a->transverse) + " " + pointText(a->conjugate) +
+           " vectors " + pointText(a->start) + " " + pointText(a->end) + " " + lineText(r));
+    return answerFor(Slot_hyperbolicArc, status);
+}
+
+int parabolicArcOut(void*, const LineAttributeRecord* r, const ParabolicArcRecord* a, int* status)
+{
+    record("parabolicArc " + pointText(a->tangentIntersection) + " " + pointText(a->start) + " " +
+           pointText(a->end) + " " + lineText(r));
+    return answerFor(Slot_parabolicArc, status);
+}
+
+int nubOut(void*, const LineAttributeRecord* r, const DeviceSplineRecord* s, int* status)
+{
+    record("nub " + splineText(s) + " " + lineText(r));
+    return answerFor(Slot_nub, status);
+}
+
+int nurbOut(void*, const LineAttributeRecord* r, const DeviceSplineRecord* s, int* status)
+{
+    record("nurb " + splineText(s) + " " + lineText(r));
+    return answerFor(Slot_nurb, status);
+}
+
+int connectingEdgeOut(void*, const EdgeAttributeRecord* e, int* status)
+{
+    record("connectingEdge v" + std::to_string(e->visibility));
+    return answerFor(Slot_connectingEdge, status);
+}
+}
+
+void RecordingDriver::addCurveEntries()
+{
+    set(table, Slot_circularArc, circularArcOut);
+    set(table, Slot_circularArcClose, circularArcCloseOut);
+    set(table, Slot_ellipse, ellipseOut);
+    set(table, Slot_ellipticalArc, ellipticalArcOut);
+    set(table, Slot_ellipticalArcClose, ellipticalArcCloseOut);
+    set(table, Slot_hyperbolicArc, hyperbolicArcOut);
+    set(table, Slot_parabolicArc, parabolicArcOut);
+    set(table, Slot_nub, nubOut);
+    set(table, Slot_nurb, nurbOut);
+    set(table, Slot_connectingEdge, connectingEdgeOut);
+}

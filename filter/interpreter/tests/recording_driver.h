@@ -36,5 +36,8 @@ struct RecordingDriver {
     // each logs "inquire <slot>" and leaves the interpreter's defaults.
     void addInquiryEntries();
     void addClipPolygonEntry();
+    // The curve and closed-shape entries the metafile driver leaves empty
+    // (slots 52 to 56, 58 to 61 and 117), logged and answered alike.
+    void addCurveEntries();
     void emptySlot(DriverSlot slot) { table.entry[slot] = nullptr; }
 };
