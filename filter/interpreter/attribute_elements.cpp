@@ -12,6 +12,7 @@
 #include "element_codes.h"
 #include "errors.h"
 #include "geometry.h"
+#include "growing_read.h"
 #include "interpreter_context.h"
 #include "metafile_descriptor.h"
 #include "output_state.h"
@@ -43,7 +44,6 @@ constexpr int TextGroupLastId = 20;
 
 // Values read in runs of this many, so a count from the file sizes memory
 // only as far as its data really go.
-constexpr int ReadRun = 1024;
 
 int needOne(int r) { return r == 1 ? 0 : (r < 0 ? r : ErrInsufficientData); }
 int needCount(int r, int n) { return r == n ? 0 : (r < 0 ? r : ErrInsufficientData); }
@@ -85,41 +85,6 @@ int readWidth(int mode, VdcValue* value)
     return needCount(rd().readVdcs(1, value), 1);
 }
 
-// Up to n values through read (which fills up to k and answers a count)
-// into an array that grows with the values actually present. 0 with
-// *array (null for n <= 0), or -68, -35 or the read error.
-template <class T, class Read>
-int readGrowing(int64_t n, T** array, Read read)
-{
-    *array = nullptr;
-    if (n <= 0)
-        return 0;
-    T* values = nullptr;
-    int64_t capacity = 0;
-    int64_t done = 0;
-    while (done < n) {
-        if (done == capacity) {
-            int64_t grown = capacity ? capacity * 2 : ReadRun;
-            if (grown > n)
-                grown = n;
-            if (growArray(size_t(grown), &values) != 0) {
-                kqr_free(values);
-                return ErrOutOfMemory;
-            }
-            capacity = grown;
-        }
-        const int64_t room = capacity - done;
-        const int want = int(room < ReadRun ? room : ReadRun);
-        const int r = read(want, values + done);
-        if (r < 0 || r < want) {
-            kqr_free(values);
-            return r < 0 ? r : ErrInsufficientData;
-        }
-        done += r;
-    }
-    *array = values;
-    return 0;
-}
 
 // ---- Element kinds shared by the groups ---------------------------------------
 

@@ -15,6 +15,7 @@
 #include "element_loop.h"
 #include "errors.h"
 #include "input.h"
+#include "growing_read.h"
 #include "interpreter_context.h"
 #include "output_state.h"
 #include "picture_descriptor.h"
@@ -36,7 +37,6 @@ constexpr int KindLocationType = 54;
 
 // Values are read in runs of this many, so a count from the file sizes
 // memory only as far as its data really go.
-constexpr int64_t ReadRun = 1024;
 
 // 0 when the reader delivered what was asked, else its error or -35.
 int needOne(int r) { return r == 1 ? 0 : (r < 0 ? r : ErrInsufficientData); }
@@ -71,41 +71,6 @@ void storePrecision(int32_t PrecisionSet::*field, int32_t value)
     ctx().metafilePrecision.*field = value;
 }
 
-// Reads up to n values through read (which fills up to k values and answers
-// a count) into an array that grows with the values actually present.
-// 0 with *array (null for n <= 0), or -35, -68 or the read error.
-template <class T, class Read>
-int readGrowing(int64_t n, T** array, Read read)
-{
-    *array = nullptr;
-    if (n <= 0)
-        return 0;
-    T* values = nullptr;
-    int64_t capacity = 0;
-    int64_t done = 0;
-    while (done < n) {
-        if (done == capacity) {
-            int64_t grown = capacity ? capacity * 2 : ReadRun;
-            if (grown > n)
-                grown = n;
-            if (growArray(size_t(grown), &values) != 0) {
-                kqr_free(values);
-                return ErrOutOfMemory;
-            }
-            capacity = grown;
-        }
-        const int64_t room = capacity - done;
-        const int want = int(room < ReadRun ? room : ReadRun);
-        const int r = read(want, values + done);
-        if (r < 0 || r < want) {
-            kqr_free(values);
-            return r < 0 ? r : ErrInsufficientData;
-        }
-        done += r;
-    }
-    *array = values;
-    return 0;
-}
 
 int readRealArray(int64_t n, float** array)
 {

@@ -416,7 +416,7 @@ int readIntArray(int32_t n, int32_t** array)
 }
 
 // The five hatch values in device units by the block's interior style
-// specification mode: start x, y, end x, y, cycle length.
+// mode: start x, y, end x, y, cycle length.
 void hatchToDevice(const float* given, const VdcValue* vdc, float* device)
 {
     const OutputState& os = out();

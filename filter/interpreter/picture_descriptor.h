@@ -1,5 +1,5 @@
-// Class 2: the picture descriptor elements. They set the specification
-// modes that decide how later widths and sizes are read and kept, the VDC
+// Class 2: the picture descriptor elements. They set the width, size and
+// interior modes that decide how later widths and sizes are read and kept, the VDC
 // extent and background colour, the bundle tables, private line types and
 // the hatch and geometric pattern definitions. Inside METAFILE DEFAULTS
 // REPLACEMENT they change the metafile defaults.

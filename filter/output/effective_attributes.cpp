@@ -108,7 +108,7 @@ float fromMillimetres(float value, int axis)
     return factor != 0.0f ? value / factor : value;
 }
 
-// Width or size by its specification mode into device units and a factor of
+// Width or size by its width or size mode into device units and a factor of
 // the nominal value.
 void widthByMode(int mode, VdcValue value, float nominal, float* device, float* relative)
 {

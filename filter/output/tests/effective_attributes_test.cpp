@@ -120,7 +120,7 @@ TEST(EffectiveAttributes, FillAndEdgeBundles)
     }
 }
 
-// Widths and sizes by specification mode, then clamped to the range the
+// Widths and sizes by their width and size modes, then clamped to the range the
 // driver reported; the same rules for lines, edges and markers.
 TEST(EffectiveAttributes, WidthModesAndClamping)
 {
