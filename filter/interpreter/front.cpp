@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "alloc.h"
+#include "cell_array_element.h"
 #include "charset_list.h"
 #include "closed_shapes.h"
 #include "curves.h"
@@ -59,6 +60,7 @@ void commandCreate(FrontWord* words, int* status)
     initOutputState();
     // Process-wide tables; filling them again changes nothing.
     registerShapeReaders();
+    registerCellArrayReader();
     installCurveServices();
     os->traceStream = reinterpret_cast<FILE*>(words[0]);
     words[1] = reinterpret_cast<FrontWord>(os);

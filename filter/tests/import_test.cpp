@@ -143,6 +143,32 @@ TEST(Import, DrawingReadBackAsPixels)
     }
 }
 
+TEST(Import, CellArrayCellsLandWhereTheCornersSay)
+{
+    REQUIRE_IMPORT();
+    // P top left, Q bottom right, R top right: rows run along P->R.
+    Import im;
+    importFile(picture("cells",
+                       [](BinaryCgm& m) {
+                           m.element(2, 2, words({1}));   // direct colour
+                           BinaryCgm::Bytes p = words({0, 1000, 1000, 0, 1000, 1000, 2, 2, 8, 1});
+                           for (auto rgb : {colour(255, 0, 0), colour(0, 255, 0)})
+                               p.insert(p.end(), rgb.begin(), rgb.end());
+                           for (auto rgb : {colour(0, 0, 255), colour(255, 255, 255)})
+                               p.insert(p.end(), rgb.begin(), rgb.end());
+                           m.element(4, 9, p);            // CELL ARRAY, packed
+                       }),
+               &im);
+    ASSERT_EQ(im.result, 0);
+    auto list = records(im.metafile);
+    EXPECT_GT(countOf(list, {EMR_STRETCHDIBITS, EMR_POLYGON, EMR_POLYGON16}), 1u);
+    Pixels px = render(im.metafile, 100, 100);
+    EXPECT_EQ(px.at(25, 25), 0xFF0000u);
+    EXPECT_EQ(px.at(75, 25), 0x00FF00u);
+    EXPECT_EQ(px.at(25, 75), 0x0000FFu);
+    EXPECT_EQ(px.at(75, 75), White);
+}
+
 TEST(Import, ClippingKeepsTheDrawingInsideTheClipRectangle)
 {
     REQUIRE_IMPORT();

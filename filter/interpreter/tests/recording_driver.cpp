@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cell_array.h"
 #include "curves.h"
 #include "primitives.h"
 
@@ -313,6 +314,28 @@ int clippingModesOut(void*, const ClippingModesRecord* r, int* status)
            std::to_string(r->markerMode) + "," + std::to_string(r->edgeMode));
     return answerFor(Slot_clippingModes, status);
 }
+
+// One line per call: size, band, every run as count:index or
+// count:(r,g,b), the local precision and the first/last flags.
+int cellArrayOut(void*, const DevicePoint*, const DevicePoint* band, int32_t nx, int32_t ny, int32_t rows,
+                 const float* runs, int32_t floatCount, int32_t precision, int32_t, const uint8_t* flags,
+                 int* status)
+{
+    const int per = outCellArrayState()->floatsPerColour == 4 ? 4 : 2;
+    std::string text = "cellArray " + std::to_string(nx) + "x" + std::to_string(ny) + " rows" +
+                       std::to_string(rows) + " band " + pointText(band[0]) + " " + pointText(band[1]) + " " +
+                       pointText(band[2]) + " runs";
+    for (int32_t i = 0; i + per <= floatCount; i += per) {
+        text += " " + number(runs[i]) + ":";
+        if (per == 2)
+            text += number(runs[i + 1]);
+        else
+            text += "(" + number(runs[i + 1]) + "," + number(runs[i + 2]) + "," + number(runs[i + 3]) + ")";
+    }
+    record(text + " p" + std::to_string(precision) + " first" + std::to_string(flags[0]) + " last" +
+           std::to_string(flags[1]));
+    return answerFor(Slot_cellArray, status);
+}
 }
 
 void RecordingDriver::addOutputEntries()
@@ -336,6 +359,8 @@ void RecordingDriver::addOutputEntries()
     set(table, Slot_clipRectangle, clipRectangleOut);
     set(table, Slot_clippingModes, clippingModesOut);
 }
+
+void RecordingDriver::addCellArrayEntry() { set(table, Slot_cellArray, cellArrayOut); }
 
 namespace {
 template <int Slot>

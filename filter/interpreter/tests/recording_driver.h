@@ -36,6 +36,9 @@ struct RecordingDriver {
     // each logs "inquire <slot>" and leaves the interpreter's defaults.
     void addInquiryEntries();
     void addClipPolygonEntry();
+    // The cellArray entry (slot 43): "cellArray <nx>x<ny> rows<n> band ...
+    // runs <count>:<colour>... p<precision> first<f> last<l>".
+    void addCellArrayEntry();
     // The curve and closed-shape entries the metafile driver leaves empty
     // (slots 52 to 56, 58 to 61 and 117), logged and answered alike.
     void addCurveEntries();
