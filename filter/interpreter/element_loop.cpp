@@ -26,6 +26,22 @@ void registerClassHandler(int cls, ClassHandler handler)
         classHandlers[cls] = handler;
 }
 
+int readNextHeader()
+{
+    InterpreterContext* ctx = currentContext();
+    if (!ctx || !ctx->readers || !ctx->readers->readHeader)
+        return -1;
+    const uint8_t* base = ctx->input.base;
+    const int32_t bit = ctx->input.bitPosition;
+    const int32_t bytes = ctx->element.byteCounter;
+    int header = ctx->readers->readHeader();
+    // A header read that consumed nothing would be read again for ever:
+    // take it as the end of the input.
+    if (header != -1 && base == ctx->input.base && bit == ctx->input.bitPosition && bytes == ctx->element.byteCounter)
+        return -1;
+    return header;
+}
+
 int dispatchElement(int cls, int* result)
 {
     if (cls < 0 || cls >= ClassHandlerCount || !classHandlers[cls])
@@ -143,17 +159,7 @@ int takeHeader(InterpreterContext* ctx, OutputState* os)
     }
     ctx->element.refused = 0;
     os->abortElement = 0;
-    if (!ctx->readers || !ctx->readers->readHeader)
-        return -1;
-    const uint8_t* base = ctx->input.base;
-    const int32_t bit = ctx->input.bitPosition;
-    const int32_t bytes = ctx->element.byteCounter;
-    int header = ctx->readers->readHeader();
-    // A header read that consumed nothing would be read again for ever:
-    // take it as the end of the input.
-    if (header != -1 && base == ctx->input.base && bit == ctx->input.bitPosition && bytes == ctx->element.byteCounter)
-        return -1;
-    return header;
+    return readNextHeader();
 }
 
 int endElement(InterpreterContext* ctx, int executed)

@@ -20,6 +20,10 @@ void registerClassHandler(int cls, ClassHandler handler);
 // is outside 0..9 or has no handler.
 int dispatchElement(int cls, int* result);
 
+// The encoding's header reader; a read that consumes no input counts as the
+// end of the input (-1), so no loop over headers can spin.
+int readNextHeader();
+
 // 0 at END PICTURE, -2 at END METAFILE, -1 when the interpretation stops, or
 // a negative code from ending an element. In descriptor mode 0 at the first
 // BEGIN PICTURE, whose header is then left pending.

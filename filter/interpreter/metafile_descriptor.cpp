@@ -709,7 +709,7 @@ bool runDefaultsElements(InterpreterContext& c, OutputState& os, bool bin)
         c.elementError = 0;
         c.element.refused = 0;
         os.abortElement = 0;
-        const int header = rd().readHeader();
+        const int header = readNextHeader();
         if (header != 0) {
             vrnError(header);
             if (header == ErrUnrecognizedElement && bin) {

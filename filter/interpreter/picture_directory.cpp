@@ -25,7 +25,7 @@ int nextHeader()
         c.headerPending = 0;
         return 0;
     }
-    return c.readers->readHeader();
+    return readNextHeader();
 }
 
 bool recordCurrentPicture()

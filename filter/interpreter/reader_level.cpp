@@ -74,7 +74,7 @@ int rsxSeekPicture(int32_t n, int* status)
         if (c.headerPending)
             c.headerPending = 0;
         else
-            header = c.readers->readHeader();
+            header = readNextHeader();
         if (header != 0) {
             vrnError(header);
             *status = header;

@@ -178,3 +178,26 @@ TEST(Front, RealMetafilesOpenAndGiveTheirFirstPicture)
         EXPECT_EQ(driver.eventsStartingWith("delimiter 5").size(), 1u) << path;
     }
 }
+
+// An encoding whose readers do not exist yet reads no header: every way to
+// a picture must end instead of reading the same nothing for ever.
+TEST(Front, FilesWithoutReadersEndEveryPictureSearch)
+{
+    std::string path = testfiles::writeTemp("clear-text.cgm", std::string("BEGMF 'x';\nBEGPIC 'one';\nENDMF;\n"));
+    struct Case {
+        int command;
+        std::vector<FrontWord> words;
+    } cases[] = {
+        {CmdPicturesByNumber, {1, 1}},
+        {CmdPicturesByNumber, {1, 3}},
+        {CmdPicturesByNumber, {1, 0}},
+        {CmdPicturesByName, {1, reinterpret_cast<FrontWord>("one")}},
+    };
+    for (const Case& c : cases) {
+        RecordingDriver driver;
+        Front f;
+        EXPECT_NE(f.open(path, driver), 0);
+        f.command(c.command, c.words);
+        EXPECT_TRUE(driver.eventsStartingWith("delimiter 3").empty());
+    }
+}
