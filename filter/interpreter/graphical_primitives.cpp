@@ -1032,6 +1032,16 @@ void noteFailure(int r, int expected, int* failure)
         *failure = missing(r);
 }
 
+// A tile whose descriptor could not be read is not drawn from unread
+// fields; it still takes its place in the array.
+void abandonTile(int failure, char* parameters, int* result)
+{
+    *result = failure;
+    kqr_free(parameters);
+    if (!suppressed())
+        countTile();
+}
+
 void rsxBitonalTile(int* result)
 {
     int32_t type = 0;
@@ -1051,11 +1061,7 @@ void rsxBitonalTile(int* result)
     if (failure == 0)
         noteFailure(readTileParameters(&length, &parameters), 1, &failure);
     if (failure != 0) {
-        // Not drawn from unread fields; it still takes its place in the array.
-        *result = failure;
-        kqr_free(parameters);
-        if (!suppressed())
-            countTile();
+        abandonTile(failure, parameters, result);
         return;
     }
     BitonalTileRecord descriptor{};
@@ -1088,10 +1094,7 @@ void rsxTile(int* result)
     if (failure == 0)
         noteFailure(readTileParameters(&length, &parameters), 1, &failure);
     if (failure != 0) {
-        *result = failure;
-        kqr_free(parameters);
-        if (!suppressed())
-            countTile();
+        abandonTile(failure, parameters, result);
         return;
     }
     TileRecord descriptor{};

@@ -18,6 +18,7 @@
 using namespace importhost;
 
 namespace {
+const auto words = BinaryCgm::words;
 constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t Black = 0x000000;
 
@@ -39,14 +40,6 @@ std::string picture(const std::string& name, const std::function<void(BinaryCgm&
     body(m);
     m.endPicture().endMetafile();
     return windowsPath(testfiles::writeTemp(name + ".cgm", m.data));
-}
-
-BinaryCgm::Bytes words(std::initializer_list<int> values)
-{
-    BinaryCgm::Bytes b;
-    for (int v : values)
-        BinaryCgm::i16(b, v);
-    return b;
 }
 
 BinaryCgm::Bytes colour(int r, int g, int b) { return {uint8_t(r), uint8_t(g), uint8_t(b)}; }

@@ -19,6 +19,8 @@
 #include "test_files.h"
 
 namespace {
+const auto words = BinaryCgm::words;
+const auto octets = BinaryCgm::octets;
 using Bytes = BinaryCgm::Bytes;
 
 struct Element {
@@ -29,14 +31,6 @@ struct Element {
 
 // ---- Parameter encodings (binary defaults: 16-bit integers, indexes,
 // enumerations and VDC, 8-bit colour indexes, fixed 16.16 reals) ----------
-
-Bytes words(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        BinaryCgm::i16(b, v);
-    return b;
-}
 
 void putReal(Bytes& b, double v)
 {
@@ -51,20 +45,6 @@ Bytes reals(std::initializer_list<double> values)
     for (double v : values)
         putReal(b, v);
     return b;
-}
-
-Bytes octets(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        b.push_back(uint8_t(v));
-    return b;
-}
-
-Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 Element attr(int id, Bytes params) { return {5, id, std::move(params)}; }

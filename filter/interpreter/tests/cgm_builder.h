@@ -2,6 +2,8 @@
 // partitioned forms) and the common parameter encodings.
 #pragma once
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,34 @@ public:
     {
         i16(b, int((v >> 16) & 0xFFFF));
         i16(b, int(v & 0xFFFF));
+    }
+    static void f32(Bytes& b, float v)
+    {
+        uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        i32(b, u);
+    }
+    static void f64(Bytes& b, double v)
+    {
+        uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        i32(b, int64_t(u >> 32));
+        i32(b, int64_t(u & 0xFFFFFFFFu));
+    }
+    // 16-bit words, and single bytes.
+    static Bytes words(std::initializer_list<int> values)
+    {
+        Bytes b;
+        for (int v : values)
+            i16(b, v);
+        return b;
+    }
+    static Bytes octets(std::initializer_list<int> values)
+    {
+        Bytes b;
+        for (int v : values)
+            b.push_back(uint8_t(v));
+        return b;
     }
     static void str(Bytes& b, const std::string& s)
     {
@@ -104,3 +134,9 @@ public:
 
     Bytes data;
 };
+
+inline BinaryCgm::Bytes operator+(BinaryCgm::Bytes a, const BinaryCgm::Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}

@@ -25,18 +25,11 @@
 #include "test_files.h"
 
 namespace {
+const auto i16s = BinaryCgm::words;
 using Bytes = BinaryCgm::Bytes;
 using Body = std::function<void(BinaryCgm&)>;
 using Log = std::vector<std::string>;
 using Points = std::vector<DevicePoint>;
-
-Bytes i16s(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        BinaryCgm::i16(b, v);
-    return b;
-}
 
 // A real at the default 32-bit fixed REAL PRECISION.
 Bytes fixed(double v)

@@ -21,6 +21,8 @@
 #include "test_files.h"
 
 namespace {
+const auto words = BinaryCgm::words;
+const auto octets = BinaryCgm::octets;
 using Bytes = BinaryCgm::Bytes;
 
 struct Element {
@@ -28,14 +30,6 @@ struct Element {
     int id;
     Bytes params;
 };
-
-Bytes words(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        BinaryCgm::i16(b, v);
-    return b;
-}
 
 Bytes longs(std::initializer_list<int64_t> values)
 {
@@ -78,20 +72,6 @@ Bytes doubles(std::initializer_list<double> values)
         BinaryCgm::i32(b, int64_t(bits & 0xFFFFFFFFu));
     }
     return b;
-}
-
-Bytes octets(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        b.push_back(uint8_t(v));
-    return b;
-}
-
-Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 Element control(int id, Bytes params) { return {3, id, std::move(params)}; }

@@ -22,6 +22,7 @@
 #include "text_elements.h"
 
 namespace {
+const auto i16s = BinaryCgm::words;
 using Bytes = BinaryCgm::Bytes;
 using Body = std::function<void(BinaryCgm&)>;
 
@@ -233,14 +234,6 @@ int appendTextString(const char* text, int32_t length, int32_t final, int* statu
 }
 
 // ---- Fixtures ----------------------------------------------------------------
-
-Bytes i16s(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        BinaryCgm::i16(b, v);
-    return b;
-}
 
 Bytes concat(std::initializer_list<Bytes> parts)
 {

@@ -21,30 +21,10 @@
 #include "test_files.h"
 
 namespace {
+const auto i16s = BinaryCgm::words;
+const auto f32 = BinaryCgm::f32;
+const auto f64 = BinaryCgm::f64;
 using Bytes = BinaryCgm::Bytes;
-
-Bytes i16s(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        BinaryCgm::i16(b, v);
-    return b;
-}
-
-void f32(Bytes& b, float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    BinaryCgm::i32(b, u);
-}
-
-void f64(Bytes& b, double v)
-{
-    uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    BinaryCgm::i32(b, int64_t(u >> 32));
-    BinaryCgm::i32(b, int64_t(u & 0xFFFFFFFFu));
-}
 
 // Real precision declarations: form, then two 16-bit integers.
 Bytes realPrecision(int form, int a, int b) { return i16s({form, a, b}); }

@@ -19,31 +19,11 @@
 #include "test_files.h"
 
 namespace {
+const auto i16s = BinaryCgm::words;
+const auto f32 = BinaryCgm::f32;
+const auto f64 = BinaryCgm::f64;
 using Bytes = BinaryCgm::Bytes;
 using Elements = std::function<void(BinaryCgm&)>;
-
-Bytes i16s(std::initializer_list<int> values)
-{
-    Bytes b;
-    for (int v : values)
-        BinaryCgm::i16(b, v);
-    return b;
-}
-
-void f32(Bytes& b, float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    BinaryCgm::i32(b, u);
-}
-
-void f64(Bytes& b, double v)
-{
-    uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    BinaryCgm::i32(b, int64_t(u >> 32));
-    BinaryCgm::i32(b, int64_t(u & 0xFFFFFFFFu));
-}
 
 // A real at the default REAL PRECISION (16.16 fixed point).
 void fixed(Bytes& b, double v)
