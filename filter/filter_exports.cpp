@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "alloc.h"
+#include "records/alloc.h"
 #include "imp_trace.h"
 #include "import_options.h"
 #include "registry_store.h"

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "alloc.h"
+#include "records/alloc.h"
 
 namespace {
 // An import selects at most two (the recording and its re-recording).

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "alloc.h"
-#include "errors.h"
+#include "records/alloc.h"
+#include "records/errors.h"
 
 namespace {
 struct CsetEntry {

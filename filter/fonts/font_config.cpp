@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "alloc.h"
-#include "errors.h"
-#include "output_state.h"
+#include "records/alloc.h"
+#include "records/errors.h"
+#include "records/output_state.h"
 
 namespace {
 const char* const FallbackFont = "Helvetica";

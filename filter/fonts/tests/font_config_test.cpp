@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
+#include "records/alloc.h"
 #include "font_config.h"
-#include "output_state.h"
+#include "records/output_state.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "alloc.h"
+#include "records/alloc.h"
 
 TEST(Alloc, CallocRefusesWrappingProducts)
 {

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
-#include "attribute_block.h"
+#include "records/alloc.h"
+#include "records/attribute_block.h"
 #include "cgm_builder.h"
 #include "colour_driver.h"
-#include "colour_tables.h"
-#include "front.h"
+#include "records/colour_tables.h"
+#include "front/front.h"
 #include "front_driver.h"
-#include "geometry.h"
-#include "interpreter_context.h"
-#include "output_state.h"
+#include "mapping/geometry.h"
+#include "records/interpreter_context.h"
+#include "records/output_state.h"
 #include "recording_driver.h"
 #include "state_records_fixture.h"
 #include "test_files.h"

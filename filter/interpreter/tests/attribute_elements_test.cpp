@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
+#include "records/alloc.h"
 #include "cgm_builder.h"
-#include "driver_table.h"
-#include "effective_attributes.h"
+#include "records/driver_table.h"
+#include "pipeline/effective_attributes.h"
 #include "front_driver.h"
-#include "geometry.h"
-#include "output_state.h"
+#include "mapping/geometry.h"
+#include "records/output_state.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

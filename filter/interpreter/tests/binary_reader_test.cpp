@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
-#include "binary_reader.h"
+#include "records/alloc.h"
+#include "readers/binary_reader.h"
 #include "cgm_builder.h"
-#include "input.h"
-#include "interpreter_context.h"
-#include "output_state.h"
-#include "reader_table.h"
+#include "readers/input.h"
+#include "records/interpreter_context.h"
+#include "records/output_state.h"
+#include "readers/reader_table.h"
 #include "recording_driver.h"
 #include "state_records_fixture.h"
 #include "test_files.h"

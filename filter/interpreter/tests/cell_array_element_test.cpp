@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
+#include "records/alloc.h"
 #include "cgm_builder.h"
-#include "driver_table.h"
-#include "front.h"
+#include "records/driver_table.h"
+#include "front/front.h"
 #include "front_driver.h"
 #include "recording_driver.h"
 #include "test_files.h"

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "colour_tables.h"
-#include "driver_table.h"
-#include "output_state.h"
+#include "records/colour_tables.h"
+#include "records/driver_table.h"
+#include "records/output_state.h"
 
 struct ColourCall {
     int index;

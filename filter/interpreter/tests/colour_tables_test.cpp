@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "attribute_block.h"
+#include "records/attribute_block.h"
 #include "cgm_builder.h"
 #include "colour_driver.h"
-#include "colour_tables.h"
-#include "input.h"
-#include "interpreter_context.h"
-#include "output_state.h"
-#include "reader_table.h"
+#include "records/colour_tables.h"
+#include "readers/input.h"
+#include "records/interpreter_context.h"
+#include "records/output_state.h"
+#include "readers/reader_table.h"
 #include "state_records_fixture.h"
 #include "trace_capture.h"
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
+#include "records/alloc.h"
 #include "cgm_builder.h"
-#include "control_elements.h"
-#include "driver_table.h"
-#include "effective_attributes.h"
+#include "elements/control_elements.h"
+#include "records/driver_table.h"
+#include "pipeline/effective_attributes.h"
 #include "front_driver.h"
-#include "output_state.h"
-#include "primitives.h"
+#include "records/output_state.h"
+#include "pipeline/primitives.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "element_codes.h"
-#include "interpreter_context.h"
+#include "records/element_codes.h"
+#include "records/interpreter_context.h"
 #include "state_records_fixture.h"
 
 namespace {

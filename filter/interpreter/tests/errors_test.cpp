@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "driver_table.h"
-#include "errors.h"
-#include "interpreter_context.h"
-#include "output_state.h"
+#include "records/driver_table.h"
+#include "records/errors.h"
+#include "records/interpreter_context.h"
+#include "records/output_state.h"
 #include "state_records_fixture.h"
 #include "trace_capture.h"
 

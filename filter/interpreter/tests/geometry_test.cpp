@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
-#include "colour_tables.h"
-#include "device_description.h"
-#include "driver_table.h"
-#include "effective_attributes.h"
-#include "geometry.h"
-#include "interpreter_context.h"
-#include "output_state.h"
+#include "records/alloc.h"
+#include "records/colour_tables.h"
+#include "records/device_description.h"
+#include "records/driver_table.h"
+#include "pipeline/effective_attributes.h"
+#include "mapping/geometry.h"
+#include "records/interpreter_context.h"
+#include "records/output_state.h"
 #include "state_records_fixture.h"
-#include "vdc_mapping.h"
+#include "mapping/vdc_mapping.h"
 
 namespace {
 constexpr float Inf = std::numeric_limits<float>::infinity();

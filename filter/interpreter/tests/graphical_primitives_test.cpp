@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
+#include "records/alloc.h"
 #include "cgm_builder.h"
-#include "driver_table.h"
-#include "effective_attributes.h"
-#include "front.h"
+#include "records/driver_table.h"
+#include "pipeline/effective_attributes.h"
+#include "front/front.h"
 #include "front_driver.h"
-#include "graphical_primitives.h"
-#include "interpreter_context.h"
-#include "primitives.h"
+#include "elements/graphical_primitives.h"
+#include "records/interpreter_context.h"
+#include "pipeline/primitives.h"
 #include "recording_driver.h"
 #include "test_files.h"
-#include "text_elements.h"
+#include "elements/text_elements.h"
 
 namespace {
 const auto i16s = BinaryCgm::words;

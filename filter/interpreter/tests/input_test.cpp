@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "front.h"
-#include "input.h"
-#include "interpreter_context.h"
-#include "output_state.h"
+#include "front/front.h"
+#include "readers/input.h"
+#include "records/interpreter_context.h"
+#include "records/output_state.h"
 #include "recording_driver.h"
 #include "state_records_fixture.h"
 #include "test_files.h"
-#include "trace.h"
+#include "records/trace.h"
 
 namespace {
 int detect(const std::string& path)

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
-#include "driver_table.h"
-#include "element_codes.h"
-#include "element_loop.h"
-#include "interpreter_context.h"
-#include "output_state.h"
-#include "picture_directory.h"
-#include "reader_table.h"
+#include "records/alloc.h"
+#include "records/driver_table.h"
+#include "records/element_codes.h"
+#include "loop/element_loop.h"
+#include "records/interpreter_context.h"
+#include "records/output_state.h"
+#include "front/picture_directory.h"
+#include "readers/reader_table.h"
 #include "recording_driver.h"
 #include "state_records_fixture.h"
 #include "trace_capture.h"

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "attribute_block.h"
+#include "records/attribute_block.h"
 #include "cgm_builder.h"
-#include "colour_tables.h"
-#include "driver_table.h"
-#include "errors.h"
-#include "front.h"
+#include "records/colour_tables.h"
+#include "records/driver_table.h"
+#include "records/errors.h"
+#include "front/front.h"
 #include "front_driver.h"
-#include "interpreter_context.h"
-#include "output_state.h"
-#include "picture_descriptor.h"
+#include "records/interpreter_context.h"
+#include "records/output_state.h"
+#include "elements/picture_descriptor.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cell_array.h"
-#include "curves.h"
-#include "primitives.h"
+#include "raster/cell_array.h"
+#include "pipeline/curves.h"
+#include "pipeline/primitives.h"
 
 namespace {
 RecordingDriver* active;

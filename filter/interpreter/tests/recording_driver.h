@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver_table.h"
+#include "records/driver_table.h"
 
 struct RecordingDriver {
     OutputDriverTable table{};

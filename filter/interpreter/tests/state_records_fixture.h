@@ -1,8 +1,8 @@
 // A current context (and instance) for tests that exercise readers and
 // tables without going through the front.
 #pragma once
-#include "interpreter_context.h"
-#include "output_state.h"
+#include "records/interpreter_context.h"
+#include "records/output_state.h"
 
 struct ContextFixture {
     OutputState* instance;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "front.h"
-#include "interpreter_context.h"
-#include "output_state.h"
+#include "front/front.h"
+#include "records/interpreter_context.h"
+#include "records/output_state.h"
 
 int contextSlotCapacity();
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "element_codes.h"
-#include "element_loop.h"
-#include "interpreter_context.h"
-#include "output_state.h"
+#include "records/element_codes.h"
+#include "loop/element_loop.h"
+#include "records/interpreter_context.h"
+#include "records/output_state.h"
 #include "recording_driver.h"
 #include "state_records_fixture.h"
-#include "state_stacks.h"
-#include "state_table.h"
+#include "loop/state_stacks.h"
+#include "loop/state_table.h"
 
 namespace {
 

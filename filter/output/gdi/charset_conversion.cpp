@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "alloc.h"
-#include "gdi_driver.h"
-#include "gdi_objects.h"
-#include "gdi_services.h"
+#include "records/alloc.h"
+#include "gdi/gdi_driver.h"
+#include "gdi/gdi_objects.h"
+#include "gdi/gdi_services.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <cstring>
 #include <type_traits>
 
-#include "cell_array.h"
-#include "colour_tables.h"
-#include "gdi_driver.h"
-#include "gdi_services.h"
-#include "geometry.h"
-#include "primitives.h"
+#include "raster/cell_array.h"
+#include "records/colour_tables.h"
+#include "gdi/gdi_driver.h"
+#include "gdi/gdi_services.h"
+#include "mapping/geometry.h"
+#include "pipeline/primitives.h"
 
 // The callers' forms of the entries, checked where the table is filled.
 template <class Entry, class F>

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "device_description.h"
-#include "driver_table.h"
-#include "effective_attributes.h"
-#include "vdc_mapping.h"
+#include "records/device_description.h"
+#include "records/driver_table.h"
+#include "pipeline/effective_attributes.h"
+#include "mapping/vdc_mapping.h"
 
 // ---- User value and colour histogram ---------------------------------------
 

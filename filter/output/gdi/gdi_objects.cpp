@@ -1,15 +1,15 @@
-#include "gdi_objects.h"
+#include "gdi/gdi_objects.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "alloc.h"
-#include "front.h"
-#include "gdi_driver.h"
-#include "gdi_services.h"
-#include "output_state.h"
+#include "records/alloc.h"
+#include "front/front.h"
+#include "gdi/gdi_driver.h"
+#include "gdi/gdi_services.h"
+#include "records/output_state.h"
 
 PenCacheState PenCache = {nullptr, -1.0f, {0, 0, 0, 0}, 1, 1};
 BrushCacheState BrushCache = {nullptr, {0, 0, 0, 0}, -1, 0, -1, 0, 1, 1, -1};

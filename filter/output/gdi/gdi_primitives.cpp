@@ -5,11 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "alloc.h"
-#include "errors.h"
-#include "gdi_driver.h"
-#include "gdi_objects.h"
-#include "gdi_services.h"
+#include "records/alloc.h"
+#include "records/errors.h"
+#include "gdi/gdi_driver.h"
+#include "gdi/gdi_objects.h"
+#include "gdi/gdi_services.h"
 
 namespace {
 

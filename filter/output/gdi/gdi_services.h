@@ -6,14 +6,14 @@
 
 #include <cstdint>
 
-#include "effective_attributes.h"
-#include "gdi_driver.h"
+#include "pipeline/effective_attributes.h"
+#include "gdi/gdi_driver.h"
 #include "host_callbacks.h"
 #include "imp_trace.h"
 #include "import_options.h"
 #include "progress.h"      // ProgressStep, CountFilterError, g_progress
 #include "translation.h"   // ImportCancelCode
-#include "vdc_mapping.h"
+#include "mapping/vdc_mapping.h"
 
 // ---- Import filter interface -------------------------------------------------
 

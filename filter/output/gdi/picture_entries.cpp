@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "alloc.h"
-#include "gdi_driver.h"
-#include "gdi_objects.h"
-#include "gdi_services.h"
+#include "records/alloc.h"
+#include "gdi/gdi_driver.h"
+#include "gdi/gdi_objects.h"
+#include "gdi/gdi_services.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <string>
 
-#include "colour_tables.h"
-#include "gdi_driver.h"
-#include "gdi_services.h"
+#include "records/colour_tables.h"
+#include "gdi/gdi_driver.h"
+#include "gdi/gdi_services.h"
 #include "import_options.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "alloc.h"
-#include "errors.h"
-#include "gdi_driver.h"
-#include "gdi_objects.h"
-#include "gdi_services.h"
-#include "geometry.h"
-#include "output_state.h"
+#include "records/alloc.h"
+#include "records/errors.h"
+#include "gdi/gdi_driver.h"
+#include "gdi/gdi_objects.h"
+#include "gdi/gdi_services.h"
+#include "mapping/geometry.h"
+#include "records/output_state.h"
 
 GslDriverState GslState;
 HDC GslMetafileDc = nullptr;

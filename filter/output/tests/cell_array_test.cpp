@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cell_array.h"
+#include "raster/cell_array.h"
 #include "layer_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "curves.h"
-#include "geometry.h"
+#include "pipeline/curves.h"
+#include "mapping/geometry.h"
 #include "layer_fixture.h"
 
 namespace {

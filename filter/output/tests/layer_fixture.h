@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
-#include "attribute_block.h"
-#include "device_description.h"
-#include "output_state.h"
-#include "primitives.h"
+#include "records/alloc.h"
+#include "records/attribute_block.h"
+#include "records/device_description.h"
+#include "records/output_state.h"
+#include "pipeline/primitives.h"
 #include "recording_driver.h"
 
 struct LayerFixture {

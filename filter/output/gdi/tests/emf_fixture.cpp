@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gdi_objects.h"
+#include "gdi/gdi_objects.h"
 #include "import_options.h"
 #include "progress.h"
 #include "translation.h"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "effective_attributes.h"
-#include "gdi_driver.h"
-#include "vdc_mapping.h"
+#include "pipeline/effective_attributes.h"
+#include "gdi/gdi_driver.h"
+#include "mapping/vdc_mapping.h"
 
 struct EmfRecord {
     DWORD type;

@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "alloc.h"
+#include "records/alloc.h"
 #include "emf_fixture.h"
-#include "gdi_objects.h"
-#include "gdi_services.h"
+#include "gdi/gdi_objects.h"
+#include "gdi/gdi_services.h"
 
 namespace {
 

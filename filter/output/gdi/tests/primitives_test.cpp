@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "emf_fixture.h"
-#include "gdi_objects.h"
-#include "gdi_services.h"
+#include "gdi/gdi_objects.h"
+#include "gdi/gdi_services.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "colour_tables.h"
-#include "gdi_driver.h"
-#include "gdi_services.h"
+#include "records/colour_tables.h"
+#include "gdi/gdi_driver.h"
+#include "gdi/gdi_services.h"
 #include "import_options.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
+#include "records/alloc.h"
 #include "emf_fixture.h"
-#include "errors.h"
-#include "gdi_objects.h"
-#include "gdi_services.h"
+#include "records/errors.h"
+#include "gdi/gdi_objects.h"
+#include "gdi/gdi_services.h"
 
 namespace {
 

@@ -1,0 +1,118 @@
+// Class 4: graphical primitive elements. The readers take the parameters
+// through the ReaderTable and drive staged implementations, which convert
+// VDC to device points and hand the primitive to the output layer, to a
+// driver entry or to the text layer.
+#pragma once
+#include <cstdint>
+
+#include "records/cgm_values.h"
+#include "pipeline/effective_attributes.h"
+#include "mapping/vdc_mapping.h"
+
+// The class-4 handler.
+void rsxgpr(int* result);
+
+// Readers of the primitives other parts decode (CELL ARRAY, the closed
+// shapes and curves) register here. An element without a reader is passed
+// over as not executed.
+using PrimitiveReader = void (*)(int* result);
+void registerPrimitiveReader(int code, PrimitiveReader reader);
+
+// Stages of the point-list, GDP, symbol and tile implementations.
+// StageDiscard ends an element whose reader failed: everything gathered is
+// freed and nothing is drawn.
+enum PrimitiveStage : int {
+    StageStart = 0,
+    StageAdd = 1,
+    StageFinish = 2,
+    StageDiscard = -1,
+};
+
+// Point lists: 0, -68 or the nonzero driver status word.
+int miiline(int stage, int n, const VdcPoint* points);
+int miidjline(int stage, int n, const VdcPoint* points);
+int miimarker(int stage, int n, const VdcPoint* points);
+int miipolygon(int stage, int n, const VdcPoint* points);
+// Stage 1 adds one point with the flag of the edge that leaves it.
+int miipgset(int stage, const VdcPoint* point, int32_t edgeFlag);
+
+// GDP: mode -1 keeps the identifier given as n, 0 restarts the point list
+// (n is not trusted for anything), 1 adds n points.
+void miigdppts(int mode, int n, const VdcPoint* points);
+void miigdp(int stage, int32_t length, const uint8_t* bytes);
+
+// n at stage 0 is the symbol library index.
+int miisymbol(int stage, int n, const VdcPoint* points);
+
+// Output layer callback: each simple polygon of a decomposition or glyph.
+int fillDecomposedPolygon(void* ignored, int32_t count, const DevicePoint* points, int* status);
+
+// ---- Tiles -----------------------------------------------------------------
+
+// A colour in the driver's form.
+struct TileColour {
+    float components[4];
+    int32_t index;
+};
+
+// Descriptor of a BITONAL TILE as the driver's bitonalTile entry gets it.
+struct BitonalTileRecord {
+    int32_t compressionType;
+    int32_t rowPadding;
+    TileColour background;
+    TileColour foreground;
+    int32_t parameterLength;
+    const uint8_t* parameters;   // none when parameterLength < 1
+};
+
+// Descriptor of a TILE as the driver's tile entry gets it.
+struct TileRecord {
+    int32_t compressionType;
+    int32_t rowPadding;
+    int32_t cellColourPrecision;
+    int32_t parameterLength;
+    const uint8_t* parameters;
+};
+
+// The open tile array as BEGIN and END TILE ARRAY leave it.
+struct TileArrayState {
+    uint8_t open;              // between BEGIN and END TILE ARRAY
+    uint8_t forDriver;         // the driver's beginTileArray entry accepted the array
+    int32_t tileNumber;        // BITONAL TILE and TILE elements of the array so far
+    uint8_t tileRefused;       // the driver did not take the current tile
+    int32_t requestedType;     // compression of the data as it arrives
+    int32_t deliveredType;     // compression as it is handed on
+};
+TileArrayState* tileArrayState();
+
+void miibitile(BitonalTileRecord* descriptor);
+void miibitiledata(int stage, int32_t bitCount, const uint8_t* bytes);
+void miitile(TileRecord* descriptor);
+void miitiledata(int stage, int32_t bitCount, const uint8_t* bytes);
+
+// ---- Region capture ----------------------------------------------------------
+
+// Region reports of application-structure capture, one per primitive kind;
+// a null entry reports nothing.
+struct PrimitiveRegionReports {
+    void (*polyline)(const DevicePoint* points, int32_t count);
+    void (*disjointPolyline)(const DevicePoint* points, int32_t count);
+    void (*polymarker)(const DevicePoint* points, int32_t count);
+    void (*polygon)(const DevicePoint* points, int32_t count);
+    void (*polygonSet)(int32_t count, const DevicePoint* points, const int32_t* flags);
+    void (*text)(DevicePoint position, int32_t final, const char* text, int32_t length);
+    void (*restrictedText)(DevicePoint position, int32_t final);
+    void (*appendText)();
+};
+PrimitiveRegionReports* primitiveRegionReports();
+
+// Driver entries the implementations call.
+using GdpEntry = int (*)(void* user, int32_t identifier, const EdgeAttributeRecord* edge,
+                         const FillAttributeRecord* fill, const LineAttributeRecord* line,
+                         const MarkerAttributeRecord* marker, const TextAttributeRecord* text, int32_t count,
+                         const DevicePoint* points, int32_t length, const uint8_t* data, int* status);
+using PolysymbolEntry = int (*)(void* user, const SymbolAttributeRecord* symbol, int one, int32_t index,
+                                int32_t count, const DevicePoint* points, int* status);
+using BitonalTileEntry = int (*)(void* user, const BitonalTileRecord* tile, int* status);
+using TileEntry = int (*)(void* user, const TileRecord* tile, int* status);
+using TileDataEntry = int (*)(void* user, int stage, int32_t bitCount, const uint8_t* bytes, int* status);

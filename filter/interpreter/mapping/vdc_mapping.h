@@ -1,0 +1,78 @@
+// VDC values and the VDC-to-device mapping of the current instance: the
+// main and clip matrices, the stack of saved mappings, the conversions with
+// the optional clamp, and the attribute defaults that follow the VDC extent.
+#pragma once
+#include <cstdint>
+
+#include "records/cgm_values.h"
+
+struct DevicePoint {
+    float x;
+    float y;
+};
+
+// (x, y) -> (xx*x + xy*y + tx, yx*x + yy*y + ty)
+struct DeviceMatrix {
+    float xx;
+    float yy;
+    float tx;
+    float ty;
+    float xy;
+    float yx;
+};
+
+struct DeviceMatrixEntry {
+    DeviceMatrix main;
+    DeviceMatrix clip;
+};
+
+// Driver entries of the device mapping.
+using BackgroundColourEntry = int (*)(void* user, int zero, const float* reals, int* status);
+using PictureModesEntry = int (*)(void* user, int scalingMode, int colourSelectionMode, int lineWidthMode,
+                                  int markerSizeMode, int edgeWidthMode, int* status);
+// extent: x1, y1, x2, y2; the driver may change it in place.
+using VdcExtentEntry = int (*)(void* user, int scalingMode, float metricFactor, float* extent, int* status);
+using VdcWindowEntry = int (*)(void* user, float x1, float y1, float x2, float y2, int* status);
+using InquireDeviceExtentEntry = int (*)(void* user, float* rectangle, int* status);
+using ClipRectangleEntry = int (*)(void* user, float x1, float y1, float x2, float y2, int* status);
+
+// Value operations.
+double vdcValue(VdcValue v);
+void vdcPointToFloats(const VdcPoint& p, float* x, float* y);
+void makeRealVdcValue(float v, VdcValue* out);
+void makeIntVdcValue(int32_t v, VdcValue* out);
+void makeRealVdcPoint(float x, float y, VdcPoint* out);
+void makeIntVdcPoint(int32_t x, int32_t y, VdcPoint* out);
+// out := a + b (a - b with subtract); the result takes a's tag.
+void vdcValueAddSub(VdcValue a, VdcValue b, VdcValue* out, int subtract);
+void addVdcPoints(const VdcPoint& p, const VdcPoint& q, VdcPoint* out);
+
+// Conversions with the current mapping. out may be the memory of in: each
+// point is read before its result is written, front to back.
+void vdcToDevPoints(int n, const VdcPoint* in, DevicePoint* out);
+void vdcToClipPoints(int n, const VdcPoint* in, DevicePoint* out);
+void vdcToDevX(int n, const VdcValue* in, float* out);
+void vdcToDevVectors(int n, const VdcPoint* in, DevicePoint* out);
+void fitVectorToClamp(DevicePoint* v);
+float vdcToDevLength(VdcValue length);
+float vdcLengthAlong(float length, const VdcPoint& direction);
+void normaliseVector(DevicePoint* v);
+// One device coordinate through the clamp of the current instance.
+float clampDeviceValue(float v);
+
+// Mapping construction and stack.
+int setupDeviceMatrix(float x1, float y1, float x2, float y2);
+// The option's rotation in whole degrees (saturated, so any float is safe).
+int rotationDegrees(float radians);
+int rotateExtentForDriver(float* x1, float* y1, float* x2, float* y2);
+int composeDeviceMatrix(const CgmMatrix& affine, int withClip);
+// Position (1-based) of the new entry, or -68.
+int pushDeviceMatrix(int position);
+// 0, or -1 for a position not in use.
+int selectDeviceMatrix(int position);
+void freeDeviceMatrixStack();
+void setVdcDependentDefaults();
+
+// The background and picture modes and, once per picture, the device
+// mapping (BEGIN PICTURE BODY, BEGIN SEGMENT, hatch and pattern definitions).
+void sendBackgroundAndModes();

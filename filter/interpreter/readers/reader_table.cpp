@@ -1,0 +1,137 @@
+#include "readers/reader_table.h"
+
+#include <cstdio>
+
+#include "records/alloc.h"
+#include "readers/binary_reader.h"
+#include "readers/input.h"
+#include "records/interpreter_context.h"
+
+namespace {
+
+// The entry of every slot an encoding does not fill; one instance per slot
+// signature, all with the same effect.
+template <class... Args>
+int noReader(Args...)
+{
+    std::fputs("mixinit: dummy function called\n", stdout);
+    return 0;
+}
+
+template <class... Args>
+void setNoReader(int (*&slot)(Args...))
+{
+    slot = &noReader<Args...>;
+}
+
+void setAllNoReader(ReaderTable& t)
+{
+    setNoReader(t.getByte);
+    setNoReader(t.nextByte);
+    setNoReader(t.peekByte);
+    setNoReader(t.readHeader);
+    setNoReader(t.endElement);
+    setNoReader(t.noReader);
+    setNoReader(t.readInts);
+    setNoReader(t.readIntsPrec);
+    setNoReader(t.readUintsPrec);
+    setNoReader(t.readIndexes);
+    setNoReader(t.readName);
+    setNoReader(t.readReals);
+    setNoReader(t.readDirectColr);
+    setNoReader(t.readSignedPrec);
+    setNoReader(t.readUnsignedPrec);
+    setNoReader(t.beginPointList);
+    setNoReader(t.readPointList);
+    setNoReader(t.readPoints);
+    setNoReader(t.readVdcs);
+    setNoReader(t.readEnums);
+    setNoReader(t.readMatrix);
+    setNoReader(t.readString);
+    setNoReader(t.readBitmap);
+    setNoReader(t.setupColrList);
+    setNoReader(t.readColrList);
+}
+
+// Slot 20 of every encoding: the 2 by 2 part as reals, the translation as
+// VDC values, through the encoding's own slots.
+int readMatrixThroughSlots(CgmMatrix* out)
+{
+    const ReaderTable& t = *currentContext()->readers;
+    int r = t.readReals(4, out->m);
+    if (r != 4)
+        return r < 0 ? r : 0;
+    r = t.readVdcs(2, out->t);
+    if (r != 2)
+        return r < 0 ? r : 0;
+    return 1;
+}
+
+int noPointListSetUp() { return 0; }
+
+void fillBinary(ReaderTable& t)
+{
+    t.getByte = inputGetByte;
+    t.nextByte = inputNextByte;
+    t.peekByte = inputPeekByte;
+    t.readHeader = binReadHeader;
+    t.endElement = binEndElement;
+    t.readInts = binReadInts;
+    t.readIntsPrec = binReadIntsPrec;
+    t.readUintsPrec = binReadUintsPrec;
+    t.readIndexes = binReadIndexes;
+    t.readName = binReadName;
+    t.readReals = binReadReals;
+    t.readDirectColr = binReadDirectColr;
+    t.readSignedPrec = binReadSignedPrec;
+    t.readUnsignedPrec = binReadUnsignedPrec;
+    t.beginPointList = binBeginPointList;
+    t.readPointList = binReadPointList;
+    t.readPoints = binReadPoints;
+    t.readVdcs = binReadVdcs;
+    t.readEnums = binReadEnums;
+    t.readMatrix = readMatrixThroughSlots;
+    t.readString = binReadString;
+    t.readBitmap = binReadBitmap;
+    t.setupColrList = binSetupColrList;
+    t.readColrList = binReadColrList;
+}
+
+}  // namespace
+
+int rsxBuildReaders(int encoding)
+{
+    InterpreterContext* c = currentContext();
+    if (!c)
+        return -1;
+    c->encoding = encoding;
+    kqr_free(c->readers);
+    c->readers = static_cast<ReaderTable*>(kqr_calloc(1, sizeof(ReaderTable)));
+    if (!c->readers)
+        return -1;
+    ReaderTable& t = *c->readers;
+    setAllNoReader(t);
+    switch (encoding) {
+    case EncodingBinary:
+        fillBinary(t);
+        binDefaultPrecisions(&c->metafilePrecision);
+        c->element.vdcType = 0;
+        break;
+    case EncodingCharacter:
+        t.readMatrix = readMatrixThroughSlots;
+        break;
+    case EncodingClearText:
+        t.getByte = inputGetByte;
+        t.nextByte = inputNextByte;
+        t.peekByte = inputPeekByte;
+        t.beginPointList = noPointListSetUp;
+        t.readMatrix = readMatrixThroughSlots;
+        break;
+    default:
+        break;
+    }
+    // The set the readers decode with starts as the metafile-level set, as
+    // it does again at every BEGIN PICTURE.
+    c->element.precision = c->metafilePrecision;
+    return 0;
+}

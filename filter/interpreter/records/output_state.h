@@ -1,0 +1,138 @@
+// The front's instance record: options, the driver's table and everything
+// the output layer needs. One instance is current at a time.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "records/attribute_block.h"
+#include "records/cgm_values.h"
+#include "records/colour_tables.h"
+#include "records/device_description.h"
+#include "records/driver_table.h"
+#include "pipeline/effective_attributes.h"   // filter/output: the layer state below
+#include "mapping/vdc_mapping.h"
+
+constexpr int MaxInstances = 5;
+
+struct FontConfigEntry;   // font_config.h
+struct FontMapCacheRow;
+struct PatternEntry;      // geometry.h
+struct SavedPrimitiveContext;   // control_elements.h
+
+// File-backed memory input of front option 13.
+struct MemoryInput {
+    FILE* stream;
+    int32_t filePosition;
+    uint8_t* buffer;
+    int32_t word;
+};
+
+struct OutputState {
+    int32_t contextIndex;
+    FILE* traceStream;
+    uint32_t attributeChangeBits;
+    void** ownedPointers;
+    int32_t ownedPointerCount;
+    char* fontMapPath;
+    FontConfigEntry* fontConfigEntries;   // font configuration file, in file order
+    int32_t fontConfigCount;
+    int32_t fontConfigCapacity;
+    FontMapCacheRow* fontMapCache;        // up to 128 rows, allocated on first use
+    int32_t fontMapCacheCount;
+    char** fontList;                      // FONT LIST names, 256-byte buffers
+    int32_t fontListCount;
+    float clampRange[2];
+    float rotation;             // radians
+    // VDC-to-device mapping.
+    float deviceWidth;
+    DeviceMatrix mainMatrix;
+    DeviceMatrix clipMatrix;    // only for the clip rectangle
+    uint8_t deviceMirrored;     // exactly one device axis runs backwards
+    uint8_t vdcMirrored;        // exactly one VDC axis runs backwards
+    uint8_t vdcXReversed;
+    uint8_t vdcYReversed;
+    uint8_t deviceXReversed;
+    uint8_t deviceYReversed;
+    uint8_t mappingReady;       // cleared by VDC EXTENT and END PICTURE
+    DeviceMatrixEntry* matrixStack;
+    int32_t matrixStackAllocated;
+    int32_t matrixStackSelected;   // 1-based, 0 none
+    int32_t matrixStackInUse;
+    int32_t baseMappingPosition;   // first saved unrotated mapping, 0 none
+    float deviceClipRectangle[4];  // x1, y1, x2, y2 as last given to the driver
+    PatternEntry* patternEntries;
+    int32_t patternEntryCount;
+    void* driverUser;
+    char* workstationType;
+    int32_t maxPointsPerCall;
+    int32_t maxPointsPerPolygon;
+    int32_t maxPointsPerPolygonSet;
+    OutputDriverTable driver;
+    DeviceDescription device;
+    int32_t paletteWords[2];
+    float colourTolerance;
+    uint32_t driverOverrideBits;   // option 16
+    int16_t vdcClampMode;          // option 2: 0, 16, 32
+    int32_t traceSwitch;           // option 5
+    int32_t outlineTextOn;         // option 19
+    int32_t option22Switch;
+    int32_t stopRequest;           // option 23
+    uint8_t suppressElement;
+    int32_t abortAll;
+    int32_t abortElement;
+    int32_t memoryInputOn;         // option 13
+    MemoryInput memoryInput;
+    int32_t memoryInputSize;
+    int32_t fileSize;
+    uint8_t* pointBuffer;
+    uint8_t deviceSetUpDone;
+    int32_t pictureBody;
+    uint8_t imageSwitch;           // option 26
+    uint8_t standardPaletteMode;   // option 24
+    uint8_t greyFuzzSet;
+    uint8_t greyFuzzPercent;
+    int32_t imageBandBudget;       // option 27
+    int32_t outlineTextParameter;  // option 19
+    uint8_t textSimulation;        // option 29
+    int32_t restrictedTextFit;     // option 25
+    int32_t textMode;              // option 20
+    char* fontDirectory;
+    uint8_t textAttributeSwitch;   // option 10
+    int32_t fontsReady;
+    int32_t textSwitch;
+    int32_t metafileProducer;      // option 31
+    int32_t vdcType;               // VDC TYPE of the metafile: 0 integer, 1 real
+    uint8_t defaultsExtentGiven;   // VDC EXTENT inside the defaults replacement
+    int32_t option32;
+    int32_t option33;
+    int32_t apsCapture;
+    int32_t identitySwitch;        // option 34
+    uint8_t driverKeepsSegments;   // set at the picture body from the workstation's capability
+    int32_t driverStatus;          // the status word the driver entries write
+    // Colours and attribute blocks.
+    ColourModelTable colourModels;
+    PseudoColourTable pseudoColours;
+    ProducerColourRecord producerColours;   // as the driver last answered it
+    uint8_t colourIndexFlag;                // driver accepts colour indexes
+    uint8_t colourComponentFlag;            // driver accepts normalised components
+    int32_t maxColourCount;                 // pseudo colour limit, 0 none
+    AttributeBlock currentAttributes;
+    AttributeBlock defaultAttributes;       // metafile defaults
+    AttributeBlock bodyStartAttributes;     // taken at BEGIN PICTURE BODY
+    AttributeBlock* currentBlock;           // the block element implementations write
+    uint8_t replayFlag;                     // raised while a COPY SEGMENT replay runs
+    SavedPrimitiveContext* primitiveContexts;   // SAVE PRIMITIVE CONTEXT records of the picture
+    int32_t primitiveContextCount;
+    // Output layer: effective attribute records (the driver attribute
+    // cache), clip state last sent, point buffer size (filter/output).
+    OutputLayerState outputLayer;
+};
+
+OutputState* currentOutputState();
+
+// Instance table of the front.
+OutputState* newOutputState();
+void initOutputState();
+int selectOutputState(OutputState* handle);
+int freeOutputState(OutputState* handle);
+int openInstanceCount();
