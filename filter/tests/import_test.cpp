@@ -227,8 +227,7 @@ TEST(Import, EveryRealFileGivesAPictureOfItsExtent)
     REQUIRE_IMPORT();
     std::vector<std::string> files = testfiles::corpusFiles();
     for (const auto& path : testfiles::generatedFiles())
-        if (path.find("clear") == std::string::npos)
-            files.push_back(path);
+        files.push_back(path);
     ASSERT_FALSE(files.empty());
     for (const auto& path : files) {
         Import im;
@@ -251,6 +250,43 @@ TEST(Import, EveryRealFileGivesAPictureOfItsExtent)
         if (path.find("gnuplot-text") == std::string::npos)
             EXPECT_GT(px.countNot(corner), 50u) << path << ": the picture is blank";
     }
+}
+
+// A clear-text file and its binary twin give the same records: the same
+// primitives at the same device coordinates, the same objects, the same
+// comments, except the header's own description of the file.
+TEST(Import, ClearTextFilesDrawLikeTheirBinaryTwins)
+{
+    REQUIRE_IMPORT();
+    int compared = 0;
+    for (const auto& clearPath : testfiles::generatedFiles()) {
+        const size_t at = clearPath.rfind("-clear.cgm");
+        if (at == std::string::npos)
+            continue;
+        std::string binaryPath = clearPath;
+        binaryPath.replace(at, 10, "-binary.cgm");
+        Import clear, binary;
+        importFile(windowsPath(clearPath), &clear);
+        importFile(windowsPath(binaryPath), &binary);
+        ASSERT_EQ(clear.result, 0) << clearPath;
+        ASSERT_EQ(binary.result, 0) << binaryPath;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(clear.box[k], binary.box[k]) << clearPath;
+        auto a = records(clear.metafile);
+        auto b = records(binary.metafile);
+        ASSERT_GT(countOf(a, {EMR_POLYLINE, EMR_POLYLINE16, EMR_POLYGON, EMR_POLYGON16, EMR_POLYPOLYLINE,
+                              EMR_POLYPOLYLINE16, EMR_POLYPOLYGON, EMR_POLYPOLYGON16}),
+                  0u)
+            << clearPath;
+        ASSERT_EQ(a.size(), b.size()) << clearPath;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i].type, b[i].type) << clearPath << " record " << i;
+            if (a[i].type != EMR_HEADER)
+                ASSERT_EQ(a[i].data, b[i].data) << clearPath << " record " << i << " type " << a[i].type;
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 8);
 }
 
 TEST(Import, BadInputGivesResultCodes)

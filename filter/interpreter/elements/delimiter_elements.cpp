@@ -1,5 +1,8 @@
 #include "elements/delimiter_elements.h"
 
+#include "elements/segment_elements.h"
+#include "elements/segment_tables.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -196,6 +199,7 @@ void rsxdlm(int* result)
     }
     case EC_ENDMF:
         delimiter(2, nullptr);
+        freeDescriptorSegments();
         freeAttrBlock(&os.bodyStartAttributes);
         freeAttrBlock(&os.defaultAttributes);
         break;
@@ -234,6 +238,7 @@ void rsxdlm(int* result)
             int status = 0;
             drawBackground(0, &status);
         }
+        freeBodySegments();
         freePatternEntries();
         freePrimContexts();
         freeAttrBlock(&os.bodyStartAttributes);
@@ -281,10 +286,13 @@ void rsxdlm(int* result)
             call(os.driverUser);
         break;
     case EC_BEGSEG:
+        *result = beginSegmentElement();
+        break;
     case EC_ENDSEG:
+        *result = endSegmentElement();
+        break;
     case EC_BEGTILEARRAY:
-        // Segments and tile arrays are read and passed over until the
-        // recorder and the tile decoder exist.
+        // Tile arrays are read and passed over until the tile decoder exists.
         break;
     default:
         std::printf("rsxdlm: invalid opcode\n");

@@ -8,6 +8,7 @@
 #include "records/alloc.h"
 #include "records/attribute_block.h"
 #include "readers/binary_reader.h"
+#include "readers/clear_text_reader.h"
 #include "charset_list.h"
 #include "records/colour_tables.h"
 #include "records/driver_table.h"
@@ -934,7 +935,13 @@ void rsxmel(int* status)
             *status = r;
         return;
     }
-    // The character and clear-text element-list readers are not built yet.
+    if (clearText()) {
+        const int r = ctxReadElementList(elementListSink, nullptr);
+        if (r < 0)
+            *status = r;
+        return;
+    }
+    // The character encoding's element-list reader is not built yet.
     reportMetafileDescriptor(11, nullptr, 0);
 }
 

@@ -13,12 +13,13 @@
 #include "elements/metafile_descriptor.h"
 #include "records/output_state.h"
 #include "elements/picture_descriptor.h"
+#include "elements/segment_elements.h"
 #include "front/picture_directory.h"
 #include "loop/state_stacks.h"
 #include "loop/state_table.h"
 
 // Classes whose handlers exist; the others are read and passed over.
-ClassHandler classHandlers[ClassHandlerCount] = {rsxdlm, rsxmfd, rsxpcd, rsxctl, rsxgpr, rsxatr};
+ClassHandler classHandlers[ClassHandlerCount] = {rsxdlm, rsxmfd, rsxpcd, rsxctl, rsxgpr, rsxatr, nullptr, nullptr, rsxseg};
 
 void registerClassHandler(int cls, ClassHandler handler)
 {
@@ -395,6 +396,8 @@ int elementFilter(int code)
         os->apsCapture = regionEntry && os->option33 ? 1 : 0;
     }
 
+    if (cls == ClassGraphicalPrimitive || code == EC_COPYSEG)
+        applySegmentCopyTransformation();
     if (cls == ClassGraphicalPrimitive) {
         callBracket(os, ctx, 1);
         if (os->stopRequest)

@@ -4,6 +4,7 @@
 
 #include "records/alloc.h"
 #include "readers/binary_reader.h"
+#include "readers/clear_text_reader.h"
 #include "readers/input.h"
 #include "records/interpreter_context.h"
 
@@ -97,6 +98,34 @@ void fillBinary(ReaderTable& t)
     t.readColrList = binReadColrList;
 }
 
+void fillClearText(ReaderTable& t)
+{
+    t.getByte = inputGetByte;
+    t.nextByte = inputNextByte;
+    t.peekByte = inputPeekByte;
+    t.readHeader = ctxReadHeader;
+    t.endElement = ctxEndElement;
+    t.readInts = ctxReadInts;
+    t.readIntsPrec = ctxReadIntsPrec;
+    t.readUintsPrec = ctxReadUintsPrec;
+    t.readIndexes = ctxReadIndexes;
+    t.readName = ctxReadName;
+    t.readReals = ctxReadReals;
+    t.readDirectColr = binReadDirectColr;
+    t.readSignedPrec = ctxReadSignedPrec;
+    t.readUnsignedPrec = ctxReadUnsignedPrec;
+    t.beginPointList = noPointListSetUp;
+    t.readPointList = ctxReadPoints;
+    t.readPoints = ctxReadPoints;
+    t.readVdcs = ctxReadVdcs;
+    t.readEnums = ctxReadEnums;
+    t.readMatrix = readMatrixThroughSlots;
+    t.readString = ctxReadString;
+    t.readBitmap = ctxReadBitmap;
+    t.setupColrList = ctxSetupColrList;
+    t.readColrList = ctxReadColrList;
+}
+
 }  // namespace
 
 int rsxBuildReaders(int encoding)
@@ -121,11 +150,9 @@ int rsxBuildReaders(int encoding)
         t.readMatrix = readMatrixThroughSlots;
         break;
     case EncodingClearText:
-        t.getByte = inputGetByte;
-        t.nextByte = inputNextByte;
-        t.peekByte = inputPeekByte;
-        t.beginPointList = noPointListSetUp;
-        t.readMatrix = readMatrixThroughSlots;
+        fillClearText(t);
+        ctxDefaultPrecisions(*c);
+        c->element.vdcType = 0;
         break;
     default:
         break;

@@ -145,6 +145,17 @@ struct SdrMember {
     int32_t position;
 };
 
+// The raw element bytes of one segment, as read between its BEGIN and END
+// SEGMENT, with the reader state saved at its BEGIN SEGMENT.
+struct SegmentRecord {
+    int32_t id;              // 0 none yet, -1 after a recording
+    uint8_t* bytes;
+    int32_t capacity;
+    int32_t length;
+    int32_t statePosition;   // 1-based entry of the element-state stack
+    uint8_t failed;          // a byte could not be kept: the record is dropped
+};
+
 struct InterpreterContext {
     int32_t elementError;
     int16_t majorState;
@@ -168,8 +179,13 @@ struct InterpreterContext {
     VdcPoint incrementalBase;
     int32_t pointListMode[2];
     float pointListScale;
-    // Segment recording.
-    void* recordingSegment;
+    // Segment recording: the record bytes go to while one is being
+    // recorded (none otherwise), the recording flag, and the recorded ones.
+    SegmentRecord* recordingSegment;
+    int32_t recordingFlag;
+    SegmentRecord segmentRecording;
+    SegmentRecord* segmentRecords;
+    int32_t segmentRecordCount;
     uint8_t quiet;
     int32_t parameterCounter;
     uint8_t textFlag;

@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace testfiles {
 
+// One folder per test process: test programs of several build trees run on
+// one machine at once and write fixtures of the same names.
 inline std::string tempPath(const std::string& name)
 {
-    auto dir = std::filesystem::temp_directory_path() / "cgm-tests";
+    auto dir = std::filesystem::temp_directory_path() / ("cgm-tests-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     return (dir / name).string();
 }
