@@ -1,6 +1,7 @@
 #include "elements/delimiter_elements.h"
 
 #include "elements/segment_elements.h"
+#include "readers/character_input.h"
 #include "elements/segment_tables.h"
 
 #include <cstdio>
@@ -192,6 +193,14 @@ void rsxdlm(int* result)
             *result = ErrUnrecognizedElement;
         break;
     case EC_BEGMF: {
+        if (c.encoding == EncodingCharacter) {
+            const int declared = readSubstitutionDeclarations();
+            if (declared != 0) {
+                vrnError(declared);
+                *result = -1;
+                break;
+            }
+        }
         resetDescriptorState();
         int start = beginMetafileAttributes();
         *result = start != 0 ? start : readNameChunks(1, true);

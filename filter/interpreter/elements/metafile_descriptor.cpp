@@ -8,6 +8,7 @@
 #include "records/alloc.h"
 #include "records/attribute_block.h"
 #include "readers/binary_reader.h"
+#include "readers/character_reader.h"
 #include "readers/clear_text_reader.h"
 #include "charset_list.h"
 #include "records/colour_tables.h"
@@ -941,8 +942,9 @@ void rsxmel(int* status)
             *status = r;
         return;
     }
-    // The character encoding's element-list reader is not built yet.
-    reportMetafileDescriptor(11, nullptr, 0);
+    const int r = chrReadElementList(elementListSink, nullptr);
+    if (r < 0)
+        *status = r;
 }
 
 void rsxDefaultsLoop(int* status)

@@ -1,35 +1,23 @@
 #include "readers/clear_text_lexer.h"
 
-#include "readers/input.h"
-
-int clearTextRefill(InterpreterContext& c)
-{
-    InputSource& in = c.input;
-    if (in.bitPosition < in.endBits)
-        return in.base[in.bitPosition >> 3];
-    if (refillInput(0) != 0 || in.bitPosition >= in.endBits)
-        return -1;
-    return in.base[in.bitPosition >> 3];
-}
-
 int skipClearTextSeparators(InterpreterContext& c)
 {
     for (;;) {
-        int b = clearTextPeek(c);
+        int b = peekInputByte(c);
         if (b < 0)
             return -1;
         if (ClearTextClass[b] & CharSeparator) {
-            clearTextAdvance(c);
+            advanceInputByte(c);
             continue;
         }
         if (b != '%')
             return b;
-        clearTextAdvance(c);
+        advanceInputByte(c);
         do {
-            b = clearTextPeek(c);
+            b = peekInputByte(c);
             if (b < 0)
                 return -1;
-            clearTextAdvance(c);
+            advanceInputByte(c);
         } while (b != '%');
     }
 }
@@ -59,8 +47,8 @@ int readClearTextToken(InterpreterContext& c, char (&text)[TokenLimit + 1])
                 text[length] = char(b);
             ++length;
         }
-        clearTextAdvance(c);
-        b = clearTextPeek(c);
+        advanceInputByte(c);
+        b = peekInputByte(c);
     }
     text[length < TokenLimit ? length : TokenLimit] = '\0';
     if (b >= 0 && (ClearTextClass[b] & CharElementEnd))

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "records/interpreter_context.h"
-#include "readers/segment_recording.h"
+#include "readers/byte_access.h"
 
 // Bit of ElementState.separatorFlags: a "/" or ";" ended the last token; no
 // parameter reader finds anything until the next header consumes it.
@@ -42,28 +42,6 @@ struct ClearTextClasses {
     uint8_t operator[](int b) const { return value[b]; }
 };
 inline constexpr ClearTextClasses ClearTextClass{};
-
-// The byte in hand after a refill, or -1 at the end of the input.
-int clearTextRefill(InterpreterContext& c);
-
-inline int clearTextPeek(InterpreterContext& c)
-{
-    const InputSource& in = c.input;
-    if (in.bitPosition < in.endBits)
-        return in.base[in.bitPosition >> 3];
-    return clearTextRefill(c);
-}
-
-// Moves past the byte clearTextPeek answered.
-inline void clearTextAdvance(InterpreterContext& c)
-{
-    InputSource& in = c.input;
-    if (c.recordingSegment)
-        recordSegmentByte(in.base[in.bitPosition >> 3]);
-    in.bitPosition += 8;
-    in.current = in.base + (in.bitPosition >> 3);
-    ++c.element.byteCounter;
-}
 
 inline bool isTokenEnd(int b) { return b < 0 || (ClearTextClass[b] & CharTokenEnd) != 0; }
 

@@ -45,8 +45,8 @@ int readInteger(InterpreterContext& c, int32_t* out)
     bool negative = false;
     if (b == '+' || b == '-') {
         negative = b == '-';
-        clearTextAdvance(c);
-        b = clearTextPeek(c);
+        advanceInputByte(c);
+        b = peekInputByte(c);
     }
     const uint64_t limit = negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX);
     uint64_t value = 0;
@@ -68,8 +68,8 @@ int readInteger(InterpreterContext& c, int32_t* out)
                 bad = true;
             ++digits;
         }
-        clearTextAdvance(c);
-        b = clearTextPeek(c);
+        advanceInputByte(c);
+        b = peekInputByte(c);
     }
     if (b >= 0 && (ClearTextClass[b] & CharElementEnd))
         c.element.separatorFlags |= ElementEndSeen;
@@ -99,8 +99,8 @@ int readReal(InterpreterContext& c, float* out)
     bool negative = false;
     if (b == '+' || b == '-') {
         negative = b == '-';
-        clearTextAdvance(c);
-        b = clearTextPeek(c);
+        advanceInputByte(c);
+        b = peekInputByte(c);
     }
     uint64_t mantissa = 0;
     int scale = 0;        // decimal exponent of the mantissa
@@ -131,19 +131,19 @@ int readReal(InterpreterContext& c, float* out)
             part = 1;
         } else if ((b == 'E' || b == 'e') && part < 2 && digits > 0) {
             part = 2;
-            clearTextAdvance(c);
-            b = clearTextPeek(c);
+            advanceInputByte(c);
+            b = peekInputByte(c);
             if (b == '+' || b == '-') {
                 exponentNegative = b == '-';
-                clearTextAdvance(c);
-                b = clearTextPeek(c);
+                advanceInputByte(c);
+                b = peekInputByte(c);
             }
             continue;
         } else if (b != '_') {
             bad = true;
         }
-        clearTextAdvance(c);
-        b = clearTextPeek(c);
+        advanceInputByte(c);
+        b = peekInputByte(c);
     }
     if (b >= 0 && (ClearTextClass[b] & CharElementEnd))
         c.element.separatorFlags |= ElementEndSeen;
@@ -181,7 +181,7 @@ int readPoint(InterpreterContext& c, VdcPoint* out)
         return ErrClearTextParenthesis;
     const bool parenthesis = b == '(';
     if (parenthesis)
-        clearTextAdvance(c);
+        advanceInputByte(c);
     int r = readVdc(c, &out->x);
     if (r <= 0)
         return r < 0 ? r : (parenthesis ? ErrClearTextParenthesis : 0);
@@ -196,7 +196,7 @@ int readPoint(InterpreterContext& c, VdcPoint* out)
     b = elementEndSeen(c) ? -1 : skipClearTextSeparators(c);
     if (b != ')')
         return ErrClearTextParenthesis;
-    clearTextAdvance(c);
+    advanceInputByte(c);
     return 1;
 }
 
@@ -265,15 +265,15 @@ bool appendByte(char** buffer, int32_t* capacity, int32_t filled, int limit, int
 int skipStringRest(InterpreterContext& c, int quote)
 {
     for (;;) {
-        const int b = clearTextPeek(c);
+        const int b = peekInputByte(c);
         if (b < 0)
             return ErrInsufficientData;
-        clearTextAdvance(c);
+        advanceInputByte(c);
         if (b != quote)
             continue;
-        if (clearTextPeek(c) != quote)
+        if (peekInputByte(c) != quote)
             return 0;
-        clearTextAdvance(c);
+        advanceInputByte(c);
     }
 }
 
@@ -305,7 +305,7 @@ int ctxReadHeader()
     int length = 0;
     for (;;) {
         if (e.separatorFlags & ElementEndSeen) {
-            clearTextAdvance(c);
+            advanceInputByte(c);
             e.separatorFlags &= ~ElementEndSeen;
         }
         const int b = skipClearTextSeparators(c);
@@ -322,7 +322,7 @@ int ctxReadHeader()
     if (length == 0) {
         // A character that cannot start a keyword is taken as the
         // unknown element, so the loop moves on.
-        clearTextAdvance(c);
+        advanceInputByte(c);
     }
     toUpper(token);
     int cls = 0;
@@ -358,11 +358,11 @@ int ctxEndElement(int executed)
             break;
         }
         if (b == '"' || b == '\'') {
-            clearTextAdvance(c);
+            advanceInputByte(c);
             if (skipStringRest(c, b) != 0)
                 return ErrUnexpectedEof;
         } else {
-            clearTextAdvance(c);
+            advanceInputByte(c);
         }
         ++passed;
         b = skipClearTextSeparators(c);
@@ -407,7 +407,7 @@ int ctxReadEnums(int kind, int32_t* out)
     if (length < 0)
         return 0;
     if (length == 0) {
-        const int b = clearTextPeek(c);
+        const int b = peekInputByte(c);
         return b < 0 || endsNumberList(b) ? 0 : ErrInvalidEnum;
     }
     if (length > TokenLimit)
@@ -429,7 +429,7 @@ int ctxReadString(int chunkSize, int32_t* length, char** text, int chunkIndex)
         const int b = clearTextTokenStart(c);
         if (b != '"' && b != '\'')
             return 0;
-        clearTextAdvance(c);
+        advanceInputByte(c);
         s.quote = b;
     } else if (s.quote == 0) {
         return 0;
@@ -440,14 +440,14 @@ int ctxReadString(int chunkSize, int32_t* length, char** text, int chunkIndex)
     int32_t filled = 0;
     int result = 1;
     for (;;) {
-        int b = clearTextPeek(c);
+        int b = peekInputByte(c);
         if (b < 0) {
             result = ErrInsufficientData;
             break;
         }
         if (b == quote) {
-            clearTextAdvance(c);
-            if (clearTextPeek(c) != quote) {
+            advanceInputByte(c);
+            if (peekInputByte(c) != quote) {
                 s.quote = 0;
                 break;
             }
@@ -461,7 +461,7 @@ int ctxReadString(int chunkSize, int32_t* length, char** text, int chunkIndex)
             break;
         }
         ++filled;
-        clearTextAdvance(c);
+        advanceInputByte(c);
     }
     if (result == 2 && chunkIndex == -1) {
         result = skipStringRest(c, quote) == 0 ? 1 : ErrInsufficientData;
@@ -500,13 +500,13 @@ int ctxReadBitmap(int bytesPerRow, int32_t* bitCount, uint8_t** buffer, int chun
     int64_t nibbles = 0;
     int result = 1;
     for (;;) {
-        const int b = clearTextPeek(c);
+        const int b = peekInputByte(c);
         if (b < 0) {
             result = nibbles == 0 && chunkIndex <= 0 ? 0 : 1;
             break;
         }
         if ((ClearTextClass[b] & CharSeparator) || b == '_') {
-            clearTextAdvance(c);
+            advanceInputByte(c);
             continue;
         }
         if (ClearTextClass[b] & CharElementEnd) {
@@ -520,7 +520,7 @@ int ctxReadBitmap(int bytesPerRow, int32_t* bitCount, uint8_t** buffer, int chun
         }
         if (nibbles == rowNibbles) {
             if (chunkIndex == -1) {
-                clearTextAdvance(c);
+                advanceInputByte(c);
                 continue;
             }
             bm.open = 1;
@@ -543,7 +543,7 @@ int ctxReadBitmap(int bytesPerRow, int32_t* bitCount, uint8_t** buffer, int chun
         }
         bytes[at] = uint8_t(bytes[at] | (nibbles % 2 ? d : d << 4));
         ++nibbles;
-        clearTextAdvance(c);
+        advanceInputByte(c);
     }
     if (result < 0 || nibbles == 0) {
         kqr_free(bytes);
@@ -590,24 +590,24 @@ int ctxReadElementList(ElementListSink sink, void* user)
     const int quote = clearTextTokenStart(c);
     if (quote != '"' && quote != '\'')
         return ErrStringMissing;
-    clearTextAdvance(c);
+    advanceInputByte(c);
     if (sink)
         sink(0, 0, user);
     int handed = 0;
     int error = 0;
     char token[TokenLimit + 1];
     for (;;) {
-        int b = clearTextPeek(c);
+        int b = peekInputByte(c);
         if (b < 0) {
             error = ErrInsufficientData;
             break;
         }
         if (b == quote) {
-            clearTextAdvance(c);
+            advanceInputByte(c);
             break;
         }
         if ((ClearTextClass[b] & CharSeparator) || b == '_' || b == '$') {
-            clearTextAdvance(c);
+            advanceInputByte(c);
             continue;
         }
         int length = 0;
@@ -617,8 +617,8 @@ int ctxReadElementList(ElementListSink sink, void* user)
                     token[length] = char(b);
                 ++length;
             }
-            clearTextAdvance(c);
-            b = clearTextPeek(c);
+            advanceInputByte(c);
+            b = peekInputByte(c);
         }
         token[length < TokenLimit ? length : TokenLimit] = '\0';
         toUpper(token);

@@ -4,6 +4,8 @@
 
 #include "records/alloc.h"
 #include "readers/binary_reader.h"
+#include "readers/character_input.h"
+#include "readers/character_reader.h"
 #include "readers/clear_text_reader.h"
 #include "readers/input.h"
 #include "records/interpreter_context.h"
@@ -98,6 +100,34 @@ void fillBinary(ReaderTable& t)
     t.readColrList = binReadColrList;
 }
 
+void fillCharacter(ReaderTable& t)
+{
+    t.getByte = chrGetByte;
+    t.nextByte = chrNextByte;
+    t.peekByte = chrPeekByte;
+    t.readHeader = chrReadHeader;
+    t.endElement = chrEndElement;
+    t.readInts = chrReadInts;
+    t.readIntsPrec = chrReadIntsPrec;
+    t.readUintsPrec = chrReadUintsPrec;
+    t.readIndexes = chrReadIndexes;
+    t.readName = chrReadName;
+    t.readReals = chrReadReals;
+    t.readDirectColr = chrReadDirectColr;
+    t.readSignedPrec = chrReadSignedPrec;
+    t.readUnsignedPrec = chrReadUnsignedPrec;
+    t.beginPointList = chrBeginPointList;
+    t.readPointList = chrReadPointList;
+    t.readPoints = chrReadPoints;
+    t.readVdcs = chrReadVdcs;
+    t.readEnums = chrReadEnums;
+    t.readMatrix = readMatrixThroughSlots;
+    t.readString = chrReadString;
+    t.readBitmap = chrReadBitmap;
+    t.setupColrList = chrSetupColrList;
+    t.readColrList = chrReadColrList;
+}
+
 void fillClearText(ReaderTable& t)
 {
     t.getByte = inputGetByte;
@@ -147,7 +177,9 @@ int rsxBuildReaders(int encoding)
         c->element.vdcType = 0;
         break;
     case EncodingCharacter:
-        t.readMatrix = readMatrixThroughSlots;
+        fillCharacter(t);
+        chrDefaultPrecisions(*c);
+        c->element.vdcType = 0;
         break;
     case EncodingClearText:
         fillClearText(t);

@@ -130,6 +130,11 @@ struct ColourListState {
     int32_t representationMode;  // 0 run length, else packed
     int32_t runRemaining;
     CgmColour runColour;
+    // Character encoding: the list's coding type (-1 not read yet) and its
+    // open six-bit stream.
+    int32_t codingType;
+    int32_t streamByte;
+    int32_t streamBitsLeft;
 };
 
 // Bitmap read of one element: open after a result 2; bitOffset is the
