@@ -55,13 +55,15 @@ std::vector<std::string> polylines(const Walk& w)
 
 // BEGIN METAFILE (with declarations) to BEGIN PICTURE BODY of a 100 x 100
 // picture; the body follows.
-CharacterCgm start(const std::string& declarations = "", const std::string& name = "test")
+CharacterCgm start(const std::string& declarations = "", const std::string& name = "test", bool direct = false)
 {
     CharacterCgm m;
     m.op(0, 1).raw(declarations).string(name);
     m.op(1, 1).integer(3);
     m.op(0, 3).string("p");
     m.op(2, 6).integer(0).integer(0).integer(100).integer(100);
+    if (direct)
+        m.op(2, 2).integer(1);
     m.op(0, 4);
     return m;
 }
@@ -188,5 +190,32 @@ TEST(CharacterEncoding, BadInputEndsWithAnError)
         const Walk w = walkBytes(whole.substr(0, cut), 1);
         if (cut < end)
             EXPECT_NE(w.status, 0) << "cut at " << cut;
+    }
+}
+
+// Direct colours: the components interleaved bit by bit, six bits a byte,
+// at the default colour precision of 6 bits and value extent 0..63.
+TEST(CharacterEncoding, DirectColoursAreInterleavedBitStreams)
+{
+    struct Case {
+        const char* bits;   // r g b interleaved, most significant first
+        const char* clear;  // the same colour at 0..255
+    } cases[] = {
+        {"100100100100100100", "255 0 0"},
+        {"010010010010010010", "0 255 0"},
+        {"111111111111111111", "255 255 255"},
+        {"100000100000100000", "170 0 0"},
+    };
+    for (const Case& c : cases) {
+        CharacterCgm m = start("", "test", true);
+        m.op(5, 4).raw(CharacterCgm::stream(c.bits));
+        m.op(4, 1).points({0, 0, 10, 10});
+        const Walk character = walkBytes(finish(m));
+        const Walk clear = walkBytes(std::string("BEGMF 'test'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 0 100 100; COLRMODE direct;"
+                                                 "BEGPICBODY; LINECOLR ") +
+                                     c.clear + "; LINE (0,0) (10,10); ENDPIC; ENDMF;");
+        ASSERT_EQ(polylines(character).size(), 1u) << c.bits;
+        EXPECT_EQ(polylines(character), polylines(clear)) << c.bits;
+        EXPECT_EQ(character.errors, std::vector<int>{}) << c.bits;
     }
 }

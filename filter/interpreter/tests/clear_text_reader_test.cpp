@@ -200,3 +200,35 @@ TEST(ClearText, TruncatedAndUnterminatedInputEndsWithAnError)
             EXPECT_NE(w.status, 0) << "cut at " << cut;
     }
 }
+
+// Pictures by name compare whole names, ignoring case.
+TEST(ClearText, PicturesByNameCompareWholeNames)
+{
+    const std::string path = testfiles::writeTemp(
+        "clear-text-names.cgm", std::string("BEGMF 'names'; MFVERSION 1;\n"
+                                            "BEGPIC ''; BEGPICBODY; ENDPIC;\n"
+                                            "BEGPIC 'A'; BEGPICBODY; ENDPIC;\n"
+                                            "BEGPIC 'AB'; BEGPICBODY; ENDPIC;\n"
+                                            "BEGPIC 'ABC'; BEGPICBODY; ENDPIC;\n"
+                                            "ENDMF;\n"));
+    struct Case {
+        const char* wanted;
+        const char* opened;   // none: not found
+    } cases[] = {
+        {"ABC", "delimiter 3 ABC"}, {"abc", "delimiter 3 ABC"}, {"ab", "delimiter 3 AB"},
+        {"A", "delimiter 3 A"},     {"ABCD", nullptr},         {"B", nullptr},
+    };
+    for (const Case& c : cases) {
+        RecordingDriver driver;
+        Front f;
+        ASSERT_EQ(f.open(path, driver), 0);
+        const int status = f.command(CmdPicturesByName, {1, reinterpret_cast<FrontWord>(c.wanted)});
+        if (c.opened) {
+            EXPECT_EQ(status, 0) << c.wanted;
+            EXPECT_EQ(driver.eventsStartingWith("delimiter 3"), std::vector<std::string>{c.opened}) << c.wanted;
+        } else {
+            EXPECT_NE(status, 0) << c.wanted;
+            EXPECT_TRUE(driver.eventsStartingWith("delimiter 3").empty()) << c.wanted;
+        }
+    }
+}

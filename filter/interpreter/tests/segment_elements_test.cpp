@@ -214,3 +214,94 @@ TEST(Segments, RecordingThatRunsOutOfMemoryFailsTheSegment)
     EXPECT_EQ(polylines, 1501u);
     EXPECT_NE(std::find(driver.errors.begin(), driver.errors.end(), -68), driver.errors.end());
 }
+
+namespace {
+std::vector<std::string> segmentCalls;
+
+int keptBegin(void*, int place, int32_t id)
+{
+    segmentCalls.push_back("begin " + std::to_string(place) + " " + std::to_string(id));
+    return 0;
+}
+int keptEnd(void*)
+{
+    segmentCalls.push_back("end");
+    return 0;
+}
+std::string matrixText(const float* m)
+{
+    std::string s;
+    for (int i = 0; i < 6; ++i)
+        s += (i ? " " : "") + testing::PrintToString(m[i]);
+    return s;
+}
+int keptCopy(void*, int32_t id, const float* m, int apply)
+{
+    segmentCalls.push_back("copy " + std::to_string(id) + " " + matrixText(m) + " " + std::to_string(apply));
+    return 0;
+}
+int keptFilter(void*, const int32_t* designators, int count, int setting)
+{
+    std::string s = "filter";
+    for (int i = 0; i < count; ++i)
+        s += " " + std::to_string(designators[i]);
+    segmentCalls.push_back(s + " -> " + std::to_string(setting));
+    return 0;
+}
+int keptClip(void*, int value)
+{
+    segmentCalls.push_back("clip " + std::to_string(value));
+    return 0;
+}
+int keptTransformation(void*, int32_t id, const float* m)
+{
+    segmentCalls.push_back("transformation " + std::to_string(id) + " " + matrixText(m));
+    return 0;
+}
+int keptHighlighting(void*, int32_t value)
+{
+    segmentCalls.push_back("highlighting " + std::to_string(value));
+    return 0;
+}
+int keptPriority(void*, int32_t value)
+{
+    segmentCalls.push_back("priority " + std::to_string(value));
+    return 0;
+}
+}
+
+// A driver with the segment entries keeps segments itself: the elements
+// reach slots 24, 25 and 71 to 77 and nothing is replayed.
+TEST(Segments, DriverThatKeepsSegmentsGetsTheElements)
+{
+    RecordingDriver driver;
+    auto set = [&](DriverSlot slot, auto fn) { driver.table.entry[slot] = reinterpret_cast<DriverEntry>(fn); };
+    set(Slot_beginSegment, keptBegin);
+    set(Slot_endSegment, keptEnd);
+    set(Slot_copySegment, keptCopy);
+    set(Slot_inheritanceFilter, keptFilter);
+    set(Slot_clipInheritance, keptClip);
+    set(Slot_segmentTransformation, keptTransformation);
+    set(Slot_segmentHighlighting, keptHighlighting);
+    set(Slot_segmentDisplayPriority, keptPriority);
+    set(Slot_segmentPickPriority, keptPriority);
+    segmentCalls.clear();
+    const std::string text = "BEGMF 'segments'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 0 100 100; BEGPICBODY;\n"
+                             "BEGSEG 1; SEGTRAN 1 2 0 0 2 50 0; SEGHIGHL 1 highl; SEGDISPPRI 1 3; SEGPICKPRI 1 4;"
+                             "LINE (0,0) (10,0); ENDSEG; INHFILTER lineattr linecolr seg; CLIPINH intersection;"
+                             "COPYSEG 1 1 0 0 1 50 0 yes;\nENDPIC; ENDMF;\n";
+    Walk w = walkFile(testfiles::writeTemp("segments.cgm", text), driver);
+    ASSERT_EQ(w.status, 0);
+    EXPECT_EQ(segmentCalls, (std::vector<std::string>{
+                                "begin 2 1",
+                                "transformation 1 2 0 0 2 0.5 0",
+                                "highlighting 1",
+                                "priority 3",
+                                "priority 4",
+                                "end",
+                                "filter 35 3 -> 1",
+                                "clip 1",
+                                "copy 1 1 0 0 1 0.5 0 1",
+                            }));
+    EXPECT_EQ(w.polylines.size(), 1u);
+}
