@@ -6,10 +6,10 @@
 # runtime DLLs, which are not shipped.
 #   cmake -DCGM_CHECK_DIR=<dir> -DCGM_OBJDUMP=<objdump> -P project-flags.cmake
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED CGM_CHECK_DIR)
-  # New policies: GLOB_RECURSE must not follow the prefix's z: -> / link.
+  # New policies: GLOB_RECURSE must not follow a Wine prefix's z: -> / link.
   cmake_policy(VERSION 3.25)
   file(GLOB_RECURSE bins "${CGM_CHECK_DIR}/*.exe" "${CGM_CHECK_DIR}/*.dll")
-  list(FILTER bins EXCLUDE REGEX "/(wineprefix|CMakeFiles)/")
+  list(FILTER bins EXCLUDE REGEX "/([^/]*prefix|CMakeFiles)/")
   set(bad "")
   foreach(bin IN LISTS bins)
     execute_process(COMMAND "${CGM_OBJDUMP}" -p "${bin}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
