@@ -13,3 +13,9 @@ function(cgm_stage_target target)
     VERBATIM)
   add_dependencies(staging ${target})
 endfunction()
+
+# What ships must not need the MinGW runtime DLLs. Only the staging folder is
+# checked: tests copy binaries around their own folders while this runs.
+add_test(NAME win.static_runtime
+  COMMAND "${CMAKE_COMMAND}" "-DCGM_CHECK_DIR=${CGM_STAGING_DIR}"
+          "-DCGM_OBJDUMP=${CGM_OBJDUMP}" -P "${PROJECT_SOURCE_DIR}/cmake/project-flags.cmake")

@@ -54,10 +54,3 @@ function(cgm_own_prefix test)
   set_property(TEST ${CGM_TEST_PREFIX}${test} APPEND PROPERTY ENVIRONMENT
     "CGM_WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/${test}-prefix")
 endfunction()
-
-# Shipped Windows binaries must not need the MinGW runtime DLLs.
-if(WIN32)
-  add_test(NAME win.static_runtime
-    COMMAND "${CMAKE_COMMAND}" "-DCGM_CHECK_DIR=${CMAKE_BINARY_DIR}"
-            "-DCGM_OBJDUMP=${CGM_OBJDUMP}" -P "${PROJECT_SOURCE_DIR}/cmake/project-flags.cmake")
-endif()
