@@ -72,15 +72,18 @@ for line in "${lines[@]}"; do
   esac
 done
 
-# Bad input: one line naming the file, a non-zero exit, nothing printed.
-mkdir -p "$work/folder.cgm"
-: >"$work/empty.cgm"
-echo "not a metafile" >"$work/text.cgm"
-marker=$work/marker && touch "$marker"
-for bad in "$work/missing.cgm" "$work/folder.cgm" "$work/empty.cgm" "$work/text.cgm"; do
+# Bad input: one line naming the file, a non-zero exit, nothing printed. The
+# folder's short unique name would stand in the name of any PDF they made
+# (other checkouts may print at the same time).
+bad_dir=$(mktemp -d /tmp/cgmbad.XXXXXX)
+trap 'rm -rf "$bad_dir"' EXIT
+mkdir -p "$bad_dir/folder.cgm"
+: >"$bad_dir/empty.cgm"
+echo "not a metafile" >"$bad_dir/text.cgm"
+for bad in "$bad_dir/missing.cgm" "$bad_dir/folder.cgm" "$bad_dir/empty.cgm" "$bad_dir/text.cgm"; do
   for job in print png; do
     args=("$bad")
-    [ $job = png ] && args+=("$work/bad.png")
+    [ $job = png ] && args+=("$bad_dir/bad.png")
     out=$(bash scripts/cgm $job "${args[@]}" 2>&1)
     rc=$?
     echo "$job $(basename "$bad"): rc $rc: $out"
@@ -89,9 +92,9 @@ for bad in "$work/missing.cgm" "$work/folder.cgm" "$work/empty.cgm" "$work/text.
     case $out in *"$bad"*) ;; *) fail "$job $bad: the line does not name the file: $out" ;; esac
   done
 done
-[ ! -e "$work/bad.png" ] || fail "a PNG was written for bad input"
+[ ! -e "$bad_dir/bad.png" ] || fail "a PNG was written for bad input"
 sleep 2
-[ -z "$(find "$pdf_dir" -maxdepth 1 -name '*.pdf' -newer "$marker")" ] || fail "a PDF appeared for bad input"
+[ -z "$(find "$pdf_dir" -maxdepth 1 -name "*$(basename "$bad_dir")*")" ] || fail "a PDF appeared for bad input"
 
 echo "$failures failed"
 [ $failures -eq 0 ]
