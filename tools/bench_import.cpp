@@ -31,8 +31,21 @@ double seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 
 struct Timing {
     double import = 1e30, floor = 1e30;
-    unsigned records = 0;
+    unsigned records = 0, bytes = 0;
 };
+
+double peakWorkingSetMb()
+{
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)
+               ? double(memory.PeakWorkingSetSize) / (1 << 20)
+               : 0.0;
+}
+
+// The peak after the process's first import of a real file, before any
+// re-recording adds a second metafile.
+double g_peakAfterFirstImport = -1;
 
 // One import, Display 3 (no window); the metafile handle or null.
 HENHMETAFILE importOnce(const std::string& path, double& took)
@@ -79,12 +92,15 @@ bool measure(const std::string& path, Timing& t)
         HENHMETAFILE metafile = importOnce(path, took);
         if (!metafile)
             return false;
+        if (g_peakAfterFirstImport < 0)
+            g_peakAfterFirstImport = peakWorkingSetMb();
         ENHMETAHEADER header = {};
         double floor = rerecord(metafile, header);
         DeleteEnhMetaFile(metafile);
         t.import = std::min(t.import, took);
         t.floor = std::min(t.floor, floor);
         t.records = unsigned(header.nRecords);
+        t.bytes = unsigned(header.nBytes);
     }
     return true;
 }
@@ -162,8 +178,11 @@ int main(int argc, char** argv)
     Timing fixed;
     measure(small, fixed);
     DeleteFileA(small.c_str());
+    g_peakAfterFirstImport = -1;
+    double peakBefore = peakWorkingSetMb();
 
     double totalImport = 0, totalFloor = 0;
+    unsigned firstBytes = 0;
     int failed = 0;
     for (const std::string& file : files) {
         Timing t;
@@ -173,6 +192,8 @@ int main(int argc, char** argv)
         }
         totalImport += t.import;
         totalFloor += t.floor;
+        if (&file == &files.front())
+            firstBytes = t.bytes;
         std::printf("%-60s %7u records  ImportGR %8.2f ms  floor %8.2f ms  ratio %5.2f\n",
                     file.substr(file.find_last_of("\\/") + 1).c_str(), t.records, t.import * 1e3, t.floor * 1e3,
                     t.import / t.floor);
@@ -181,9 +202,9 @@ int main(int argc, char** argv)
                 totalImport * 1e3, totalFloor * 1e3, totalFloor > 0 ? totalImport / totalFloor : 0.0);
     std::printf("fixed cost: first import %.2f ms, later imports %.2f ms (one polyline; floor %.2f ms)\n", first * 1e3,
                 fixed.import * 1e3, fixed.floor * 1e3);
-    PROCESS_MEMORY_COUNTERS memory = {};
-    memory.cb = sizeof memory;
-    if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory))
-        std::printf("peak working set: %.1f MB\n", double(memory.PeakWorkingSetSize) / (1 << 20));
+    if (!files.empty())
+        std::printf("peak working set: %.1f MB before the files, %.1f MB after the first import of %s "
+                    "(its metafile %.1f MB)\n",
+                    peakBefore, g_peakAfterFirstImport, files.front().c_str(), double(firstBytes) / (1 << 20));
     return failed ? 1 : 0;
 }
