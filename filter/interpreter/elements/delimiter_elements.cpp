@@ -17,6 +17,8 @@
 #include "elements/metafile_descriptor.h"
 #include "records/output_state.h"
 #include "elements/picture_descriptor.h"
+#include "elements/text_elements.h"
+#include "structures/aps_tree.h"
 
 namespace {
 using ProtectionRegionEntry = int (*)(void* user, int32_t index, int* status);
@@ -134,9 +136,12 @@ void beginApplicationStructure()
     }
     if (r != 0) {
         ctx().elementError = r;
-    } else if (auto call = entry<BeginApsEntry>(Slot_beginAps)) {
-        int status = 0;
-        call(out().driverUser, id ? id : "", idLength, type ? type : "", typeLength, inheritance, &status);
+    } else {
+        if (auto call = entry<BeginApsEntry>(Slot_beginAps)) {
+            int status = 0;
+            call(out().driverUser, id ? id : "", idLength, type ? type : "", typeLength, inheritance, &status);
+        }
+        outApsBegin(id, idLength, type, typeLength, inheritance);
     }
     kqr_free(id);
     kqr_free(type);
@@ -248,6 +253,9 @@ void rsxdlm(int* result)
             drawBackground(0, &status);
         }
         freeBodySegments();
+        if (auto freeQueuedText = textLayerEntries()->freeQueuedText)
+            freeQueuedText();
+        outApsFreeTree();
         freePatternEntries();
         freePrimContexts();
         freeAttrBlock(&os.bodyStartAttributes);
@@ -293,6 +301,7 @@ void rsxdlm(int* result)
     case EC_ENDAPS:
         if (auto call = entry<ApsBodyEntry>(Slot_endAps))
             call(os.driverUser);
+        outApsEnd();
         break;
     case EC_BEGSEG:
         *result = beginSegmentElement();
