@@ -255,8 +255,16 @@ TEST(Import, ClearTextFilesDrawLikeTheirBinaryTwins)
         ASSERT_EQ(a.size(), b.size()) << clearPath;
         for (size_t i = 0; i < a.size(); ++i) {
             ASSERT_EQ(a[i].type, b[i].type) << clearPath << " record " << i;
-            if (a[i].type != EMR_HEADER)
-                ASSERT_EQ(a[i].data, b[i].data) << clearPath << " record " << i << " type " << a[i].type;
+            if (a[i].type == EMR_HEADER)
+                continue;
+            ASSERT_EQ(a[i].data.size(), b[i].data.size()) << clearPath << " record " << i << " type " << a[i].type;
+            // A font record holds the object index and the LOGFONTW; the
+            // names and design vector after it are not set by the filter.
+            const size_t compared =
+                a[i].type == EMR_EXTCREATEFONTINDIRECTW ? std::min(a[i].data.size(), 4 + sizeof(LOGFONTW)) : a[i].data.size();
+            for (size_t k = 0; k < compared; ++k)
+                ASSERT_EQ(int(a[i].data[k]), int(b[i].data[k]))
+                    << clearPath << " record " << i << " type " << a[i].type << " byte " << k;
         }
         ++compared;
     }

@@ -219,3 +219,22 @@ TEST(CharacterEncoding, DirectColoursAreInterleavedBitStreams)
         EXPECT_EQ(character.errors, std::vector<int>{}) << c.bits;
     }
 }
+
+// The defaults replacement of the descriptor reaches the picture.
+TEST(CharacterEncoding, DefaultsReplacement)
+{
+    CharacterCgm m;
+    m.op(0, 1).string("test");
+    m.op(1, 1).integer(3);
+    m.op(1, 12).op(5, 4).integer(2).op(1, 0);
+    m.op(0, 3).string("p");
+    m.op(2, 6).integer(0).integer(0).integer(100).integer(100);
+    m.op(0, 4);
+    m.op(4, 1).points({0, 0, 10, 10});
+    const Walk character = walkBytes(finish(m));
+    const Walk clear = walkBytes(std::string("BEGMF 'test'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 0 100 100; BEGPICBODY;"
+                                             "LINECOLR 2; LINE (0,0) (10,10); ENDPIC; ENDMF;"));
+    ASSERT_EQ(polylines(character).size(), 1u);
+    EXPECT_EQ(polylines(character), polylines(clear));
+    EXPECT_EQ(character.errors, std::vector<int>{});
+}

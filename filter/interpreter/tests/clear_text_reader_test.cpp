@@ -128,10 +128,11 @@ TEST(ClearText, WrittenFormsReadAsTheirPlainForm)
         {"LINE 1.5E1,0 .5,2.;", "LINE (15, 0) (0.5, 2);", "VDCTYPE real;"},
         {"LINE 150e-1,0 5E-1,+2.0;", "LINE (15, 0) (0.5, 2);", "VDCTYPE real;"},
         {"INTSTYLE Solid; POLYGON (0,0) (10,0) (10,10);", "INTSTYLE solid; POLYGON (0,0) (10,0) (10,10);", ""},
+        {"LINE (0,0) (10,10);", "LINECOLR 2; LINE (0, 0) (10, 10);", "BEGMFDEFAULTS; LINECOLR 2; ENDMFDEFAULTS;"},
     };
     for (const Case& c : cases) {
         Walk written = walkText(metafile(c.written, c.descriptor));
-        Walk plain = walkText(metafile(c.plain, c.descriptor));
+        Walk plain = walkText(metafile(c.plain, std::string(c.descriptor).find("DEFAULTS") == std::string::npos ? c.descriptor : ""));
         ASSERT_EQ(plain.status, 0) << c.plain;
         ASSERT_FALSE(primitives(plain).empty()) << c.plain;
         EXPECT_EQ(primitives(written), primitives(plain)) << c.written;
