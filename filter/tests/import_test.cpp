@@ -271,6 +271,52 @@ TEST(Import, ClearTextFilesDrawLikeTheirBinaryTwins)
     EXPECT_GE(compared, 8);
 }
 
+// A segment drawn where it is defined and twice more by COPY SEGMENT: three
+// polylines, each moved by its copy's translation.
+TEST(Import, SegmentCopiesAreDrawn)
+{
+    REQUIRE_IMPORT();
+    const std::string text = "BEGMF 'segments'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 0 1000 1000; BEGPICBODY;\n"
+                             "BEGSEG 1; LINEWIDTH 5; LINE (100,100) (300,100); ENDSEG;\n"
+                             "COPYSEG 1 1 0 0 1 0 400 no; COPYSEG 1 1 0 0 1 500 0 no;\nENDPIC; ENDMF;\n";
+    Import im;
+    importFile(windowsPath(testfiles::writeTemp("segments-clear.cgm", text)), &im);
+    ASSERT_EQ(im.result, 0);
+    ASSERT_NE(im.metafile, nullptr);
+    std::vector<std::vector<POINTL>> lines;
+    for (const Record& r : records(im.metafile)) {
+        if (r.type != EMR_POLYLINE16 && r.type != EMR_POLYLINE)
+            continue;
+        uint32_t count = 0;
+        std::memcpy(&count, r.data.data() + 16, 4);
+        std::vector<POINTL> points;
+        for (uint32_t k = 0; k < count; ++k) {
+            POINTL p{};
+            if (r.type == EMR_POLYLINE16) {
+                int16_t xy[2];
+                std::memcpy(xy, r.data.data() + 20 + 4 * k, 4);
+                p = {xy[0], xy[1]};
+            } else {
+                std::memcpy(&p, r.data.data() + 20 + 8 * k, 8);
+            }
+            points.push_back(p);
+        }
+        lines.push_back(points);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& line : lines)
+        ASSERT_EQ(line.size(), 2u);
+    // The copies keep the length and move by 400 up and 500 right.
+    const long length = lines[0][1].x - lines[0][0].x;
+    EXPECT_GT(length, 0);
+    // Within the rounding to device units.
+    EXPECT_NEAR(double(lines[1][1].x - lines[1][0].x), double(length), 1.0);
+    EXPECT_NEAR(double(lines[2][1].x - lines[2][0].x), double(length), 1.0);
+    EXPECT_NEAR(double(lines[1][0].x), double(lines[0][0].x), 1.0);
+    EXPECT_NEAR(double(lines[2][0].x - lines[0][0].x), 2.5 * length, 2.0);
+    EXPECT_NEAR(double(std::labs(lines[1][0].y - lines[0][0].y)), 2.0 * length, 2.0);
+}
+
 TEST(Import, BadInputGivesResultCodes)
 {
     REQUIRE_IMPORT();
