@@ -320,6 +320,15 @@ int beginSegmentElement()
     const int r = readOne(rd().readName(&id));
     if (r != 0)
         return r;
+    // A segment of the metafile descriptor starts from the metafile
+    // defaults: no picture has set attributes yet. The background and modes
+    // wait for the picture body, whose mapping they make.
+    if (c.majorState == 4) {
+        os.currentBlock = &os.currentAttributes;
+        const int copied = copyAttrBlock(&os.defaultAttributes, &os.currentAttributes);
+        if (copied != 0)
+            return copied;
+    }
     if (os.driverKeepsSegments) {
         bracket(1);
         outAllAttributes();

@@ -305,3 +305,17 @@ TEST(Segments, DriverThatKeepsSegmentsGetsTheElements)
                             }));
     EXPECT_EQ(w.polylines.size(), 1u);
 }
+
+// A segment defined in the metafile descriptor is drawn by copies in every
+// picture, and not where it is defined.
+TEST(Segments, DescriptorSegmentsServeEveryPicture)
+{
+    const std::string text = "BEGMF 'segments'; MFVERSION 3; BEGSEG 8; LINE (0,0) (10,0); ENDSEG;\n"
+                             "BEGPIC 'p'; VDCEXT 0 0 100 100; BEGPICBODY; COPYSEG 8 1 0 0 1 0 50 no; ENDPIC;\n"
+                             "BEGPIC 'q'; VDCEXT 0 0 100 100; BEGPICBODY; COPYSEG 8 1 0 0 1 50 0 no; ENDPIC;\n"
+                             "ENDMF;\n";
+    RecordingDriver driver;
+    Walk w = walkFile(testfiles::writeTemp("segments.cgm", text), driver);
+    ASSERT_EQ(w.status, 0);
+    EXPECT_EQ(w.polylines, (std::vector<std::string>{"0,0.5 0.1,0.5 [t1 c1 w1.024]", "0.5,0 0.6,0 [t1 c1 w1.024]"}));
+}
