@@ -522,6 +522,7 @@ int chrReadString(int chunkSize, int32_t* length, char** text, int chunkIndex)
         return ErrParsing;
     if (chunkIndex <= 0) {
         s.continued = 0;
+        s.remaining = 0;
         const int b = chrPeekByte();
         if (c.input.substitutionPending && (b == Escape || b == StringStart8))
             return ErrIllegalData;
@@ -550,9 +551,14 @@ int chrReadString(int chunkSize, int32_t* length, char** text, int chunkIndex)
         buffer[filled++] = char(b);
         return true;
     };
-    for (;;) {
-        if (filled >= chunkSize - 1) {
-            // Room for an escape pair: a chunk ends only between bytes.
+    // The second byte of an escape pair that did not fit the last chunk.
+    if (chunkIndex > 0 && s.remaining > 0) {
+        if (!append(s.remaining - 1))
+            result = ErrOutOfMemory;
+        s.remaining = 0;
+    }
+    while (result == 1) {
+        if (filled >= chunkSize) {
             result = 2;
             break;
         }
@@ -571,14 +577,23 @@ int chrReadString(int chunkSize, int32_t* length, char** text, int chunkIndex)
             --s.continued;
         if (d == 2)
             ++s.continued;
-        if (!append(b) || (second >= 0 && !append(second))) {
+        if (!append(b)) {
             result = ErrOutOfMemory;
             break;
+        }
+        if (second >= 0) {
+            if (filled < chunkSize) {
+                if (!append(second))
+                    result = ErrOutOfMemory;
+            } else {
+                s.remaining = second + 1;
+            }
         }
     }
     if (result == 2 && chunkIndex == -1) {
         result = skipString() == 0 ? 1 : ErrInsufficientData;
         s.continued = 0;
+        s.remaining = 0;
     }
     if (result < 0) {
         kqr_free(buffer);

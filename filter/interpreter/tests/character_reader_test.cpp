@@ -238,3 +238,25 @@ TEST(CharacterEncoding, DefaultsReplacement)
     EXPECT_EQ(polylines(character), polylines(clear));
     EXPECT_EQ(character.errors, std::vector<int>{});
 }
+
+// A string longer than one chunk: the chunks join to the whole string, an
+// escape pair of a nested string split between chunks included.
+TEST(CharacterEncoding, LongStringsArriveInChunksThatJoin)
+{
+    const std::string name = std::string(16383, 'a') + "\x1bXb\x1b\\" + std::string(100, 'c');
+    CharacterCgm m = start("", name);
+    m.op(4, 1).points({0, 0, 10, 10});
+    const Walk w = walkBytes(finish(m));
+    ASSERT_EQ(w.status, 0);
+    std::string joined;
+    size_t chunks = 0;
+    for (const auto& call : w.log) {
+        if (call.rfind("delimiter 1 ", 0) == 0) {
+            joined += call.substr(12);
+            ++chunks;
+        }
+    }
+    EXPECT_EQ(chunks, 2u);
+    EXPECT_EQ(joined, name);
+    EXPECT_EQ(polylines(w).size(), 1u);
+}
