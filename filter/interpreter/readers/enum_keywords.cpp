@@ -262,3 +262,27 @@ int enumKeywordValue(int kind, const char* keyword, int32_t* value)
     }
     return ErrInvalidEnum;
 }
+
+const char* enumKeywordName(int kind, int32_t value)
+{
+    auto keywordOf = [](int code) -> const char* {
+        for (const KeywordEntry& e : EnumKeywordTable)
+            if (e.code == code)
+                return e.keyword;
+        return nullptr;
+    };
+    auto fromList = [&](const ListEntry* list, int count) -> const char* {
+        for (int i = 0; i < count; ++i)
+            if (list[i].value == value)
+                return keywordOf(list[i].code);
+        return nullptr;
+    };
+    if (kind == 39)
+        return fromList(AsfNames, int(sizeof AsfNames / sizeof AsfNames[0]));
+    if (kind == 51)
+        return fromList(InheritanceNames, int(sizeof InheritanceNames / sizeof InheritanceNames[0]));
+    for (const KindRow& row : KindRows)
+        if (row.kind == kind)
+            return value >= 0 && value < 9 && row.codes[value] ? keywordOf(row.codes[value]) : nullptr;
+    return nullptr;
+}

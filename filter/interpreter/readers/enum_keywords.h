@@ -11,3 +11,6 @@ int enumKeywordCode(const char* keyword);
 // position, or the value of the kind 39 and 51 lists); -16 when the keyword
 // is unknown or the kind does not accept it.
 int enumKeywordValue(int kind, const char* keyword, int32_t* value);
+
+// The keyword a writer of clear text gives the value of the kind, or none.
+const char* enumKeywordName(int kind, int32_t value);
