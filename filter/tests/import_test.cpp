@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "clear_text_writer.h"
 #include "import_pictures.h"
 
 using namespace importhost;
@@ -226,9 +227,40 @@ TEST(Import, EveryRealFileGivesAPictureOfItsExtent)
     }
 }
 
-// A clear-text file and its binary twin give the same records: the same
-// primitives at the same device coordinates, the same objects, the same
-// comments, except the header's own description of the file.
+// Two imports give the same records: the same primitives at the same device
+// coordinates, the same objects, the same comments, except the header's own
+// description of the file.
+void expectSameDrawing(const std::string& clearPath, const std::string& binaryPath)
+{
+    Import clear, binary;
+    importFile(windowsPath(clearPath), &clear);
+    importFile(windowsPath(binaryPath), &binary);
+    ASSERT_EQ(clear.result, 0) << clearPath;
+    ASSERT_EQ(binary.result, 0) << binaryPath;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(clear.box[k], binary.box[k]) << clearPath;
+    auto a = records(clear.metafile);
+    auto b = records(binary.metafile);
+    ASSERT_GT(countOf(a, {EMR_POLYLINE, EMR_POLYLINE16, EMR_POLYGON, EMR_POLYGON16, EMR_POLYPOLYLINE,
+                          EMR_POLYPOLYLINE16, EMR_POLYPOLYGON, EMR_POLYPOLYGON16}),
+              0u)
+        << clearPath;
+    ASSERT_EQ(a.size(), b.size()) << clearPath;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].type, b[i].type) << clearPath << " record " << i;
+        if (a[i].type == EMR_HEADER)
+            continue;
+        ASSERT_EQ(a[i].data.size(), b[i].data.size()) << clearPath << " record " << i << " type " << a[i].type;
+        // A font record holds the object index and the LOGFONTW; the names
+        // and design vector after it are not set by the filter.
+        const size_t compared =
+            a[i].type == EMR_EXTCREATEFONTINDIRECTW ? std::min(a[i].data.size(), 4 + sizeof(LOGFONTW)) : a[i].data.size();
+        for (size_t k = 0; k < compared; ++k)
+            ASSERT_EQ(int(a[i].data[k]), int(b[i].data[k]))
+                << clearPath << " record " << i << " type " << a[i].type << " byte " << k;
+    }
+}
+
 TEST(Import, ClearTextFilesDrawLikeTheirBinaryTwins)
 {
     REQUIRE_IMPORT();
@@ -239,36 +271,34 @@ TEST(Import, ClearTextFilesDrawLikeTheirBinaryTwins)
             continue;
         std::string binaryPath = clearPath;
         binaryPath.replace(at, 10, "-binary.cgm");
-        Import clear, binary;
-        importFile(windowsPath(clearPath), &clear);
-        importFile(windowsPath(binaryPath), &binary);
-        ASSERT_EQ(clear.result, 0) << clearPath;
-        ASSERT_EQ(binary.result, 0) << binaryPath;
-        for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(clear.box[k], binary.box[k]) << clearPath;
-        auto a = records(clear.metafile);
-        auto b = records(binary.metafile);
-        ASSERT_GT(countOf(a, {EMR_POLYLINE, EMR_POLYLINE16, EMR_POLYGON, EMR_POLYGON16, EMR_POLYPOLYLINE,
-                              EMR_POLYPOLYLINE16, EMR_POLYPOLYGON, EMR_POLYPOLYGON16}),
-                  0u)
-            << clearPath;
-        ASSERT_EQ(a.size(), b.size()) << clearPath;
-        for (size_t i = 0; i < a.size(); ++i) {
-            ASSERT_EQ(a[i].type, b[i].type) << clearPath << " record " << i;
-            if (a[i].type == EMR_HEADER)
-                continue;
-            ASSERT_EQ(a[i].data.size(), b[i].data.size()) << clearPath << " record " << i << " type " << a[i].type;
-            // A font record holds the object index and the LOGFONTW; the
-            // names and design vector after it are not set by the filter.
-            const size_t compared =
-                a[i].type == EMR_EXTCREATEFONTINDIRECTW ? std::min(a[i].data.size(), 4 + sizeof(LOGFONTW)) : a[i].data.size();
-            for (size_t k = 0; k < compared; ++k)
-                ASSERT_EQ(int(a[i].data[k]), int(b[i].data[k]))
-                    << clearPath << " record " << i << " type " << a[i].type << " byte " << k;
-        }
+        expectSameDrawing(clearPath, binaryPath);
+        if (testing::Test::HasFatalFailure())
+            return;
         ++compared;
     }
     EXPECT_GE(compared, 8);
+}
+
+// The corpus files the clear-text writer converts draw as their originals.
+TEST(Import, CorpusFilesWrittenAsClearTextDrawLikeTheOriginals)
+{
+    REQUIRE_IMPORT();
+    const auto files = testfiles::corpusFiles();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus at " << CGM_CORPUS_DIR;
+    int compared = 0;
+    for (const auto& path : files) {
+        const std::vector<uint8_t> binary = testfiles::readAll(path);
+        std::string unsupported;
+        const std::string text = binaryToClearText(binary, &unsupported);
+        if (text.empty())
+            continue;
+        expectSameDrawing(testfiles::writeTemp("corpus-clear.cgm", text), path);
+        if (testing::Test::HasFatalFailure())
+            return;
+        ++compared;
+    }
+    EXPECT_GE(compared, 20);
 }
 
 // A segment drawn where it is defined and twice more by COPY SEGMENT: three
