@@ -1,0 +1,478 @@
+// A host of the filter library that registers a function for every callback
+// kind with its own user value, imports through the real exports and logs
+// every firing; it decodes structured data records from inside the
+// callbacks, and reads the record-mode hotspot list and the last extent.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cgm_builder.h"
+#include "import_host.h"
+#include "test_files.h"
+
+using namespace importhost;
+
+namespace {
+using Bytes = BinaryCgm::Bytes;
+const auto words = BinaryCgm::words;
+
+using CixCallback = int32_t(__cdecl*)(void*, const void*, const void*, int32_t);
+using RegisterFn = int32_t(WINAPI*)(int32_t, CixCallback, int32_t);
+using DecodeSdrFn = int32_t(WINAPI*)(const void*, int32_t, int32_t*, int32_t*, void**, int32_t*);
+using DecodeFreeFn = void(WINAPI*)(void*);
+
+struct HotspotTriple {
+    const char* first;
+    const char* second;
+    const char* third;
+};
+struct HotspotRecord {
+    uint32_t type;
+    int32_t value;
+    int32_t pointCount;
+    const float* points;
+    const char* text;
+    int32_t tripleCount;
+    const HotspotTriple* triples;
+};
+struct HotspotNode {
+    const HotspotRecord* record;
+    const HotspotNode* next;
+};
+static_assert(sizeof(HotspotRecord) == 28 && sizeof(HotspotNode) == 8, "the filter's layouts");
+using GetLumenoDataFn = int32_t(WINAPI*)(const HotspotNode**);
+using FreeLumenoDataFn = void(WINAPI*)();
+using GetExtentFn = float*(WINAPI*)(float*);
+
+struct Counted {
+    int32_t length;
+    const char* text;
+};
+struct SdrString {
+    int32_t length;
+    const char* text;
+};
+
+struct HostExports {
+    RegisterFn registerCallback = nullptr;
+    DecodeSdrFn decodeSdr = nullptr;
+    DecodeFreeFn decodeFree = nullptr;
+    GetLumenoDataFn getLumenoData = nullptr;
+    FreeLumenoDataFn freeLumenoData = nullptr;
+    GetExtentFn getExtent = nullptr;
+};
+
+template <class F>
+F bind(const char* name)
+{
+    return reinterpret_cast<F>(GetProcAddress(filter().module, name));
+}
+template <class F>
+F bind(int ordinal)
+{
+    return reinterpret_cast<F>(GetProcAddress(filter().module, MAKEINTRESOURCEA(ordinal)));
+}
+
+const HostExports& host()
+{
+    static HostExports h = [] {
+        HostExports e;
+        if (!filter().module)
+            return e;
+        e.registerCallback = bind<RegisterFn>("CIX_RegisterCallback");
+        e.decodeSdr = bind<DecodeSdrFn>("CIX_DecodeSdr");
+        e.decodeFree = bind<DecodeFreeFn>("CIX_DecodeFree");
+        e.getLumenoData = bind<GetLumenoDataFn>("GetLumenoData");
+        e.freeLumenoData = bind<FreeLumenoDataFn>("FreeLumenoData");
+        e.getExtent = bind<GetExtentFn>("GetExtent");
+        return e;
+    }();
+    return h;
+}
+
+#define REQUIRE_HOST()                                                       \
+    do {                                                                     \
+        ASSERT_NE(filter().module, nullptr) << "cannot load " << dllPath();  \
+        ASSERT_NE(host().registerCallback, nullptr);                         \
+        ASSERT_NE(host().decodeSdr, nullptr);                                \
+        ASSERT_NE(host().decodeFree, nullptr);                               \
+    } while (0)
+
+// ---- The log ---------------------------------------------------------------------
+
+std::vector<std::string> logged;
+// What a callback does with an SDR it is handed (kind 10's data here).
+std::function<void(const void* bytes, int32_t count)> onRecord;
+
+std::string counted(const void* p)
+{
+    const auto* c = static_cast<const Counted*>(p);
+    if (!c)
+        return "<none>";
+    return c->text ? std::string(c->text, size_t(c->length)) : "<null>";
+}
+
+std::string number(double v)
+{
+    char t[32];
+    std::snprintf(t, sizeof t, "%g", v);
+    return t;
+}
+
+// Every kind has its own function; user values are 1000 + the kind.
+template <int Kind>
+int32_t __cdecl logCallback(void* data, const void* first, const void* second, int32_t user)
+{
+    std::string line = "kind " + std::to_string(Kind) + " user " + std::to_string(user) + ":";
+    switch (Kind) {
+    case 1:
+        line += " " + std::to_string(*static_cast<int32_t*>(data));
+        break;
+    case 2:
+        line += " " + std::to_string(*static_cast<const int32_t*>(first));
+        break;
+    case 3: {
+        const auto* vdc = static_cast<const float*>(data);
+        const auto* box = static_cast<const float*>(first);
+        for (int i = 0; i < 4; ++i)
+            line += " " + number(vdc[i]);
+        line += " |";
+        for (int i = 0; i < 6; ++i)
+            line += " " + number(box[i]);
+        break;
+    }
+    case 4:
+        line += " " + std::to_string(*static_cast<uint32_t*>(data));
+        break;
+    case 5:
+    case 6:
+    case 7:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 101:
+        line += " " + counted(data);
+        if (Kind == 11 || Kind == 12)
+            line += " " + counted(first);
+        break;
+    case 8:
+        line += " " + std::to_string(reinterpret_cast<intptr_t>(data));
+        break;
+    case 10: {
+        const auto* payload = static_cast<const Counted*>(first);
+        line += " " + std::to_string(*static_cast<int32_t*>(data)) + " " + std::to_string(payload->length) + " " +
+                (payload->text ? std::string(payload->text, size_t(payload->length)) : "<null>");
+        if (onRecord)
+            onRecord(payload->text, payload->length);
+        break;
+    }
+    case 102: {
+        const int32_t count = *static_cast<const int32_t*>(first);
+        line += " " + std::to_string(*static_cast<int32_t*>(data)) + " " + std::to_string(count) + " " +
+                (second ? std::string(static_cast<const char*>(second), size_t(count)) : "<null>");
+        break;
+    }
+    default:
+        break;
+    }
+    logged.push_back(line);
+    return 0;
+}
+
+const std::vector<std::pair<int32_t, CixCallback>> everyKind = {
+    {1, logCallback<1>},   {2, logCallback<2>},   {3, logCallback<3>},     {4, logCallback<4>},
+    {5, logCallback<5>},   {6, logCallback<6>},   {7, logCallback<7>},     {8, logCallback<8>},
+    {10, logCallback<10>}, {11, logCallback<11>}, {12, logCallback<12>},   {13, logCallback<13>},
+    {14, logCallback<14>}, {15, logCallback<15>}, {101, logCallback<101>}, {102, logCallback<102>},
+};
+
+struct Registered {
+    explicit Registered(const std::vector<int32_t>& except = {})
+    {
+        logged.clear();
+        for (const auto& [kind, function] : everyKind)
+            if (std::find(except.begin(), except.end(), kind) == except.end())
+                EXPECT_EQ(host().registerCallback(kind, function, 1000 + kind), 0) << kind;
+    }
+    ~Registered()
+    {
+        for (const auto& kind : everyKind)
+            host().registerCallback(kind.first, nullptr, 0);
+        onRecord = nullptr;
+    }
+};
+
+std::vector<std::string> kinds(std::initializer_list<int> wanted)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : logged)
+        for (int k : wanted)
+            if (line.compare(0, 5 + std::to_string(k).size() + 1, "kind " + std::to_string(k) + " ") == 0)
+                out.push_back(line);
+    return out;
+}
+
+// ---- Fixtures ----------------------------------------------------------------------
+
+Bytes str(const std::string& s)
+{
+    Bytes b;
+    BinaryCgm::str(b, s);
+    return b;
+}
+
+Bytes element(int id, const Bytes& data)
+{
+    Bytes p = words({id});
+    p.insert(p.end(), data.begin(), data.end());
+    return p;
+}
+
+// An SDR in the binary encoding is carried as a string of its bytes.
+Bytes sdr(const Bytes& record) { return str(std::string(record.begin(), record.end())); }
+
+std::string fixture(const std::string& name, const std::function<void(BinaryCgm&)>& body,
+                    const Bytes& scaling = {})
+{
+    BinaryCgm m;
+    m.beginMetafile(name).version(4).element(1, 2, str("made by hand"));
+    m.beginPicture("first");
+    if (!scaling.empty())
+        m.element(2, 1, scaling);
+    m.element(2, 6, words({0, 0, 1000, 500})).beginPictureBody();
+    body(m);
+    m.endPicture().endMetafile();
+    return windowsPath(testfiles::writeTemp("host-" + name + ".cgm", m.data));
+}
+
+void import(const std::string& path, int32_t mode = 0, Import* out = nullptr)
+{
+    HGLOBAL options = nullptr;
+    filter().getFilterInfo(2, "VUROZEV", &options, 0);
+    poke<int32_t>(options, OffImportMode, mode);
+    if (mode != 0) {
+        const std::string emf = windowsPath(testfiles::tempPath("host-record.emf"));
+        auto* p = static_cast<char*>(GlobalLock(options));
+        std::snprintf(p + OffOutputFile, MAX_PATH, "%s", emf.c_str());
+        GlobalUnlock(options);
+    }
+    poke<int32_t>(options, OffDisplay, 3);
+    poke<int32_t>(options, OffPicture, 1);
+    std::vector<uint8_t> spec(8 + MAX_PATH, 0);
+    std::snprintf(reinterpret_cast<char*>(spec.data()) + 8, MAX_PATH, "%s", path.c_str());
+    uint8_t pict[24] = {};
+    const int32_t result = filter().importGR(nullptr, spec.data(), pict, options);
+    EXPECT_EQ(result, 0) << path;
+    HENHMETAFILE metafile = nullptr;
+    std::memcpy(&metafile, pict, sizeof metafile);
+    if (out)
+        out->metafile = metafile;
+    else if (metafile)
+        DeleteEnhMetaFile(metafile);
+    GlobalFree(options);
+}
+
+// ---- Exports ------------------------------------------------------------------------
+
+TEST(Host, ExportsByNameAndOrdinal)
+{
+    REQUIRE_HOST();
+    const std::vector<std::pair<const char*, int>> exports = {{"GetLumenoData", 7},  {"FreeLumenoData", 8},
+                                                              {"CIX_RegisterCallback", 10}, {"CIX_DecodeSdr", 11},
+                                                              {"GetExtent", 12},     {"CIX_DecodeFree", 13}};
+    for (const auto& [name, ordinal] : exports) {
+        void* byName = bind<void*>(name);
+        EXPECT_NE(byName, nullptr) << name;
+        EXPECT_EQ(byName, bind<void*>(ordinal)) << name;
+    }
+}
+
+TEST(Host, OnlyTheTableKindsRegister)
+{
+    REQUIRE_HOST();
+    for (int32_t kind : {0, 9, 16, 100, 103})
+        EXPECT_EQ(host().registerCallback(kind, logCallback<1>, 1), -1) << kind;
+    for (int32_t kind : {101, 102}) {
+        EXPECT_EQ(host().registerCallback(kind, logCallback<1>, 1), 0) << kind;
+        EXPECT_EQ(host().registerCallback(kind, nullptr, 0), 0) << kind;
+    }
+}
+
+// ---- Firings ------------------------------------------------------------------------
+
+TEST(Host, PictureEscapeAndApplicationDataFireInElementOrder)
+{
+    REQUIRE_HOST();
+    const Bytes hotspot = Bytes{'a', '|', 'b', '|'} + words({5, 7, 100, 200});
+    const std::string path = fixture("firings", [&](BinaryCgm& m) {
+        m.element(6, 1, element(3, str("abc")));
+        m.element(6, 1, element(4, {}));
+        m.element(7, 2, element(-12345, str(std::string(hotspot.begin(), hotspot.end()))));
+        m.element(7, 2, element(42, str("plain")));
+    });
+    Registered r;
+    import(path);
+    EXPECT_EQ(kinds({5, 6, 7, 8, 10, 102}),
+              (std::vector<std::string>{
+                  "kind 6 user 1006: firings",
+                  "kind 8 user 1008: 4",
+                  "kind 7 user 1007: made by hand",
+                  "kind 5 user 1005: first",
+                  "kind 102 user 1102: 3 3 abc",
+                  "kind 102 user 1102: 4 0 <null>",
+                  "kind 10 user 1010: -12345 20 a|b|000400070064" "00C8",
+                  "kind 10 user 1010: 42 5 plain",
+              }));
+    const auto extent = kinds({3});
+    ASSERT_EQ(extent.size(), 1u);
+    const std::string vdc = "kind 3 user 1003: 0 500 1000 0 |";
+    EXPECT_EQ(extent[0].substr(0, vdc.size()), vdc);
+}
+
+// One member in, three values out; the next call ends the read.
+TEST(Host, DecodingInsideTheCallback)
+{
+    REQUIRE_HOST();
+    const Bytes record = words({6, 3, 7, -3, 12}) + words({13, 2}) + str("one") + str("two") + words({16, 3, 1, 2, 3}) +
+                         words({12, 1, 2, 0x8000}) + words({3, 1}) + Bytes{1, 2, 3} + words({6, 1, 9});
+    std::vector<std::string> decoded;
+    onRecord = [&](const void* bytes, int32_t count) {
+        int32_t type = 0;
+        int32_t n = 0;
+        void* values = nullptr;
+        int32_t aux = -1;
+        const void* next = bytes;
+        int32_t r = 0;
+        while ((r = host().decodeSdr(next, count, &type, &n, &values, &aux)) == 0) {
+            std::string line = std::to_string(type) + "x" + std::to_string(n) + ":";
+            for (int32_t i = 0; values && i < n; ++i) {
+                if (type == 6)
+                    line += " " + std::to_string(static_cast<int32_t*>(values)[i]);
+                else if (type == 13)
+                    line += " " + std::string(static_cast<SdrString*>(values)[i].text) + "/" +
+                            std::to_string(static_cast<SdrString*>(values)[i].length);
+                else
+                    line += " " + number(static_cast<float*>(values)[i]);
+            }
+            if (!values)
+                line += " none";
+            decoded.push_back(line);
+            host().decodeFree(values);
+            next = nullptr;
+        }
+        decoded.push_back("end " + std::to_string(r));
+    };
+    Registered reg;
+    import(fixture("decode", [&](BinaryCgm& m) {
+        m.element(7, 2, element(77, sdr(record)));
+    }));
+    EXPECT_EQ(decoded, (std::vector<std::string>{"6x3: 7 -3 12", "13x2: one/3 two/3", "16x3: 1 2 3", "12x1: 2.5",
+                                                 "3x1: none", "6x1: 9", "end 1"}));
+}
+
+// Damaged records end the read with 1, and the import goes on reading the
+// file: the elements after them still arrive whole.
+TEST(Host, DamagedRecordsAndHalfReadRecordsLeaveTheFileIntact)
+{
+    REQUIRE_HOST();
+    const std::vector<Bytes> records = {
+        words({6, 30000, 1}),                    // count beyond the bytes
+        words({7, 1, 1}),                        // reserved type
+        words({40, 1, 1}),                       // unknown type
+        words({1, 1}) + Bytes{9, 0, 6, 0, 1},    // nested record cut short
+        words({6, 1, 5}) + words({6, 1, 6}),     // read one member and return
+    };
+    std::vector<std::string> decoded;
+    onRecord = [&](const void* bytes, int32_t count) {
+        int32_t type = 0;
+        int32_t n = 0;
+        void* values = nullptr;
+        int32_t aux = 0;
+        const int32_t r = host().decodeSdr(bytes, count, &type, &n, &values, &aux);
+        decoded.push_back(std::to_string(r) + (r == 0 ? " " + std::to_string(type) + "x" + std::to_string(n) : ""));
+        host().decodeFree(values);
+    };
+    Registered reg;
+    import(fixture("damaged", [&](BinaryCgm& m) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            m.element(7, 2, element(int(i), sdr(records[i])));
+            m.element(6, 1, element(int(100 + i), str("after")));
+        }
+    }));
+    EXPECT_EQ(decoded, (std::vector<std::string>{"1", "1", "1", "1", "0 6x1"}));
+    const auto escapes = kinds({102});
+    ASSERT_EQ(escapes.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(escapes[i], "kind 102 user 1102: " + std::to_string(100 + i) + " 5 after");
+    // With no read open, a call without bytes is the end.
+    int32_t type = 0;
+    int32_t n = 0;
+    void* values = nullptr;
+    int32_t aux = 0;
+    EXPECT_EQ(host().decodeSdr(nullptr, 4, &type, &n, &values, &aux), 1);
+}
+
+// ---- Record mode and the extent ----------------------------------------------------
+
+std::vector<const HotspotRecord*> hotspots()
+{
+    std::vector<const HotspotRecord*> out;
+    const HotspotNode* head = nullptr;
+    if (host().getLumenoData(&head) != 1)
+        return out;
+    for (const HotspotNode* n = head; n; n = n->next)
+        out.push_back(n->record);
+    return out;
+}
+
+TEST(Host, RecordModeKeepsTheLinksOfTheLastImport)
+{
+    REQUIRE_HOST();
+    ASSERT_NE(host().getLumenoData, nullptr);
+    const Bytes link = Bytes{} + BinaryCgm::Bytes({'d', '.', 'h', 't', 'm', ' ', 'T', 'A', 'R', 'G', 'E', 'T', '=',
+                                                   '"', 'f', '"', '|', 'L', '|'}) +
+                       words({3, 0, 10, 20, 30, 40});
+    const std::string path = fixture("record", [&](BinaryCgm& m) {
+        m.element(7, 2, element(-12345, str(std::string(link.begin(), link.end()))));
+    });
+    for (int round = 0; round < 2; ++round) {
+        import(path, 2);
+        const auto records = hotspots();
+        ASSERT_EQ(records.size(), 1u) << "import " << round;
+        const HotspotRecord& r = *records[0];
+        EXPECT_EQ(r.type, 10u);
+        EXPECT_EQ(r.value, 3);
+        EXPECT_STREQ(r.text, "L");
+        ASSERT_EQ(r.pointCount, 2);
+        EXPECT_EQ(std::vector<float>(r.points, r.points + 4), (std::vector<float>{10, 20, 30, 40}));
+        ASSERT_EQ(r.tripleCount, 1);
+        EXPECT_STREQ(r.triples[0].first, "d.htm");
+        EXPECT_STREQ(r.triples[0].second, "f");
+        EXPECT_EQ(r.triples[0].third, nullptr);
+    }
+    host().freeLumenoData();
+    EXPECT_TRUE(hotspots().empty());
+    // Outside record mode there is no list.
+    import(path, 0);
+    EXPECT_TRUE(hotspots().empty());
+}
+
+TEST(Host, ExtentOfTheLastPicture)
+{
+    REQUIRE_HOST();
+    ASSERT_NE(host().getExtent, nullptr);
+    Bytes metric = words({1});
+    BinaryCgm::f32(metric, 0.25f);
+    import(fixture("extent", [](BinaryCgm&) {}, metric));
+    float extent[5] = {};
+    EXPECT_EQ(host().getExtent(extent), extent);
+    EXPECT_EQ(std::vector<float>(extent, extent + 5), (std::vector<float>{0, 0, 1000, 500, 0.25f}));
+}
+}  // namespace
