@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -476,3 +477,325 @@ TEST(Host, ExtentOfTheLastPicture)
     EXPECT_EQ(std::vector<float>(extent, extent + 5), (std::vector<float>{0, 0, 1000, 500, 0.25f}));
 }
 }  // namespace
+
+// ---- Structures of real drawings --------------------------------------------------
+
+namespace {
+
+// A reader of our own for the binary encoding: the elements in file order,
+// each with its parameter bytes (partitions joined).
+struct RawElement {
+    int cls;
+    int id;
+    Bytes params;
+};
+
+std::vector<RawElement> rawElements(const Bytes& d)
+{
+    std::vector<RawElement> out;
+    size_t i = 0;
+    auto word = [&](size_t at) { return at + 1 < d.size() ? (int(d[at]) << 8) | d[at + 1] : -1; };
+    while (i + 2 <= d.size()) {
+        const int w = word(i);
+        i += 2;
+        RawElement e{w >> 12, (w >> 5) & 0x7F, {}};
+        size_t length = size_t(w & 31);
+        bool more = false;
+        if (length == 31) {
+            const int l = word(i);
+            i += 2;
+            more = (l & 0x8000) != 0;
+            length = size_t(l & 0x7FFF);
+        }
+        for (;;) {
+            const size_t end = std::min(d.size(), i + length);
+            e.params.insert(e.params.end(), d.begin() + long(i), d.begin() + long(end));
+            i = end;
+            if (!more)
+                break;
+            const int l = word(i);
+            i += 2;
+            more = (l & 0x8000) != 0;
+            length = size_t(l & 0x7FFF);
+        }
+        if (i & 1)
+            ++i;
+        const bool end = e.cls == 0 && e.id == 2;
+        out.push_back(std::move(e));
+        if (end)
+            break;
+    }
+    return out;
+}
+
+// A binary string at p: its text, p moved past it.
+std::string rawString(const Bytes& b, size_t& p)
+{
+    if (p >= b.size())
+        return {};
+    size_t n = b[p++];
+    if (n == 255) {
+        n = (size_t(b[p]) << 8 | b[p + 1]) & 0x7FFF;
+        p += 2;
+    }
+    std::string s(b.begin() + long(p), b.begin() + long(std::min(b.size(), p + n)));
+    p += n;
+    return s;
+}
+
+int16_t rawWord(const Bytes& b, size_t& p)
+{
+    const int16_t v = int16_t((b[p] << 8) | b[p + 1]);
+    p += 2;
+    return v;
+}
+
+// The members of an SDR as text, for the precisions these drawings use:
+// 16-bit integers and indexes, VDC as 16-bit integers or 32-bit floats.
+std::string rawRecord(const Bytes& b, bool realVdc)
+{
+    std::string out;
+    size_t p = 0;
+    while (p + 4 <= b.size()) {
+        const int type = rawWord(b, p);
+        const int count = rawWord(b, p);
+        out += " [" + std::to_string(type) + "x" + std::to_string(count) + ":";
+        for (int i = 0; i < count && p < b.size(); ++i) {
+            if (type == 13 || type == 14) {
+                out += " " + rawString(b, p);
+            } else if (type == 16 && realVdc) {
+                uint32_t u = (uint32_t(b[p]) << 24) | (uint32_t(b[p + 1]) << 16) | (uint32_t(b[p + 2]) << 8) | b[p + 3];
+                p += 4;
+                float f;
+                std::memcpy(&f, &u, 4);
+                out += " " + number(f);
+            } else {
+                out += " " + std::to_string(rawWord(b, p));
+            }
+        }
+        out += "]";
+    }
+    return out;
+}
+
+// What the file says, in the order the host should hear it.
+std::vector<std::string> expectedFirings(const Bytes& file)
+{
+    std::vector<std::string> out;
+    std::vector<std::string> open;
+    bool realVdc = false;
+    for (const RawElement& e : rawElements(file)) {
+        size_t p = 0;
+        if (e.cls == 1 && e.id == 3)
+            realVdc = rawWord(e.params, p) == 1;
+        else if (e.cls == 1 && (e.id == 4 || e.id == 6))
+            EXPECT_EQ(rawWord(e.params, p), 16) << "precision " << e.id << " this reader does not know";
+        else if (e.cls == 3 && e.id == 2)
+            EXPECT_EQ(e.params, (Bytes{0, 0, 0, 9, 0, 23})) << "a VDC real precision this reader does not know";
+        else if (e.cls == 0 && e.id == 3)
+            out.push_back("5 " + rawString(e.params, p));
+        else if (e.cls == 0 && e.id == 21) {
+            const std::string id = rawString(e.params, p);
+            const std::string type = rawString(e.params, p);
+            out.push_back("11 " + id + " " + type);
+            open.push_back(id);
+        } else if (e.cls == 0 && e.id == 22) {
+            out.push_back("13 " + open.back());
+        } else if (e.cls == 0 && e.id == 23) {
+            out.push_back("14 " + open.back());
+            open.pop_back();
+        } else if (e.cls == 9 && e.id == 1) {
+            const std::string type = rawString(e.params, p);
+            const std::string data = rawString(e.params, p);
+            out.push_back("12 " + open.back() + " " + type + rawRecord(Bytes(data.begin(), data.end()), realVdc));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> structureFirings;
+
+// The attribute's record decoded member by member from inside the callback.
+std::string decodedRecord(const Counted* data)
+{
+    std::string out;
+    int32_t type = 0;
+    int32_t n = 0;
+    void* values = nullptr;
+    int32_t aux = 0;
+    const void* bytes = data->text;
+    while (host().decodeSdr(bytes, data->length, &type, &n, &values, &aux) == 0) {
+        bytes = nullptr;
+        out += " [" + std::to_string(type) + "x" + std::to_string(n) + ":";
+        for (int32_t i = 0; i < n; ++i) {
+            if (type == 13 || type == 14)
+                out += " " + std::string(static_cast<SdrString*>(values)[i].text);
+            else if (type == 16)
+                out += " " + number(static_cast<float*>(values)[i]);
+            else
+                out += " " + std::to_string(static_cast<int32_t*>(values)[i]);
+        }
+        out += "]";
+        host().decodeFree(values);
+    }
+    return out;
+}
+
+template <int Kind>
+int32_t __cdecl structureCallback(void* data, const void* first, const void* third, int32_t user)
+{
+    std::string line = std::to_string(Kind) + " " + counted(data);
+    if (Kind == 11 || Kind == 12)
+        line += " " + counted(first);
+    if (Kind == 12)
+        line += decodedRecord(static_cast<const Counted*>(third));
+    if (user != 2000 + Kind)
+        line += " wrong user " + std::to_string(user);
+    structureFirings.push_back(line);
+    return 1;
+}
+
+}  // namespace
+
+TEST(Host, StructuresOfTheRealDrawingsReachTheHostInFileOrder)
+{
+    REQUIRE_HOST();
+    int withStructures = 0;
+    for (const std::string& path : testfiles::corpusFiles()) {
+        const std::vector<std::string> expected = expectedFirings(testfiles::readAll(path));
+        if (std::none_of(expected.begin(), expected.end(), [](const std::string& s) { return s[0] == '1'; }))
+            continue;
+        ++withStructures;
+        structureFirings.clear();
+        host().registerCallback(5, structureCallback<5>, 2005);
+        host().registerCallback(11, structureCallback<11>, 2011);
+        host().registerCallback(12, structureCallback<12>, 2012);
+        host().registerCallback(13, structureCallback<13>, 2013);
+        host().registerCallback(14, structureCallback<14>, 2014);
+        import(windowsPath(path));
+        for (int kind : {5, 11, 12, 13, 14})
+            host().registerCallback(kind, nullptr, 0);
+        // One picture is imported: the file's firings up to its second one.
+        std::vector<std::string> firstPicture;
+        int pictures = 0;
+        for (const std::string& s : expected)
+            if (!(s[0] == '5' && ++pictures > 1))
+                firstPicture.push_back(s);
+            else
+                break;
+        EXPECT_EQ(structureFirings, firstPicture) << path;
+    }
+    EXPECT_GE(withStructures, 4);
+}
+
+namespace {
+
+Bytes beginAps(const std::string& id, const std::string& type) { return str(id) + str(type) + words({0}); }
+
+Bytes apsAttribute(const std::string& type, const Bytes& record) { return str(type) + sdr(record); }
+
+Bytes strings(std::initializer_list<std::string> texts)
+{
+    Bytes b = words({14, int(texts.size())});
+    for (const std::string& t : texts)
+        b = b + str(t);
+    return b;
+}
+
+// Structures as WebCGM writes them: a layer holding one graphic object with
+// every attribute a viewer reads.
+std::string webFixture()
+{
+    return fixture("web", [](BinaryCgm& m) {
+        m.element(0, 21, beginAps("L1", "layer"));
+        m.element(9, 1, apsAttribute("layername", strings({"Parts"})));
+        m.element(0, 22);
+        m.element(0, 21, beginAps("G1", "grobject"));
+        m.element(9, 1, apsAttribute("name", strings({"wheel"})));
+        m.element(9, 1, apsAttribute("linkuri", strings({"parts.htm#w", "Wheel", "_blank"})));
+        m.element(9, 1, apsAttribute("screentip", strings({"Front wheel"})));
+        m.element(9, 1, apsAttribute("region", words({11, 1, 1, 16, 4, 10, 20, 110, 220})));
+        m.element(9, 1, apsAttribute("viewcontext", words({16, 4, 0, 0, 500, 250})));
+        m.element(9, 1, apsAttribute("content", strings({"spoked"})));
+        m.element(0, 22);
+        m.polyline({10, 20, 110, 220});
+        m.element(0, 23);
+        m.element(0, 23);
+    });
+}
+
+}  // namespace
+
+TEST(Host, EveryViewerAttributeDecodesToTheValuesWritten)
+{
+    REQUIRE_HOST();
+    structureFirings.clear();
+    for (int kind : {5, 11, 12, 13, 14})
+        host().registerCallback(kind, kind == 5    ? structureCallback<5>
+                                      : kind == 11 ? structureCallback<11>
+                                      : kind == 12 ? structureCallback<12>
+                                      : kind == 13 ? structureCallback<13>
+                                                   : structureCallback<14>,
+                                2000 + kind);
+    import(webFixture());
+    for (int kind : {5, 11, 12, 13, 14})
+        host().registerCallback(kind, nullptr, 0);
+    EXPECT_EQ(structureFirings, (std::vector<std::string>{
+                                    "5 first",
+                                    "11 L1 layer",
+                                    "12 L1 layername [14x1: Parts]",
+                                    "13 L1",
+                                    "11 G1 grobject",
+                                    "12 G1 name [14x1: wheel]",
+                                    "12 G1 linkuri [14x3: parts.htm#w Wheel _blank]",
+                                    "12 G1 screentip [14x1: Front wheel]",
+                                    "12 G1 region [11x1: 1] [16x4: 10 20 110 220]",
+                                    "12 G1 viewcontext [16x4: 0 0 500 250]",
+                                    "12 G1 content [14x1: spoked]",
+                                    "13 G1",
+                                    "14 G1",
+                                    "14 L1",
+                                }));
+}
+
+// Callouts without a host become records; one without a region keeps the
+// others' links where they belong.
+TEST(Host, CalloutsOfRecordModeKeepTheirOwnLinks)
+{
+    REQUIRE_HOST();
+    const std::string path = fixture("callouts", [](BinaryCgm& m) {
+        for (int i = 1; i <= 3; ++i) {
+            const std::string n = std::to_string(i);
+            m.element(0, 21, beginAps("c" + n, "CallOut"));
+            if (i != 2)
+                m.element(9, 1, apsAttribute("region", words({11, 1, 2, 16, 4, i, i, 5 * i, 5 * i})));
+            m.element(0, 22);
+            m.element(0, 21, beginAps("r" + n, "refext"));
+            m.element(9, 1, apsAttribute("refloc", strings({"sheet" + n})));
+            m.element(0, 22);
+            m.element(0, 23);
+            m.element(0, 23);
+        }
+    });
+    import(path, 2);
+    const auto records = hotspots();
+    ASSERT_EQ(records.size(), 3u);
+    for (int i = 1; i <= 3; ++i) {
+        const HotspotRecord& r = *records[size_t(i - 1)];
+        EXPECT_EQ(r.type, 12u);
+        EXPECT_EQ(std::string(r.text), "c" + std::to_string(i));
+        ASSERT_EQ(r.tripleCount, 1);
+        EXPECT_EQ(std::string(r.triples[0].first), "sheet" + std::to_string(i));
+        EXPECT_EQ(r.triples[0].second, nullptr);
+        EXPECT_EQ(std::string(r.triples[0].third), "r" + std::to_string(i));
+        if (i == 2) {
+            EXPECT_EQ(r.pointCount, 0);
+        } else {
+            EXPECT_EQ(r.value, 2);
+            ASSERT_EQ(r.pointCount, 2);
+            EXPECT_EQ(std::vector<float>(r.points, r.points + 4),
+                      (std::vector<float>{float(i), float(i), 5.0f * i, 5.0f * i}));
+        }
+    }
+    host().freeLumenoData();
+}
