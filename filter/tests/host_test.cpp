@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -71,12 +72,12 @@ struct HostExports {
 template <class F>
 F bind(const char* name)
 {
-    return reinterpret_cast<F>(GetProcAddress(filter().module, name));
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(filter().module, name)));
 }
 template <class F>
 F bind(int ordinal)
 {
-    return reinterpret_cast<F>(GetProcAddress(filter().module, MAKEINTRESOURCEA(ordinal)));
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(filter().module, MAKEINTRESOURCEA(ordinal))));
 }
 
 const HostExports& host()
@@ -195,12 +196,12 @@ const std::vector<std::pair<int32_t, CixCallback>> everyKind = {
 };
 
 struct Registered {
-    explicit Registered(const std::vector<int32_t>& except = {})
+    Registered()
     {
         logged.clear();
-        for (const auto& [kind, function] : everyKind)
-            if (std::find(except.begin(), except.end(), kind) == except.end())
-                EXPECT_EQ(host().registerCallback(kind, function, 1000 + kind), 0) << kind;
+        for (const auto& [kind, function] : everyKind) {
+            EXPECT_EQ(host().registerCallback(kind, function, 1000 + kind), 0) << kind;
+        }
     }
     ~Registered()
     {
@@ -644,7 +645,22 @@ std::string decodedRecord(const Counted* data)
 template <int Kind>
 int32_t __cdecl structureCallback(void* data, const void* first, const void* third, int32_t user)
 {
-    std::string line = std::to_string(Kind) + " " + counted(data);
+    std::string line = std::to_string(Kind) + " ";
+    if (Kind == 101) {
+        // The run's 16-bit text, counted in bytes; its first corner in VDC.
+        const auto* c = static_cast<const Counted*>(data);
+        for (int32_t i = 0; i + 1 < c->length; i += 2)
+            line += char(c->text[i]);
+        const auto* corners = static_cast<const float*>(first);
+        line += " at " + number(std::round(corners[0])) + "," + number(std::round(corners[1]));
+    } else {
+        line += counted(data);
+    }
+    if (Kind == 15) {
+        const auto* shape = static_cast<const int32_t*>(third);
+        line += " shape " + std::to_string(shape[1]) + " points " + std::to_string(shape[4]) + " of " +
+                std::to_string(*static_cast<const int32_t*>(first));
+    }
     if (Kind == 11 || Kind == 12)
         line += " " + counted(first);
     if (Kind == 12)
@@ -719,6 +735,7 @@ std::string webFixture()
         m.element(9, 1, apsAttribute("content", strings({"spoked"})));
         m.element(0, 22);
         m.polyline({10, 20, 110, 220});
+        m.element(4, 4, words({10, 20, 1}) + str("W"));
         m.element(0, 23);
         m.element(0, 23);
     });
@@ -730,16 +747,15 @@ TEST(Host, EveryViewerAttributeDecodesToTheValuesWritten)
 {
     REQUIRE_HOST();
     structureFirings.clear();
-    for (int kind : {5, 11, 12, 13, 14})
-        host().registerCallback(kind, kind == 5    ? structureCallback<5>
-                                      : kind == 11 ? structureCallback<11>
-                                      : kind == 12 ? structureCallback<12>
-                                      : kind == 13 ? structureCallback<13>
-                                                   : structureCallback<14>,
-                                2000 + kind);
+    const std::vector<std::pair<int32_t, CixCallback>> callbacks = {
+        {5, structureCallback<5>},   {11, structureCallback<11>}, {12, structureCallback<12>},
+        {13, structureCallback<13>}, {14, structureCallback<14>}, {15, structureCallback<15>},
+        {101, structureCallback<101>}};
+    for (const auto& [kind, function] : callbacks)
+        host().registerCallback(kind, function, 2000 + kind);
     import(webFixture());
-    for (int kind : {5, 11, 12, 13, 14})
-        host().registerCallback(kind, nullptr, 0);
+    for (const auto& callback : callbacks)
+        host().registerCallback(callback.first, nullptr, 0);
     EXPECT_EQ(structureFirings, (std::vector<std::string>{
                                     "5 first",
                                     "11 L1 layer",
@@ -753,6 +769,7 @@ TEST(Host, EveryViewerAttributeDecodesToTheValuesWritten)
                                     "12 G1 viewcontext [16x4: 0 0 500 250]",
                                     "12 G1 content [14x1: spoked]",
                                     "13 G1",
+                                    "101 W at 10,20",
                                     "14 G1",
                                     "14 L1",
                                 }));

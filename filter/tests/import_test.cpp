@@ -223,9 +223,7 @@ TEST(Import, EveryRealFileGivesAPictureOfItsExtent)
         int h = std::max(1, int(w * im.height() / im.width()));
         Pixels px = render(im.metafile, w, std::min(h, 3000));
         uint32_t corner = px.at(0, 0);
-        // Text is not drawn yet: gnuplot's text page is white boxes and text.
-        if (path.find("gnuplot-text") == std::string::npos)
-            EXPECT_GT(px.countNot(corner), 50u) << path << ": the picture is blank";
+        EXPECT_GT(px.countNot(corner), 50u) << path << ": the picture is blank";
     }
 }
 
