@@ -584,10 +584,23 @@ std::vector<std::string> expectedFirings(const Bytes& file)
 {
     std::vector<std::string> out;
     std::vector<std::string> open;
+    std::string run;
     bool realVdc = false;
     for (const RawElement& e : rawElements(file)) {
         size_t p = 0;
-        if (e.cls == 1 && e.id == 3)
+        const size_t vdcBytes = realVdc ? 4 : 2;
+        // TEXT, RESTRICTED TEXT and APPEND TEXT: a run ends with its final
+        // piece, and a run with text is reported.
+        if (e.cls == 4 && (e.id == 4 || e.id == 5 || e.id == 6)) {
+            p = e.id == 4 ? 2 * vdcBytes : e.id == 5 ? 4 * vdcBytes : 0;
+            const int final = rawWord(e.params, p);
+            run += rawString(e.params, p);
+            if (final == 1) {
+                if (!run.empty())
+                    out.push_back("101 " + run);
+                run.clear();
+            }
+        } else if (e.cls == 1 && e.id == 3)
             realVdc = rawWord(e.params, p) == 1;
         else if (e.cls == 1 && (e.id == 4 || e.id == 6))
             EXPECT_EQ(rawWord(e.params, p), 16) << "precision " << e.id << " this reader does not know";
@@ -615,6 +628,7 @@ std::vector<std::string> expectedFirings(const Bytes& file)
 }
 
 std::vector<std::string> structureFirings;
+float lastTextCorners[8];
 
 // The attribute's record decoded member by member from inside the callback.
 std::string decodedRecord(const Counted* data)
@@ -647,12 +661,11 @@ int32_t __cdecl structureCallback(void* data, const void* first, const void* thi
 {
     std::string line = std::to_string(Kind) + " ";
     if (Kind == 101) {
-        // The run's 16-bit text, counted in bytes; its first corner in VDC.
+        // The run's 16-bit text, counted in bytes; its corners in VDC.
         const auto* c = static_cast<const Counted*>(data);
         for (int32_t i = 0; i + 1 < c->length; i += 2)
             line += char(c->text[i]);
-        const auto* corners = static_cast<const float*>(first);
-        line += " at " + number(std::round(corners[0])) + "," + number(std::round(corners[1]));
+        std::memcpy(lastTextCorners, first, sizeof lastTextCorners);
     } else {
         line += counted(data);
     }
@@ -688,8 +701,9 @@ TEST(Host, StructuresOfTheRealDrawingsReachTheHostInFileOrder)
         host().registerCallback(12, structureCallback<12>, 2012);
         host().registerCallback(13, structureCallback<13>, 2013);
         host().registerCallback(14, structureCallback<14>, 2014);
+        host().registerCallback(101, structureCallback<101>, 2101);
         import(windowsPath(path));
-        for (int kind : {5, 11, 12, 13, 14})
+        for (int kind : {5, 11, 12, 13, 14, 101})
             host().registerCallback(kind, nullptr, 0);
         // One picture is imported: the file's firings up to its second one.
         std::vector<std::string> firstPicture;
@@ -701,7 +715,7 @@ TEST(Host, StructuresOfTheRealDrawingsReachTheHostInFileOrder)
                 break;
         EXPECT_EQ(structureFirings, firstPicture) << path;
     }
-    EXPECT_GE(withStructures, 4);
+    EXPECT_GE(withStructures, 5);
 }
 
 namespace {
@@ -769,10 +783,13 @@ TEST(Host, EveryViewerAttributeDecodesToTheValuesWritten)
                                     "12 G1 viewcontext [16x4: 0 0 500 250]",
                                     "12 G1 content [14x1: spoked]",
                                     "13 G1",
-                                    "101 W at 10,20",
+                                    "101 W",
                                     "14 G1",
                                     "14 L1",
                                 }));
+    // The run starts at its text position.
+    EXPECT_NEAR(lastTextCorners[0], 10.0f, 0.5f);
+    EXPECT_NEAR(lastTextCorners[1], 20.0f, 0.5f);
 }
 
 // Callouts without a host become records; one without a region keeps the
