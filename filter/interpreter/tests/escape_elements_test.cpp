@@ -99,6 +99,14 @@ int apsAttributeEntry(void*, const char* type, int32_t typeLength, const uint8_t
     return 0;
 }
 
+int beginApsEntry(void*, const char* id, int32_t idLength, const char* type, int32_t typeLength, int32_t,
+                  int* status)
+{
+    *status = 0;
+    calls->push_back("beginaps " + std::string(id, size_t(idLength)) + " " + std::string(type, size_t(typeLength)));
+    return 0;
+}
+
 struct Outcome {
     std::vector<std::string> calls;
     std::vector<int> errors;
@@ -125,6 +133,7 @@ Outcome run(const std::vector<Element>& body, bool twoByteStrings = false)
     d.table.entry[Slot_applicationData] = reinterpret_cast<DriverEntry>(applicationEntry);
     d.table.entry[Slot_message] = reinterpret_cast<DriverEntry>(messageEntry);
     d.table.entry[Slot_apsAttribute] = reinterpret_cast<DriverEntry>(apsAttributeEntry);
+    d.table.entry[Slot_beginAps] = reinterpret_cast<DriverEntry>(beginApsEntry);
     {
         Front f;
         EXPECT_EQ(f.open(testfiles::writeTemp("escape-elements.cgm", m.data), d), 0);
@@ -154,9 +163,9 @@ Bytes sdr(const Bytes& record) { return text(std::string(record.begin(), record.
 
 // An attribute belongs to a structure: BEGIN APPLICATION STRUCTURE "s1"
 // of type "grobject" before it, END after.
-std::vector<Element> inStructure(const Element& e, const std::string& id = "s1")
+std::vector<Element> inStructure(const Element& e, const std::string& id = "s1", const std::string& type = "grobject")
 {
-    Bytes begin = text(id) + text("grobject") + BinaryCgm::words({0});
+    Bytes begin = text(id) + text(type) + BinaryCgm::words({0});
     return {{0, 21, begin}, e, {0, 22, {}}, {0, 23, {}}};
 }
 
@@ -229,15 +238,19 @@ TEST(EscapeElements, ApplicationDataFailingInItsSecondChunkMakesNoCall)
     EXPECT_EQ(r.calls[0].substr(0, 7), "appl 1 ");
 }
 
-TEST(EscapeElements, ApsAttributeTypeIsNarrowedBigEndian)
+// Two-byte texts are big-endian, as in CHARACTER SET LIST: the structure's
+// id and type and the attribute's type keep the low byte of each character.
+TEST(EscapeElements, TwoByteStructureTextsAreNarrowedBigEndian)
 {
     Bytes p;
     BinaryCgm::str(p, std::string("\0r\0e\0g\0i\0o\0n", 12));
     const Bytes data = sdr(BinaryCgm::words({11, 1, 2}));
     p.insert(p.end(), data.begin(), data.end());
-    Outcome r = run(inStructure({9, 1, p}), true);
-    ASSERT_EQ(r.calls.size(), 1u);
-    EXPECT_EQ(r.calls[0], "apsattr region 6");
+    Outcome r = run(inStructure({9, 1, p}, std::string("\0s\0" "1", 4), std::string("\0g\0r\0o\0b\0j\0e\0c\0t", 16)),
+                    true);
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[0], "beginaps s1 grobject");
+    EXPECT_EQ(r.calls[1], "apsattr region 6");
 }
 
 TEST(EscapeElements, LongApsAttributeDataArriveWhole)
@@ -246,14 +259,13 @@ TEST(EscapeElements, LongApsAttributeDataArriveWhole)
     const Bytes data = longText(40000);
     p.insert(p.end(), data.begin(), data.end());
     Outcome r = run(inStructure({9, 1, p, split(p)}));
-    ASSERT_EQ(r.calls.size(), 1u);
-    EXPECT_EQ(r.calls[0], "apsattr region 40000");
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"beginaps s1 grobject", "apsattr region 40000"}));
 }
 
 TEST(EscapeElements, ApsAttributeWithoutDataMakesNoCall)
 {
     Outcome r = run(inStructure({9, 1, text("region")}));
-    EXPECT_TRUE(r.calls.empty());
+    EXPECT_EQ(r.calls, std::vector<std::string>{"beginaps s1 grobject"});
     EXPECT_TRUE(contains(r.errors, -49));
 }
 }  // namespace

@@ -14,6 +14,7 @@
 #include "readers/binary_reader.h"
 #include "records/alloc.h"
 #include "readers/reader_table.h"
+#include "readers/sdr_reader.h"
 #include "records/interpreter_context.h"
 #include "records/output_state.h"
 #include "sdr_decode.h"
@@ -416,5 +417,60 @@ TEST_F(DriverSide, FreeingTheListResetsTheStore)
     const auto records = listed();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(textOf(records[0]->text), "d1");
+}
+}  // namespace
+
+namespace {
+
+// ---- Record decoding for the host ----------------------------------------------------
+
+TEST_F(DriverSide, DecodingGoesOnWithTheOpenReadAndEndsOnBadArguments)
+{
+    const Bytes first = words({6, 1, 7, 6, 1, 8});
+    const Bytes other = words({6, 1, 99});
+    int32_t type = 0;
+    int32_t n = 0;
+    void* values = nullptr;
+    int32_t aux = 0;
+    ASSERT_EQ(CIX_DecodeSdr(first.data(), int32_t(first.size()), &type, &n, &values, &aux), 0);
+    EXPECT_EQ(static_cast<int32_t*>(values)[0], 7);
+    CIX_DecodeFree(values);
+    // New bytes while a read is open: the open read goes on.
+    ASSERT_EQ(CIX_DecodeSdr(other.data(), int32_t(other.size()), &type, &n, &values, &aux), 0);
+    EXPECT_EQ(static_cast<int32_t*>(values)[0], 8);
+    CIX_DecodeFree(values);
+    // A bad argument ends the read: the next bytes start a new one.
+    EXPECT_EQ(CIX_DecodeSdr(nullptr, 0, &type, &n, &values, &aux), 1);
+    ASSERT_EQ(CIX_DecodeSdr(other.data(), int32_t(other.size()), &type, &n, &values, &aux), 0);
+    EXPECT_EQ(static_cast<int32_t*>(values)[0], 99);
+    CIX_DecodeFree(values);
+    EXPECT_EQ(CIX_DecodeSdr(nullptr, 6, &type, &n, &values, &aux), 1);
+    EXPECT_EQ(CIX_DecodeSdr(nullptr, 6, &type, &n, &values, &aux), 1);
+    EXPECT_EQ(CIX_DecodeSdr(other.data(), int32_t(other.size()), &type, &n, nullptr, &aux), 1);
+    CIX_DecodeFree(nullptr);
+}
+
+// The end of a host callback ends the read the host left open, so the
+// interpreter's input is its own again.
+TEST_F(DriverSide, CallbackReturnEndsTheHostsRead)
+{
+    static const Bytes record = words({6, 1, 5, 6, 1, 6});
+    ASSERT_EQ(CIX_RegisterCallback(102,
+                                   [](void*, const void*, const void*, int32_t) -> int32_t {
+                                       int32_t type = 0;
+                                       int32_t n = 0;
+                                       void* values = nullptr;
+                                       int32_t aux = 0;
+                                       CIX_DecodeSdr(record.data(), int32_t(record.size()), &type, &n, &values,
+                                                     &aux);
+                                       CIX_DecodeFree(values);
+                                       return 0;
+                                   },
+                                   0),
+              0);
+    const uint8_t* inputBefore = currentContext()->input.base;
+    GSLescape(nullptr, 1, 0, nullptr, &status);
+    EXPECT_EQ(currentContext()->input.base, inputBefore);
+    EXPECT_EQ(misdr_depth(), 0);
 }
 }  // namespace
