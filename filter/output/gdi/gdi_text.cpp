@@ -349,8 +349,9 @@ void reportRun(const TextAttributeRecord& call)
                               {x1 + span * bx, e2 + span * by},
                               {x1 + span * bx - rise * ux, e2 + span * by - rise * uy},
                               {x1 - rise * ux, e2 - rise * uy}};
-    float vdc[8];
-    GSLtransformPoints(corners, reinterpret_cast<DevicePoint*>(vdc), 4);
+    DevicePoint vdc[4];
+    if (!GSLtransformPoints(corners, vdc, 4))
+        return;
     size_t characters = 0;
     for (int32_t i = 0; i < g_run.count; ++i)
         characters += size_t(g_run.pieces[i].length);
