@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -832,4 +833,35 @@ TEST(Host, CalloutsOfRecordModeKeepTheirOwnLinks)
         }
     }
     host().freeLumenoData();
+}
+
+// Every kind registered at once: each firing carries its own kind's user
+// value, the picture-level kinds fire once, the percentage only rises.
+TEST(Host, EveryKindOnTheRealDrawingsCarriesItsOwnUserValue)
+{
+    REQUIRE_HOST();
+    int imported = 0;
+    for (const std::string& path : testfiles::corpusFiles()) {
+        Registered r;
+        import(windowsPath(path));
+        ++imported;
+        std::map<int, int> counts;
+        int lastPercent = -1;
+        for (const std::string& line : logged) {
+            const int kind = std::stoi(line.substr(5));
+            ++counts[kind];
+            EXPECT_EQ(line.substr(line.find(" user ") + 6, line.find(':') - line.find(" user ") - 6),
+                      std::to_string(1000 + kind))
+                << line;
+            if (kind == 1) {
+                const int percent = std::stoi(line.substr(line.find(':') + 1));
+                EXPECT_GT(percent, lastPercent) << path;
+                EXPECT_LE(percent, 100) << path;
+                lastPercent = percent;
+            }
+        }
+        for (int kind : {3, 5, 6})
+            EXPECT_EQ(counts[kind], 1) << path << " kind " << kind;
+    }
+    EXPECT_GT(imported, 20);
 }

@@ -76,17 +76,6 @@ bool valueAt(const uint8_t* data, const HotspotLayout& layout, int32_t i, int16_
     return true;
 }
 
-char* copyText(const uint8_t* bytes, int32_t length)
-{
-    auto* text = static_cast<char*>(kqr_malloc(size_t(length) + 1));
-    if (!text)
-        return nullptr;
-    if (length > 0)
-        std::memcpy(text, bytes, size_t(length));
-    text[length] = '\0';
-    return text;
-}
-
 const uint8_t* findMark(const uint8_t* bytes, int32_t length)
 {
     for (int32_t i = 0; i + TargetMarkLength <= length; ++i)
@@ -198,41 +187,32 @@ int GSLparseHotspotString(int32_t length, const uint8_t* data, HotspotRecord* re
         if (targetLength < 0)
             targetLength = 0;
     }
-    auto* triple = static_cast<HotspotTriple*>(kqr_calloc(1, sizeof(HotspotTriple)));
-    char* link = triple ? copyText(data, linkLength) : nullptr;
-    char* targetText = link && target ? copyText(target, targetLength) : nullptr;
-    char* text = link ? copyText(data + layout.firstBar + 1, layout.secondBar - layout.firstBar - 1) : nullptr;
-    float* points = n > 0 && text ? static_cast<float*>(kqr_calloc(size_t(n) * 2, sizeof(float))) : nullptr;
-    if (!text || (target && !targetText) || (n > 0 && !points)) {
-        kqr_free(triple);
-        kqr_free(link);
-        kqr_free(targetText);
-        kqr_free(text);
-        kqr_free(points);
-        if (status)
+    // Built in place; a failure frees what the record got so far.
+    auto fail = [record, status](int result) {
+        hotspotRecordFree(record);
+        if (result < 0 && status)
             *status = ErrOutOfMemory;
-        return -1;
-    }
+        return result;
+    };
+    record->triples = static_cast<HotspotTriple*>(kqr_calloc(1, sizeof(HotspotTriple)));
+    if (!record->triples)
+        return fail(-1);
+    record->tripleCount = 1;
+    HotspotTriple& triple = record->triples[0];
+    triple.first = hotspotText(data, linkLength);
+    triple.second = target ? hotspotText(target, targetLength) : nullptr;
+    record->text = hotspotText(data + layout.firstBar + 1, layout.secondBar - layout.firstBar - 1);
+    record->points = n > 0 ? static_cast<float*>(kqr_calloc(size_t(n) * 2, sizeof(float))) : nullptr;
+    if (!triple.first || (target && !triple.second) || !record->text || (n > 0 && !record->points))
+        return fail(-1);
+    record->pointCount = n;
     for (int32_t i = 0; i < 2 * n; ++i) {
         int16_t v = 0;
-        if (!valueAt(data, layout, 2 + i, &v)) {
-            kqr_free(triple);
-            kqr_free(link);
-            kqr_free(targetText);
-            kqr_free(text);
-            kqr_free(points);
-            return 1;
-        }
-        points[i] = float(v);
+        if (!valueAt(data, layout, 2 + i, &v))
+            return fail(1);
+        record->points[i] = float(v);
     }
-    triple->first = link;
-    triple->second = targetText;
-    record->triples = triple;
-    record->tripleCount = 1;
-    record->text = text;
     record->value = values[0];
-    record->points = points;
-    record->pointCount = n;
     return 0;
 }
 

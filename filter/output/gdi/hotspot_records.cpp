@@ -25,19 +25,6 @@ RecordStore g_store;
 
 constexpr int StringLimit = 32767;
 
-char* copyText(int32_t length, const uint8_t* bytes)
-{
-    if (length < 0 || (length > 0 && !bytes))
-        length = 0;
-    auto* text = static_cast<char*>(kqr_malloc(size_t(length) + 1));
-    if (!text)
-        return nullptr;
-    if (length > 0)
-        std::memcpy(text, bytes, size_t(length));
-    text[length] = '\0';
-    return text;
-}
-
 bool sameText(const char* text, int32_t length, const uint8_t* bytes)
 {
     return text && length > 0 && bytes && std::strlen(text) == size_t(length) &&
@@ -82,6 +69,19 @@ int finishStep(int32_t index, int result, int* status)
 }
 
 }  // namespace
+
+char* hotspotText(const uint8_t* bytes, int32_t length)
+{
+    if (length < 0 || (length > 0 && !bytes))
+        length = 0;
+    auto* text = static_cast<char*>(kqr_malloc(size_t(length) + 1));
+    if (!text)
+        return nullptr;
+    if (length > 0)
+        std::memcpy(text, bytes, size_t(length));
+    text[length] = '\0';
+    return text;
+}
 
 int hotspotReadPoints(int32_t count, int32_t recordLength, float** points, int32_t* pointCount)
 {
@@ -174,7 +174,7 @@ int apsCalloutRecord(int32_t idLength, const uint8_t* id, int* status)
     g_store.callout = index;
     g_store.entries[index] = nullptr;
     auto* record = static_cast<HotspotRecord*>(kqr_calloc(1, sizeof(HotspotRecord)));
-    char* text = record ? copyText(idLength, id) : nullptr;
+    char* text = record ? hotspotText(id, idLength) : nullptr;
     if (!text) {
         kqr_free(record);
         if (status)
@@ -199,7 +199,7 @@ int apsRefextTriple(int32_t idLength, const uint8_t* id, int32_t parentLength, c
     if (record->triples)
         return 1;
     auto* triple = static_cast<HotspotTriple*>(kqr_calloc(1, sizeof(HotspotTriple)));
-    char* third = triple ? copyText(idLength, id) : nullptr;
+    char* third = triple ? hotspotText(id, idLength) : nullptr;
     if (!third) {
         kqr_free(triple);
         return finishStep(index, -1, status);

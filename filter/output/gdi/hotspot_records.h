@@ -40,6 +40,10 @@ enum HotspotRecordType : uint32_t {
     HotspotFromRecord = 20,
 };
 
+// A zero-terminated copy of the bytes (empty for a negative length); null
+// when memory runs out.
+char* hotspotText(const uint8_t* bytes, int32_t length);
+
 // The VDC member of count values of a record being read (misdr): count / 2
 // points as (x, y) floats, untransformed, in a new array. 0, 1 when the
 // member is malformed or cut short, -1 when memory runs out.
