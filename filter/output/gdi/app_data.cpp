@@ -309,7 +309,10 @@ int GSLapplicationData(void*, int32_t identifier, int32_t length, const uint8_t*
         return 0;
     }
     const int decoded = GSLdecodeAppData(identifier, length, data, record, status);
-    if (decoded != 0 || hotspotListAppend(record->type, record) != 0) {
+    const int appended = decoded == 0 ? hotspotListAppend(record->type, record) : 1;
+    if (appended < 0 && status)
+        *status = ErrOutOfMemory;
+    if (appended != 0) {
         hotspotRecordFree(record);
         kqr_free(record);
     }

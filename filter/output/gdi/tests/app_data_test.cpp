@@ -474,3 +474,20 @@ TEST_F(DriverSide, CallbackReturnEndsTheHostsRead)
     EXPECT_EQ(misdr_depth(), 0);
 }
 }  // namespace
+
+namespace {
+
+// Memory running out for the points drops the record with status -68.
+TEST_F(DriverSide, HotspotStringWithoutMemoryIsDropped)
+{
+    Bytes payload = chars("a|b|") + words({1, 0});
+    for (int i = 0; i < 20; ++i)
+        payload = payload + words({i});
+    kqrFailAbove(28);
+    status = 0;
+    GSLapplicationData(nullptr, AppDataHotspotString, int32_t(payload.size()), payload.data(), &status);
+    kqrFailAbove(0);
+    EXPECT_EQ(status, -68);
+    EXPECT_TRUE(listed().empty());
+}
+}  // namespace
