@@ -630,6 +630,8 @@ std::vector<std::string> expectedFirings(const Bytes& file)
 
 std::vector<std::string> structureFirings;
 float lastTextCorners[8];
+// What kind 13 answers: nonzero asks for the body's regions.
+int32_t bodyAnswer = 1;
 
 // The attribute's record decoded member by member from inside the callback.
 std::string decodedRecord(const Counted* data)
@@ -682,7 +684,7 @@ int32_t __cdecl structureCallback(void* data, const void* first, const void* thi
     if (user != 2000 + Kind)
         line += " wrong user " + std::to_string(user);
     structureFirings.push_back(line);
-    return 1;
+    return Kind == 13 ? bodyAnswer : 0;
 }
 
 }  // namespace
@@ -703,9 +705,30 @@ TEST(Host, StructuresOfTheRealDrawingsReachTheHostInFileOrder)
         host().registerCallback(13, structureCallback<13>, 2013);
         host().registerCallback(14, structureCallback<14>, 2014);
         host().registerCallback(101, structureCallback<101>, 2101);
+        host().registerCallback(15, structureCallback<15>, 2015);
         import(windowsPath(path));
-        for (int kind : {5, 11, 12, 13, 14, 101})
+        for (int kind : {5, 11, 12, 13, 14, 15, 101})
             host().registerCallback(kind, nullptr, 0);
+        // Regions name the innermost structure whose body is open.
+        std::vector<std::string> bodies;
+        std::vector<std::string> inFileOrder;
+        int regions = 0;
+        for (const std::string& s : structureFirings) {
+            const std::string id = s.substr(3, s.find(' ', 3) - 3);
+            if (s.compare(0, 3, "13 ") == 0)
+                bodies.push_back(id);
+            if (s.compare(0, 3, "14 ") == 0 && !bodies.empty() && bodies.back() == id)
+                bodies.pop_back();
+            if (s.compare(0, 3, "15 ") == 0) {
+                ++regions;
+                EXPECT_TRUE(!bodies.empty() && bodies.back() == id) << path << ": " << s;
+            } else {
+                inFileOrder.push_back(s);
+            }
+        }
+        structureFirings = inFileOrder;
+        if (std::any_of(expected.begin(), expected.end(), [](const std::string& s) { return s.find(" region ") != std::string::npos; }))
+            EXPECT_GT(regions, 0) << path;
         // One picture is imported: the file's firings up to its second one.
         std::vector<std::string> firstPicture;
         int pictures = 0;
@@ -784,6 +807,9 @@ TEST(Host, EveryViewerAttributeDecodesToTheValuesWritten)
                                     "12 G1 viewcontext [16x4: 0 0 500 250]",
                                     "12 G1 content [14x1: spoked]",
                                     "13 G1",
+                                    "15 G1 shape 5 points 2 of 1",
+                                    "15 G1 shape 3 points 4 of 1",
+                                    "15 G1 shape 3 points 4 of 1",
                                     "101 W",
                                     "14 G1",
                                     "14 L1",
@@ -864,4 +890,19 @@ TEST(Host, EveryKindOnTheRealDrawingsCarriesItsOwnUserValue)
             EXPECT_EQ(counts[kind], 1) << path << " kind " << kind;
     }
     EXPECT_GT(imported, 20);
+}
+
+// A body answered with 0 reports no regions; the rest of the firings stay.
+TEST(Host, BodyAnsweredWithZeroReportsNoRegions)
+{
+    REQUIRE_HOST();
+    structureFirings.clear();
+    bodyAnswer = 0;
+    for (int kind : {13, 15})
+        host().registerCallback(kind, kind == 13 ? structureCallback<13> : structureCallback<15>, 2000 + kind);
+    import(webFixture());
+    for (int kind : {13, 15})
+        host().registerCallback(kind, nullptr, 0);
+    bodyAnswer = 1;
+    EXPECT_EQ(structureFirings, (std::vector<std::string>{"13 L1", "13 G1"}));
 }

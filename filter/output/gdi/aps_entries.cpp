@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "records/alloc.h"
 #include "gdi/gdi_driver.h"
@@ -262,4 +263,119 @@ void ApsTextRegion(const DevicePoint* corners, const char* id, int32_t idLength)
     CountedText counted{idLength, id};
     int32_t one = 1;
     FireHostCallback(15, &counted, &one, &shape);
+}
+
+namespace {
+
+// Reports one region to host callback 15: points and box in VDC.
+void reportRegion(int32_t kind, float width, int32_t filled, const DevicePoint* points, int32_t count,
+                  const float* deviceBox, const int32_t* flags, const ApsCounted* id)
+{
+    if (!CixRegistered(15) || !points || !deviceBox || !id || count <= 0)
+        return;
+    std::vector<DevicePoint> vdc(static_cast<size_t>(count));
+    float box[4];
+    if (!GSLtransformPoints(points, vdc.data(), count) || !GSLregionBox(deviceBox, box))
+        return;
+    std::vector<int32_t> copied;
+    if (flags)
+        copied.assign(flags, flags + count);
+    HotspotShape shape{32, kind, width, filled, count, &vdc[0].x, box, flags ? copied.data() : nullptr};
+    CountedText counted{id->length, reinterpret_cast<const char*>(id->bytes)};
+    int32_t one = 1;
+    FireHostCallback(15, &counted, &one, &shape);
+}
+
+int32_t filledOf(const FillAttributeRecord* fill) { return fill->interiorStyle != 0 && fill->interiorStyle != 4; }
+
+float edgeWidth(const EdgeAttributeRecord* edge)
+{
+    float w = 0.0f;
+    if (edge->visibility && edge->widthDevice > 0.0f && !GSLdeviceLength(edge->widthDevice, &w))
+        w = 0.0f;
+    return w;
+}
+
+// False when a shape with neither interior nor edge is not reported.
+bool closedShape(const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, int32_t* filled, float* width)
+{
+    if (!edge || !fill)
+        return false;
+    *filled = filledOf(fill);
+    if (!*filled && !edge->visibility)
+        return false;
+    *width = edgeWidth(edge);
+    return true;
+}
+
+}  // namespace
+
+void GSLapsPolyline(void*, const LineAttributeRecord* line, const DevicePoint* points, int32_t count,
+                    const float* box, const ApsCounted* id)
+{
+    if (!line)
+        return;
+    float w = 0.0f;
+    if (line->widthDevice > 0.0f && !GSLdeviceLength(line->widthDevice, &w))
+        w = 0.0f;
+    reportRegion(5, w, 0, points, count, box, nullptr, id);
+}
+
+void GSLapsCircle(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, const DevicePoint* centre,
+                  float radius, const float* box, const ApsCounted* id)
+{
+    int32_t filled;
+    float width;
+    float r = 0.0f;
+    if (!centre || !closedShape(edge, fill, &filled, &width) || !GSLdeviceLength(radius, &r))
+        return;
+    DevicePoint vdcCentre;
+    if (!GSLtransformPoints(centre, &vdcCentre, 1) || !CixRegistered(15) || !box || !id)
+        return;
+    float vdcBox[4];
+    if (!GSLregionBox(box, vdcBox))
+        return;
+    const DevicePoint points[2] = {vdcCentre, {r, r}};
+    HotspotShape shape{32, 2, width, filled, 2, &points[0].x, vdcBox, nullptr};
+    CountedText counted{id->length, reinterpret_cast<const char*>(id->bytes)};
+    int32_t one = 1;
+    FireHostCallback(15, &counted, &one, &shape);
+}
+
+void GSLapsPolygon(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, const DevicePoint* points,
+                   int32_t count, const float* box, const ApsCounted* id)
+{
+    int32_t filled;
+    float width;
+    if (closedShape(edge, fill, &filled, &width))
+        reportRegion(3, width, filled, points, count, box, nullptr, id);
+}
+
+void GSLapsRectangle(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
+                     const DevicePoint* corners, const float* box, const ApsCounted* id)
+{
+    int32_t filled;
+    float width;
+    if (closedShape(edge, fill, &filled, &width))
+        reportRegion(1, width, filled, corners, 2, box, nullptr, id);
+}
+
+void GSLapsEllipse(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, const DevicePoint* centre,
+                   const DevicePoint* ends, const float* box, const ApsCounted* id)
+{
+    int32_t filled;
+    float width;
+    if (!centre || !ends || !closedShape(edge, fill, &filled, &width))
+        return;
+    const DevicePoint points[3] = {*centre, ends[0], ends[1]};
+    reportRegion(2, width, filled, points, 3, box, nullptr, id);
+}
+
+void GSLapsPolygonSet(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, int32_t count,
+                      const DevicePoint* points, const int32_t* flags, const float* box, const ApsCounted* id)
+{
+    int32_t filled;
+    float width;
+    if (flags && closedShape(edge, fill, &filled, &width))
+        reportRegion(6, width, filled, points, count, box, flags, id);
 }

@@ -11,6 +11,7 @@
 #include "gdi/gdi_services.h"
 #include "mapping/geometry.h"
 #include "pipeline/primitives.h"
+#include "structures/aps_regions.h"
 #include "text/text_metrics.h"
 #include "text/text_pieces.h"
 
@@ -48,6 +49,12 @@ static_assert(sameForm<TypeHookEntry>(GSLproducerMarkerType));
 static_assert(sameForm<EscapeEntry>(GSLescape));
 static_assert(sameForm<ApplicationDataEntry>(GSLapplicationData));
 static_assert(sameForm<TextEntry>(GSLtext));
+static_assert(sameForm<ApsPolylineEntry>(GSLapsPolyline));
+static_assert(sameForm<ApsCircleEntry>(GSLapsCircle));
+static_assert(sameForm<ApsPolygonEntry>(GSLapsPolygon));
+static_assert(sameForm<ApsRectangleEntry>(GSLapsRectangle));
+static_assert(sameForm<ApsEllipseEntry>(GSLapsEllipse));
+static_assert(sameForm<ApsPolygonSetEntry>(GSLapsPolygonSet));
 static_assert(sameForm<RestrictedTextEntry>(GSLrestrictedText));
 static_assert(sameForm<AppendTextEntry>(GSLappendText));
 static_assert(sameForm<InquireTextExtentEntry>(GSLinqTextExtent));
@@ -125,6 +132,12 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_beginApsBody, GSLbeginApsBody);
     put(Slot_endAps, GSLendAps);
     put(Slot_apsAttribute, GSLapsAttribute);
+    put(Slot_apsPolylineRegion, GSLapsPolyline);
+    put(Slot_apsCircleRegion, GSLapsCircle);
+    put(Slot_apsPolygonRegion, GSLapsPolygon);
+    put(Slot_apsRectangleRegion, GSLapsRectangle);
+    put(Slot_apsEllipseRegion, GSLapsEllipse);
+    put(Slot_apsPolygonSetRegion, GSLapsPolygonSet);
     // Entries of the text output, structures, host data and tiles are added
     // here as their parts land (slots 31, 38 to 40, 64, 65, 80, 94,
     // 108, 124 to 134); until then the slots stay
