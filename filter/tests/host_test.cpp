@@ -414,12 +414,16 @@ TEST(Host, DamagedRecordsAndHalfReadRecordsLeaveTheFileIntact)
     ASSERT_EQ(escapes.size(), records.size());
     for (size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(escapes[i], "kind 102 user 1102: " + std::to_string(100 + i) + " 5 after");
-    // With no read open, a call without bytes is the end.
+    // With no read open, a call without bytes is the end; outside an import
+    // there is no metafile to read a record with.
     int32_t type = 0;
     int32_t n = 0;
     void* values = nullptr;
     int32_t aux = 0;
     EXPECT_EQ(host().decodeSdr(nullptr, 4, &type, &n, &values, &aux), 1);
+    const Bytes record = words({6, 1, 5});
+    EXPECT_EQ(host().decodeSdr(record.data(), int32_t(record.size()), &type, &n, &values, &aux), 1);
+    EXPECT_EQ(values, nullptr);
 }
 
 // ---- Record mode and the extent ----------------------------------------------------
