@@ -159,6 +159,14 @@ using InheritanceFilterEntry = int (*)(void* user, const int32_t* designators, i
 using ClipInheritanceEntry = int (*)(void* user, int value);
 using SegmentTransformationEntry = int (*)(void* user, int32_t id, const float* matrix);
 using SegmentValueEntry = int (*)(void* user, int32_t value);
+// ESCAPE, APPLICATION DATA, MESSAGE and APPLICATION STRUCTURE ATTRIBUTE: the
+// bytes are not zero-terminated and belong to the interpreter.
+using EscapeEntry = int (*)(void* user, int32_t identifier, int32_t length, const uint8_t* bytes, int* status);
+using ApplicationDataEntry = int (*)(void* user, int32_t identifier, int32_t length, const uint8_t* bytes,
+                                     int* status);
+using MessageEntry = int (*)(void* user, int32_t action, int32_t length, const uint8_t* bytes, int* status);
+using ApsAttributeEntry = int (*)(void* user, const char* type, int32_t typeLength, const uint8_t* data,
+                                  int32_t dataLength, int* status);
 
 template <class Entry>
 Entry driverEntry(const OutputDriverTable& table, DriverSlot slot)
