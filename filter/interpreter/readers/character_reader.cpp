@@ -188,7 +188,6 @@ VdcValue incrementalStep(InterpreterContext& c, int32_t code)
 void resetIncrementalState(InterpreterContext& c, int32_t mode)
 {
     c.pointListMode[0] = mode;
-    c.pointListMode[1] = 0;   // scale exponent
     const int defaultExponent = exponentOf(c.declaredVdc.characterWords);
     c.pointListScale = c.element.vdcType == 1 && defaultExponent < -8 ? std::ldexp(1.0f, -defaultExponent - 8) : 1.0f;
 }
@@ -294,7 +293,6 @@ void chrDefaultPrecisions(InterpreterContext& c)
     }
     c.incrementalBase = VdcPoint{};
     resetIncrementalState(c, DisplacementMode);
-    c.pointListScale = 1.0f;
 }
 
 int chrReadHeader()

@@ -178,8 +178,8 @@ int rsxBuildReaders(int encoding)
         break;
     case EncodingCharacter:
         fillCharacter(t);
-        chrDefaultPrecisions(*c);
         c->element.vdcType = 0;
+        chrDefaultPrecisions(*c);
         break;
     case EncodingClearText:
         fillClearText(t);
