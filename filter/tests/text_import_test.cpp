@@ -300,3 +300,45 @@ TEST(Text, CompanionFileMapsAFontNameAndABadFileChangesNothing)
     }
     CoUninitialize();
 }
+
+TEST(Text, ShippedFontMapGivesEachFamilyItsFace)
+{
+    REQUIRE_IMPORT();
+    struct Case {
+        const char* fontList;
+        const wchar_t* face;
+        LONG weight;
+        BYTE italic;
+    } cases[] = {
+        {"Helvetica", L"Arial", 400, 0},           {"Helvetica-BoldOblique", L"Arial", 700, 1},
+        {"Times-Roman", L"Times New Roman", 400, 0}, {"TIMES-BOLD", L"Times New Roman", 700, 0},
+        {"Courier", L"Courier New", 400, 0},       {"Symbol", L"Symbol", 400, 0},
+        {"Hershey Simplex", L"Arial", 400, 0},
+    };
+    for (const Case& c : cases) {
+        BinaryCgm m;
+        BinaryCgm::Bytes names;
+        BinaryCgm::str(names, c.fontList);
+        m.beginMetafile("shipped").version(1).element(1, 13, names);
+        m.beginPicture("p").element(2, 6, words({0, 0, 1000, 1000})).beginPictureBody();
+        m.element(5, 15, words({50}));
+        m.element(4, 4, text(100, 500, 1, "Label"));
+        m.endPicture().endMetafile();
+        Settings s;
+        s.fontMap = windowsPath(SHIPPED_FONT_MAP);
+        Import im;
+        importFile(windowsPath(testfiles::writeTemp("text-shipped.cgm", m.data)), &im, s);
+        ASSERT_EQ(im.result, 0) << c.fontList;
+        bool found = false;
+        for (const Record& rec : records(im.metafile)) {
+            if (rec.type != EMR_EXTCREATEFONTINDIRECTW)
+                continue;
+            const auto* face = reinterpret_cast<const wchar_t*>(rec.data.data() + 32);
+            EXPECT_EQ(std::wstring(face, wcsnlen(face, LF_FACESIZE)), c.face) << c.fontList;
+            EXPECT_EQ(at<LONG>(rec.data, 20), c.weight) << c.fontList;
+            EXPECT_EQ(rec.data[24], c.italic) << c.fontList;
+            found = true;
+        }
+        EXPECT_TRUE(found) << c.fontList;
+    }
+}
