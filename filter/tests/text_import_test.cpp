@@ -342,3 +342,75 @@ TEST(Text, ShippedFontMapGivesEachFamilyItsFace)
         EXPECT_TRUE(found) << c.fontList;
     }
 }
+
+TEST(Text, CharacterSetsGiveTheirCharacters)
+{
+    REQUIRE_IMPORT();
+    struct Case {
+        const char* name;
+        int type;                  // CHARACTER SET LIST entry, -1 none
+        std::string designation;
+        std::string bytes;
+        int16_t overrideCharSet;
+        wchar_t expected;
+    } cases[] = {
+        {"default", -1, "", "\xE9", 0, L'\xE9'},                  // ISO Latin 1 by default
+        {"ansi", 4, "+-:", "\xE9", 0, L'\xE9'},
+        {"oem", 4, ")-:", "\x82", 0, L'\xE9'},                    // code page 437/850 e acute
+        {"latin1", 0, "B", "\xE9", 0, L'\xE9'},
+        {"utf8", 4, "%/I", "\xC3\xA9", 0, L'\xE9'},
+        {"oem-overridden", 4, ")-:", "\x82", 1, L'\x82'},         // the default set instead
+    };
+    for (const Case& c : cases) {
+        BinaryCgm m;
+        m.beginMetafile(c.name).version(1);
+        if (c.type >= 0) {
+            BinaryCgm::Bytes list = words({c.type});
+            BinaryCgm::str(list, c.designation);
+            m.element(1, 14, list);
+        }
+        m.beginPicture("p").element(2, 6, words({0, 0, 1000, 1000})).beginPictureBody();
+        m.element(5, 15, words({50}));
+        m.element(4, 4, text(100, 500, 1, c.bytes));
+        m.endPicture().endMetafile();
+        Settings s;
+        s.overrideCharSet = c.overrideCharSet;
+        Import im;
+        importFile(windowsPath(testfiles::writeTemp(std::string("text-cset-") + c.name + ".cgm", m.data)), &im, s);
+        ASSERT_EQ(im.result, 0) << c.name;
+        const TextRecords r = textRecords(im.metafile);
+        ASSERT_EQ(r.outs.size(), 1u) << c.name;
+        EXPECT_EQ(r.outs[0].text, std::wstring(1, c.expected)) << c.name << ": " << int(r.outs[0].text[0]);
+    }
+}
+
+TEST(Text, SpacingAndExpansionWidenTheText)
+{
+    REQUIRE_IMPORT();
+    auto inkWidth = [](const std::string& name, const std::function<void(BinaryCgm&)>& attributes) {
+        Import im;
+        importFile(picture(name, [&](BinaryCgm& m) {
+                       m.element(5, 15, words({60}));
+                       attributes(m);
+                       m.element(4, 4, text(50, 500, 1, "HHHH"));
+                   }),
+                   &im);
+        EXPECT_EQ(im.result, 0) << name;
+        Pixels px = render(im.metafile, 400, 400);
+        int minX = 400, maxX = -1;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (px.at(x, y) != White) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+        return maxX - minX;
+    };
+    const int plain = inkWidth("text-plain-width", [](BinaryCgm&) {});
+    const int spaced = inkWidth("text-spaced", [](BinaryCgm& m) { m.element(5, 13, fixedReal(0.5)); });
+    const int expanded = inkWidth("text-expanded", [](BinaryCgm& m) { m.element(5, 12, fixedReal(2.0)); });
+    ASSERT_GT(plain, 0);
+    // Three gaps of half the height (60 VDC = 24 pixels) each.
+    EXPECT_NEAR(spaced - plain, 3 * 12, 6);
+    EXPECT_NEAR(double(expanded) / plain, 2.0, 0.25);
+}
