@@ -190,6 +190,9 @@ TEST(Text, PathsOtherThanRightAreDrawnCharacterByCharacter)
         const LONG dy = r.outs[1].y - r.outs[0].y;
         EXPECT_EQ((dx > 0) - (dx < 0), c.dx) << c.path << ": " << dx;
         EXPECT_EQ((dy > 0) - (dy < 0), c.dy) << c.path << ": " << dy;
+        // Upright characters: no turn (a full turn is none).
+        ASSERT_FALSE(r.fonts.empty()) << c.path;
+        EXPECT_EQ(r.fonts.back().escapement % 3600, 0) << c.path;
     }
 }
 
@@ -413,4 +416,39 @@ TEST(Text, SpacingAndExpansionWidenTheText)
     // Three gaps of half the height (60 VDC = 24 pixels) each.
     EXPECT_NEAR(spaced - plain, 3 * 12, 6);
     EXPECT_NEAR(double(expanded) / plain, 2.0, 0.25);
+}
+
+TEST(Text, ContinuousAlignmentPlacesTheTextAsItsFraction)
+{
+    REQUIRE_IMPORT();
+    auto ink = [](const std::string& name, int h, double ch, int v, double cv, size_t* outs) {
+        Import im;
+        importFile(picture(name, [&](BinaryCgm& m) {
+                       m.element(5, 15, words({60}));
+                       m.element(5, 18, words({h, v}) + fixedReal(ch) + fixedReal(cv));
+                       m.element(4, 4, text(500, 500, 1, "HHHH"));
+                   }),
+                   &im);
+        EXPECT_EQ(im.result, 0) << name;
+        *outs = textRecords(im.metafile).outs.size();
+        Pixels px = render(im.metafile, 400, 400);
+        int box[4] = {400, 400, -1, -1};
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (px.at(x, y) != White) {
+                    box[0] = std::min(box[0], x);
+                    box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x);
+                    box[3] = std::max(box[3], y);
+                }
+        return std::vector<int>(box, box + 4);
+    };
+    size_t centredOuts = 0, continuousOuts = 0;
+    const std::vector<int> centred = ink("text-centre-base", 2, 0, 4, 0, &centredOuts);
+    const std::vector<int> continuous = ink("text-continuous-half", 4, 0.5, 4, 0, &continuousOuts);
+    EXPECT_EQ(centredOuts, 1u);
+    EXPECT_EQ(continuousOuts, 4u) << "GDI cannot align continuously: one character at a time";
+    ASSERT_GE(centred[2], 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(continuous[k], centred[k], 3) << k;
 }
