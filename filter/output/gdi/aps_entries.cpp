@@ -8,7 +8,9 @@
 #include "records/alloc.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
+#include "gdi/hotspot_records.h"
 #include "host_callbacks.h"
+#include "import_options.h"
 #include "records/output_state.h"
 
 namespace {
@@ -39,10 +41,13 @@ CountedText topId()
     return top;
 }
 
-int32_t fire(int32_t kind, void* first, const void* second, const void* third)
+bool recordMode() { return CurrentOptions()->ImportMode == ImportRecordMode; }
+
+// A structure or attribute type, exactly as long as the name, compared
+// without case.
+bool typeIs(const char* type, int32_t length, const char* name)
 {
-    const CixCallbackSlot* slot = CixRegistered(kind);
-    return slot ? slot->function(first, second, third, slot->user) : 0;
+    return type && length == int32_t(std::strlen(name)) && _strnicmp(type, name, size_t(length)) == 0;
 }
 
 }  // namespace
@@ -107,15 +112,25 @@ int GSLbeginAps(void*, const char* id, int32_t idLength, const char* type, int32
 {
     if (status)
         *status = 0;
+    // The enclosing structure, for a refext to find its callout by.
+    const CountedText parent = topId();
     if (!apsIdPush(id, idLength))
         return 1;
     writeComment("BegAps_", id, idLength);
-    if (!CixRegistered(11))
+    if (!CixRegistered(11)) {
+        if (!recordMode())
+            return 1;
+        if (typeIs(type, typeLength, "callout"))
+            apsCalloutRecord(idLength, reinterpret_cast<const uint8_t*>(id), status);
+        else if (typeIs(type, typeLength, "refext"))
+            apsRefextTriple(idLength, reinterpret_cast<const uint8_t*>(id), parent.length,
+                            reinterpret_cast<const uint8_t*>(parent.bytes), status);
         return 1;
+    }
     CountedText counted{idLength, id};
     CountedText kind{typeLength, type};
     int32_t flag = inheritance;
-    fire(11, &counted, &kind, &flag);
+    FireHostCallback(11, &counted, &kind, &flag);
     return 0;
 }
 
@@ -127,7 +142,7 @@ int GSLbeginApsBody(void*)
     writeComment("BegApsBody_", top.bytes, top.length);
     if (!CixRegistered(13))
         return 0;
-    const int32_t answer = fire(13, &top, nullptr, nullptr);
+    const int32_t answer = FireHostCallback(13, &top, nullptr, nullptr);
     setApsBodyOption(answer);
     return 0;
 }
@@ -141,7 +156,7 @@ int GSLendAps(void*)
     }
     CountedText top = topId();
     writeComment("EndAps_", top.bytes, top.length);
-    fire(14, &top, nullptr, nullptr);
+    FireHostCallback(14, &top, nullptr, nullptr);
     apsIdPop();
     return 0;
 }
@@ -151,12 +166,22 @@ int GSLapsAttribute(void*, const char* type, int32_t typeLength, const uint8_t* 
 {
     if (status)
         *status = 0;
-    if (!CixRegistered(12) || innermostFailures() > 0)
+    if (innermostFailures() > 0)
         return 1;
     CountedText top = topId();
+    if (!CixRegistered(12)) {
+        if (!recordMode())
+            return 1;
+        const auto* openId = reinterpret_cast<const uint8_t*>(top.bytes);
+        if (typeIs(type, typeLength, "region"))
+            return apsRegionAttribute(top.length, openId, dataLength, data, status) == 0 ? 0 : 1;
+        if (typeIs(type, typeLength, "refloc"))
+            return apsReflocAttribute(top.length, openId, dataLength, data, status) == 0 ? 0 : 1;
+        return 1;
+    }
     CountedText kind{typeLength, type};
     CountedText sdr{dataLength, reinterpret_cast<const char*>(data)};
-    fire(12, &top, &kind, &sdr);
+    FireHostCallback(12, &top, &kind, &sdr);
     return 0;
 }
 
@@ -237,7 +262,7 @@ void ApsTextRegion(const DevicePoint* corners, const char* id, int32_t idLength)
     HotspotShape shape{32, 3, 0.0f, 1, 4, &vdc[0].x, box, nullptr};
     CountedText counted{idLength, id};
     int32_t one = 1;
-    fire(15, &counted, &one, &shape);
+    FireHostCallback(15, &counted, &one, &shape);
 }
 
 namespace {
@@ -258,7 +283,7 @@ void reportRegion(int32_t kind, float width, int32_t filled, const DevicePoint* 
     HotspotShape shape{32, kind, width, filled, count, &vdc[0].x, box, flags ? copied.data() : nullptr};
     CountedText counted{id->length, reinterpret_cast<const char*>(id->bytes)};
     int32_t one = 1;
-    fire(15, &counted, &one, &shape);
+    FireHostCallback(15, &counted, &one, &shape);
 }
 
 int32_t filledOf(const FillAttributeRecord* fill) { return fill->interiorStyle != 0 && fill->interiorStyle != 4; }
@@ -314,7 +339,7 @@ void GSLapsCircle(void*, const EdgeAttributeRecord* edge, const FillAttributeRec
     HotspotShape shape{32, 2, width, filled, 2, &points[0].x, vdcBox, nullptr};
     CountedText counted{id->length, reinterpret_cast<const char*>(id->bytes)};
     int32_t one = 1;
-    fire(15, &counted, &one, &shape);
+    FireHostCallback(15, &counted, &one, &shape);
 }
 
 void GSLapsPolygon(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, const DevicePoint* points,

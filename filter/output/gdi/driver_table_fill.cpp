@@ -2,6 +2,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "gdi/app_data.h"
 #include "raster/cell_array.h"
 #include "records/colour_tables.h"
 #include "gdi/aps_entries.h"
@@ -45,6 +46,8 @@ static_assert(sameForm<CircleEntry>(GSLcircle));
 static_assert(sameForm<CellArrayEntry>(GSLcellArray));
 static_assert(sameForm<ProducerDefaultsEntry>(GSLinqProducerDefaults));
 static_assert(sameForm<TypeHookEntry>(GSLproducerMarkerType));
+static_assert(sameForm<EscapeEntry>(GSLescape));
+static_assert(sameForm<ApplicationDataEntry>(GSLapplicationData));
 static_assert(sameForm<TextEntry>(GSLtext));
 static_assert(sameForm<ApsPolylineEntry>(GSLapsPolyline));
 static_assert(sameForm<ApsCircleEntry>(GSLapsCircle));
@@ -116,6 +119,8 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_readAbort, GSLreadAbort);
     put(Slot_producerDefaults, GSLinqProducerDefaults);
     put(Slot_markerTypeHook, GSLproducerMarkerType);
+    put(Slot_escape, GSLescape);
+    put(Slot_applicationData, GSLapplicationData);
     put(Slot_text, GSLtext);
     put(Slot_restrictedText, GSLrestrictedText);
     put(Slot_appendText, GSLappendText);
@@ -134,7 +139,7 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_apsEllipseRegion, GSLapsEllipse);
     put(Slot_apsPolygonSetRegion, GSLapsPolygonSet);
     // Entries of the text output, structures, host data and tiles are added
-    // here as their parts land (slots 31, 38 to 40, 64, 65, 68, 69, 80, 94,
+    // here as their parts land (slots 31, 38 to 40, 64, 65, 80, 94,
     // 108, 124 to 134); until then the slots stay
     // empty and the interpreter's own fallbacks apply.
     if (table)
