@@ -3,6 +3,8 @@
 #include <type_traits>
 
 #include "raster/cell_array.h"
+#include "raster/tile_geometry.h"
+#include "elements/graphical_primitives.h"
 #include "records/colour_tables.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_services.h"
@@ -40,6 +42,9 @@ static_assert(sameForm<CircleEntry>(GSLcircle));
 static_assert(sameForm<CellArrayEntry>(GSLcellArray));
 static_assert(sameForm<ProducerDefaultsEntry>(GSLinqProducerDefaults));
 static_assert(sameForm<TypeHookEntry>(GSLproducerMarkerType));
+static_assert(sameForm<BeginTileArrayEntry>(GSLtileArray));
+static_assert(sameForm<BitonalTileEntry>(GSLbitonalTile));
+static_assert(sameForm<TileDataEntry>(GSLbitonalTileData));
 
 namespace {
 
@@ -98,8 +103,11 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_readAbort, GSLreadAbort);
     put(Slot_producerDefaults, GSLinqProducerDefaults);
     put(Slot_markerTypeHook, GSLproducerMarkerType);
+    put(Slot_beginTileArray, GSLtileArray);
+    put(Slot_bitonalTile, GSLbitonalTile);
+    put(Slot_bitonalTileData, GSLbitonalTileData);
     // Entries of the text output, structures, host data and tiles are added
-    // here as their parts land (slots 31, 38 to 40, 64, 65, 68, 69, 80, 94,
+    // here as their parts land (slots 38 to 40, 68, 69, 80, 94,
     // 108, 124 to 134); until then the slots stay
     // empty and the interpreter's own fallbacks apply.
     if (table)
