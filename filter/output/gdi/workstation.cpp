@@ -139,8 +139,14 @@ int GSLdeleteWs(GslWorkstation* ws, int* status)
     if (!ws)
         return 0;
     // The palette re-recording still reads the histogram.
-    if (GslState.paletteMode && !options().MapColors)
+    if (GslState.paletteMode && !options().MapColors) {
+        if (GslRerecordWorkstation != ws)
+            ForgetRerecordWorkstation();
+        GslRerecordWorkstation = ws;
         return 0;
+    }
+    if (GslRerecordWorkstation == ws)
+        GslRerecordWorkstation = nullptr;
     ReduceColourHistogram(ws, HistogramFree);
     kqr_free(ws->paletteBuffer);
     kqr_free(ws);
