@@ -369,7 +369,11 @@ void drawColourTile(const TileRecord& tile, const TilePlacement& pl, const uint8
     source.precision = tile.cellColourPrecision > 0 ? tile.cellColourPrecision
                                                     : (ctx ? ctx->element.precision.colourPrecision : 8);
     source.countPrecision = ctx ? ctx->element.precision.integerPrecision : 16;
-    if (source.precision < 1 || source.precision > 32 || source.countPrecision < 1 || source.countPrecision > 32)
+    const bool fromData = tile.compressionType == TileBitmap || tile.compressionType == TileRunLength;
+    if (fromData && !source.clearText && (source.precision < 1 || source.precision > 32))
+        return;
+    if (tile.compressionType == TileRunLength && !source.clearText &&
+        (source.countPrecision < 1 || source.countPrecision > 32))
         return;
     source.scale = scaleFor(source.precision);
     source.cursor = {data, bits, 0};
@@ -377,8 +381,9 @@ void drawColourTile(const TileRecord& tile, const TilePlacement& pl, const uint8
 
     TempFiles files;
     if (tile.compressionType == TileJpeg || tile.compressionType == TilePng) {
-        if (!decodeToRaw(tile, pl, data, bits, files, &source.rowBytes))
-            return;
+        if (!decodeToRaw(tile, pl, data, bits, files, &source.rowBytes)) {
+                    return;
+        }
         source.raw = std::fopen(files.raw.c_str(), "rb");
         if (!source.raw)
             return;
