@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,4 +223,75 @@ TEST(TileImport, PngAndJpegTilesMatchTheirSourceInEveryDirection)
             ASSERT_EQ(result, 0);
             expectImage(px, o, source, kind.tolerance, sameColour, kind.name);
         }
+}
+
+TEST(TileImport, BadTilesLeaveTheirPlaceBlankAndTheRestIsDrawn)
+{
+    REQUIRE_IMPORT();
+    const Image source = readNetpbm(raster("drawing15.pbm"));
+    ASSERT_EQ(source.width, 15);
+    const Orientation o = Orientations[0];
+    Bytes cut = readFixture("drawing15-tile0.g4");
+    cut.resize(cut.size() / 2);
+    const Bytes jpeg = readFixture("photo15-tile0.jpg");
+    const Bytes cutJpeg(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 3));
+    struct Case {
+        const char* name;
+        std::function<void(BinaryCgm&)> first;   // tile 0
+    } cases[] = {
+        {"T.6 cut short", [&](BinaryCgm& m) { tilewriter::bitonalTile(m, 2, 1, Yellow, Navy, cut); }},
+        {"T.6 of garbage", [&](BinaryCgm& m) { tilewriter::bitonalTile(m, 2, 1, Yellow, Navy, Bytes(40, 0x5A)); }},
+        {"JPEG cut short", [&](BinaryCgm& m) { tilewriter::tile(m, 7, 0, 8, cutJpeg); }},
+        {"T.6 colour tile of garbage", [&](BinaryCgm& m) { tilewriter::tile(m, 2, 1, 8, Bytes(40, 0x5A)); }},
+        {"padding larger than the row", [&](BinaryCgm& m) {
+             tilewriter::bitonalTile(m, 5, 30000, Yellow, Navy, Bytes(20, 0xFF));
+         }},
+    };
+    for (const Case& c : cases) {
+        const Bytes cgm = tilewriter::picture(200, [&](BinaryCgm& m) {
+            tilewriter::beginTileArray(m, twoByTwo(o));
+            c.first(m);
+            for (int k = 1; k < 4; ++k)
+                tilewriter::bitonalTile(m, 2, 1, Yellow, Navy, readFixture("drawing15-tile" + std::to_string(k) + ".g4"));
+            tilewriter::endTileArray(m);
+        });
+        int32_t result = -1;
+        const Pixels px = importPicture("bad-tiles", cgm, &result);
+        ASSERT_EQ(result, 0) << c.name;
+        int wrong = 0;
+        for (int j = 0; j < 15; ++j)
+            for (int i = 0; i < 15; ++i) {
+                int x = 0, y = 0;
+                cellPixel(o, i, j, &x, &y);
+                const bool firstTile = i < 10 && j < 10;
+                const uint32_t got = px.at(x, y);
+                if (firstTile && std::string(c.name) == "padding larger than the row") {
+                    // Only the first row's bits are in the data.
+                    wrong += got != (j == 0 ? NavyPixel : YellowPixel) && colourDistance(got, j == 0 ? NavyPixel : YellowPixel) > 1;
+                    continue;
+                }
+                const uint32_t want = firstTile ? WhitePixel : bitonalColour(source.at(i, j));
+                wrong += colourDistance(got, want) > 1;
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+TEST(TileImport, TileAboveTheImageCapIsNotDrawn)
+{
+    REQUIRE_IMPORT();
+    // 4000 x 3000 cells of 3 bytes pass the cap on cell images.
+    const Bytes cgm = tilewriter::picture(200, [&](BinaryCgm& m) {
+        tilewriter::beginTileArray(m, {0, 200, 0, 1, 1, 1, 4000, 3000, 1, 1, 0, 0, 4000, 3000});
+        tilewriter::tile(m, 7, 0, 8, readFixture("photo48x32.jpg"));
+        tilewriter::endTileArray(m);
+        m.element(5, 22, BinaryCgm::words({1}));               // INTERIOR STYLE solid
+        m.element(5, 23, BinaryCgm::octets({0, 100, 0}));      // FILL COLOUR
+        m.element(4, 7, BinaryCgm::words({150, 150, 190, 150, 190, 190, 150, 190}));
+    });
+    int32_t result = -1;
+    const Pixels px = importPicture("over-cap", cgm, &result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(px.at(5, 5), WhitePixel) << "the tile is not drawn";
+    EXPECT_EQ(px.at(170, 30), 0x006400u) << "what follows is";
 }

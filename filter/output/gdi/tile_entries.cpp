@@ -199,7 +199,8 @@ int GSLbitonalTileData(void*, int stage, int32_t bitCount, const uint8_t* bytes,
             g_tiles.placed = false;
         return 0;
     case 2:
-        if (g_tiles.placed)
+        // A tile whose data did not arrive (a failed decoding) is not drawn.
+        if (g_tiles.placed && g_tiles.dataBytes > 0)
             drawTile();
         freeData();
         return 0;

@@ -475,6 +475,7 @@ int GSLerror(void*, int code)
     case -35:
     case -25:
     case -12:
+    case ErrTileDecoding:   // the tile is not drawn, the picture goes on
         return SeverityNone;
     case -104:
     case -101:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "elements/graphical_primitives.h"
+#include "records/errors.h"
 #include "records/interpreter_context.h"
 #include "layer_fixture.h"
 #include "raster/image_bands.h"
@@ -388,6 +389,8 @@ TEST(OutputTiles, BadTilesDrawNothingAndKeepTheNextOne)
         EXPECT_TRUE(g_rows.empty() || g_rows.size() == size_t(c.cellsLine)) << c.name << " " << g_rows.size();
         if (c.compression != 7 || c.cellsPath > 48)
             EXPECT_TRUE(g_rows.empty()) << c.name;
+        if (c.compression == 8 || c.compression == 3)
+            EXPECT_EQ(f.driver.errors, std::vector<int>{ErrCompressionType}) << c.name;
         // The next tile of the array is drawn.
         g_rows.clear();
         g_runs.clear();

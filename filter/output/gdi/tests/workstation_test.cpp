@@ -166,7 +166,7 @@ int32_t __cdecl errorCallback(void* first, const void* second, const void*, int3
 
 TEST_F(Workstation, ErrorSeverities)
 {
-    const std::set<int> none = {-107, -106, -103, -102, -73, -72, -71, -70, -49, -46, -45, -37, -36, -35, -25, -12};
+    const std::set<int> none = {-111, -107, -106, -103, -102, -73, -72, -71, -70, -49, -46, -45, -37, -36, -35, -25, -12};
     const std::set<int> element = {-104, -101, -68};
     for (int code = -120; code < 0; ++code) {
         const int expected = none.count(code) ? 0 : element.count(code) ? 1 : 4;
