@@ -6,10 +6,14 @@
 #include "raster/tile_geometry.h"
 #include "elements/graphical_primitives.h"
 #include "records/colour_tables.h"
+#include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
+#include "gdi/gdi_text.h"
 #include "gdi/gdi_services.h"
 #include "mapping/geometry.h"
 #include "pipeline/primitives.h"
+#include "text/text_metrics.h"
+#include "text/text_pieces.h"
 
 // The callers' forms of the entries, checked where the table is filled.
 template <class Entry, class F>
@@ -45,6 +49,13 @@ static_assert(sameForm<TypeHookEntry>(GSLproducerMarkerType));
 static_assert(sameForm<BeginTileArrayEntry>(GSLtileArray));
 static_assert(sameForm<BitonalTileEntry>(GSLbitonalTile));
 static_assert(sameForm<TileDataEntry>(GSLbitonalTileData));
+static_assert(sameForm<TextEntry>(GSLtext));
+static_assert(sameForm<RestrictedTextEntry>(GSLrestrictedText));
+static_assert(sameForm<AppendTextEntry>(GSLappendText));
+static_assert(sameForm<InquireTextExtentEntry>(GSLinqTextExtent));
+static_assert(sameForm<InquireFontMetricsEntry>(GSLinqFontMetrics));
+static_assert(sameForm<SelectFontEntry>(GSLselectFont));
+static_assert(sameForm<ResolveFontNameEntry>(GSLresolveFontName));
 
 namespace {
 
@@ -106,10 +117,20 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_beginTileArray, GSLtileArray);
     put(Slot_bitonalTile, GSLbitonalTile);
     put(Slot_bitonalTileData, GSLbitonalTileData);
-    // Entries of the text output, structures, host data and tiles are added
-    // here as their parts land (slots 38 to 40, 68, 69, 80, 94,
-    // 108, 124 to 134); until then the slots stay
-    // empty and the interpreter's own fallbacks apply.
+    put(Slot_text, GSLtext);
+    put(Slot_restrictedText, GSLrestrictedText);
+    put(Slot_appendText, GSLappendText);
+    put(Slot_inquireTextExtent, GSLinqTextExtent);
+    put(Slot_inquireFontMetrics, GSLinqFontMetrics);
+    put(Slot_selectFont, GSLselectFont);
+    put(Slot_resolveFontName, GSLresolveFontName);
+    put(Slot_beginAps, GSLbeginAps);
+    put(Slot_beginApsBody, GSLbeginApsBody);
+    put(Slot_endAps, GSLendAps);
+    put(Slot_apsAttribute, GSLapsAttribute);
+    // Entries of the parts still to come are added here as they land (slots
+    // 68, 69, 129 to 134); until then the slots stay empty and the
+    // interpreter's own fallbacks apply.
     if (table)
         *table = &g_gslTable;
     if (status)
