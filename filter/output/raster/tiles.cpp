@@ -151,6 +151,11 @@ bool bitAt(const uint8_t* bits, int64_t bitCount, int64_t at)
 void drawBitonalBits(const TilePlacement& pl, const TileColour& background, const TileColour& foreground,
                      int64_t rowBits, const uint8_t* bits, int64_t bitCount)
 {
+    // Drawn as cell rows, each cell takes 3 bytes of the driver's image.
+    if (int64_t(pl.visiblePath) * pl.visibleLine > TileImageByteLimit / 3) {
+        vrnTrace("tile too large.\n");
+        return;
+    }
     beginRows(pl);
     RunRow row;
     for (int32_t j = pl.firstLine; j < pl.firstLine + pl.visibleLine; ++j) {
@@ -245,24 +250,37 @@ struct RowSource {
 
     bool next(float* rgb, int32_t cells)
     {
-        for (int32_t i = 0; i < cells; ++i)
-            std::memcpy(rgb + 3 * size_t(i), missing, sizeof missing);
         if (raw)
             return rawNext(rgb, cells);
+        fillMissing(rgb, 0, cells);
         if (cursor.past)
             return false;
         if (compression == TileBitmap)
             return bitmapNext(rgb, cells);
         return runLengthNext(rgb, cells);
     }
+    void fillMissing(float* rgb, int32_t from, int32_t cells)
+    {
+        for (int32_t i = from; i < cells; ++i)
+            std::memcpy(rgb + 3 * size_t(i), missing, sizeof missing);
+    }
     bool rawNext(float* rgb, int32_t cells)
     {
-        if (std::fread(rawRow.data(), 1, size_t(rowBytes), raw) != size_t(rowBytes))
+        if (std::fread(rawRow.data(), 1, size_t(rowBytes), raw) != size_t(rowBytes)) {
+            fillMissing(rgb, 0, cells);
             return false;
+        }
+        static const auto unit = [] {
+            std::vector<float> t(256);
+            for (int v = 0; v < 256; ++v)
+                t[size_t(v)] = float(v) / 255.0f;
+            return t;
+        }();
         const int32_t have = rowBytes / 3 < cells ? rowBytes / 3 : cells;
-        for (int32_t i = 0; i < have; ++i)
-            for (int k = 0; k < 3; ++k)
-                rgb[3 * size_t(i) + k] = float(rawRow[3 * size_t(i) + k]) / 255.0f;
+        const uint8_t* from = rawRow.data();
+        for (int32_t i = 0; i < 3 * have; ++i)
+            rgb[i] = unit[from[i]];
+        fillMissing(rgb, have, cells);
         return true;
     }
     void colour(float* to)

@@ -14,6 +14,7 @@
 #include "records/errors.h"
 #include "records/interpreter_context.h"
 #include "layer_fixture.h"
+#include "raster/cell_array.h"
 #include "raster/image_bands.h"
 #include "raster/t6_decoder.h"
 #include "raster/tile_geometry.h"
@@ -464,6 +465,13 @@ int bandOut(void*, const DevicePoint* start, const DevicePoint* far, const Devic
     return 0;
 }
 
+int refuseBand(void*, const DevicePoint*, const DevicePoint*, const DevicePoint*, int32_t, int32_t, int* status)
+{
+    *status = 0;
+    g_bands.push_back("refused");
+    return 1;
+}
+
 int rowsOut(void*, int32_t count, const uint8_t* bytes, int* status)
 {
     *status = 0;
@@ -499,7 +507,13 @@ struct BandFixture : TileFixture {
         os->imageBandBudget = 32767;
         if (InterpreterContext* c = currentContext())
             c->element.precision.integerPrecision = 16;
+        // Other tests empty the cell array's services.
+        kept = *cellArrayServices();
+        cellArrayServices()->bandSetup = imageBandSetup;
+        cellArrayServices()->bandStage = imageBandStage;
     }
+    ~BandFixture() { *cellArrayServices() = kept; }
+    CellArrayServices kept{};
 };
 
 }  // namespace
@@ -570,4 +584,44 @@ TEST(ImageBands, RowsPerBandFromTheBudget)
     ASSERT_GE(g_bands.size(), 6u);
     EXPECT_EQ(g_bands[0], "band 0,0 100,655 nx100 rows655") << "32767 / 50 rows";
     EXPECT_EQ(g_bands[3], "band 0,655 100,700 nx100 rows45");
+}
+
+TEST(ImageBands, CellArraysAskTheDriverFirstThenSendBands)
+{
+    BandFixture f;
+    CellArrayRecord r{};
+    makeRealVdcPoint(0, 0, &r.p);
+    makeRealVdcPoint(4, 2, &r.q);
+    makeRealVdcPoint(4, 0, &r.r);
+    r.nx = 4;
+    r.ny = 2;
+    ASSERT_EQ(outCellArrayBegin(&r), 0);
+    CgmColour red{}, blue{};
+    setColrRGB(&red, 1, 0, 0);
+    setColrRGB(&blue, 0, 0, 1);
+    const ColourRun first[1] = {{4, red}};
+    const ColourRun second[2] = {{2, red}, {2, blue}};
+    outCellArrayRows(CellStageStart, 0, nullptr);
+    outCellArrayRows(CellStageChunk, 1, first);
+    outCellArrayRows(CellStageRowEnd, 0, nullptr);
+    outCellArrayRows(CellStageChunk, 2, second);
+    outCellArrayRows(CellStageRowEnd, 0, nullptr);
+    outCellArrayRows(CellStageFinish, 0, nullptr);
+    ASSERT_EQ(g_bands.size(), 4u);
+    EXPECT_EQ(g_bands[0], "band 0,0 4,2 nx4 rows2") << "the set-up call with the whole array";
+    EXPECT_EQ(g_bands[1], "band 0,0 4,2 nx4 rows2");
+    EXPECT_EQ(g_bands[2], "rows 4 0 2 0 2 1");
+    EXPECT_EQ(g_bands[3], "palette 2 1,0,0 0,0,1");
+    EXPECT_TRUE(g_rows.empty());
+    // A driver that refuses the set-up call gets the rows.
+    g_bands.clear();
+    f.driver.table.entry[Slot_imageBand] = reinterpret_cast<DriverEntry>(refuseBand);
+    f.attach();
+    ASSERT_EQ(outCellArrayBegin(&r), 0);
+    outCellArrayRows(CellStageStart, 0, nullptr);
+    outCellArrayRows(CellStageChunk, 1, first);
+    outCellArrayRows(CellStageRowEnd, 0, nullptr);
+    outCellArrayRows(CellStageFinish, 0, nullptr);
+    EXPECT_EQ(g_bands, std::vector<std::string>{"refused"});
+    EXPECT_EQ(g_rows.size(), 1u);
 }
