@@ -357,6 +357,16 @@ bool startCellImages(int32_t nx, int32_t ny)
     return true;
 }
 
+// ColourComponentToByte, inlined: it runs once for each cell.
+inline uint8_t componentByte(float component)
+{
+    if (!(component > 0.0f))
+        return 0;
+    if (component >= 1.0f)
+        return 255;
+    return uint8_t(component * 255.0f);
+}
+
 int32_t runCells(float count)
 {
     if (!(count > 0.0f))
@@ -382,9 +392,14 @@ void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
         }
         const int32_t row = GslState.cellRow - 1;
         const bool stored = row < ny;
+        // Neighbouring cells of a row are 3 bytes apart, or a stride when
+        // rows run along y.
         const bool transposed = GslState.cellTransposed != 0;
-        uint8_t* colour = stored && !transposed ? cellRowPixels(GslState.cellImage, row) : nullptr;
-        uint8_t* mask = stored && !transposed ? cellRowPixels(GslState.cellMask, row) : nullptr;
+        const size_t step = transposed ? size_t(GslState.cellStride) : 3;
+        auto pixel = [&](BITMAPINFOHEADER* image, int32_t column) {
+            return transposed ? cellRowPixels(image, column) + 3 * size_t(row)
+                              : cellRowPixels(image, row) + 3 * size_t(column);
+        };
         int32_t column = GslState.cellColumn;
         while (column < nx && cellFloats - at >= 4) {
             const float* run = cells + at;
@@ -392,28 +407,26 @@ void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
             int32_t n = runCells(run[0]);
             if (n > nx - column)
                 n = nx - column;
-            const uint8_t red = ColourComponentToByte(run[1]);
-            const uint8_t green = ColourComponentToByte(run[2]);
-            const uint8_t blue = ColourComponentToByte(run[3]);
+            const uint8_t red = componentByte(run[1]);
+            const uint8_t green = componentByte(run[2]);
+            const uint8_t blue = componentByte(run[3]);
             const bool transparent = GslState.transparentIndicator != 0 && red == GslState.transparentColour[0] &&
                                      green == GslState.transparentColour[1] &&
                                      blue == GslState.transparentColour[2];
             if (transparent && n > 0)
                 GslState.cellTransparent = 1;
-            if (stored) {
-                for (int32_t k = 0; k < n; ++k) {
-                    uint8_t* c = transposed ? cellRowPixels(GslState.cellImage, column + k) + 3 * size_t(row)
-                                            : colour + 3 * size_t(column + k);
-                    uint8_t* m = transposed ? cellRowPixels(GslState.cellMask, column + k) + 3 * size_t(row)
-                                            : mask + 3 * size_t(column + k);
+            if (stored && n > 0) {
+                // Both images start zeroed: an opaque cell's mask stays 0,
+                // a transparent cell's colour stays black.
+                uint8_t* c = pixel(GslState.cellImage, column);
+                uint8_t* m = pixel(GslState.cellMask, column);
+                for (int32_t k = 0; k < n; ++k, c += step, m += step) {
                     if (transparent) {
-                        c[0] = c[1] = c[2] = 0;
                         m[0] = m[1] = m[2] = 255;
                     } else {
                         c[0] = blue;
                         c[1] = green;
                         c[2] = red;
-                        m[0] = m[1] = m[2] = 0;
                     }
                 }
             }

@@ -403,6 +403,44 @@ TEST(OutputTiles, BadTilesDrawNothingAndKeepTheNextOne)
     }
 }
 
+TEST(OutputTiles, BitmapColourTilesReadCellsAtTheirPrecision)
+{
+    // 8 bits a component, rows aligned to 32 bits.
+    {
+        TileFixture f(2);
+        f.colourTile(TileBitmap, {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0});
+        EXPECT_EQ(f.cells(), (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}));
+    }
+    // 4 bits a component: 0xF0F = magenta, 0x0F0 = green; 24 bits a row
+    // padded to 32.
+    {
+        TileFixture f(2);
+        f.colourTile(TileBitmap, {0xF0, 0xF0, 0xF0, 0x00, 0x0F, 0x00, 0x00, 0x00}, 4);
+        const std::vector<uint32_t> got = f.cells();
+        ASSERT_EQ(got.size(), 4u);
+        EXPECT_EQ(got[0], 0xFF00FFu);
+        EXPECT_EQ(got[1], 0x00FF00u);
+        EXPECT_EQ(got[2], 0x00FF00u);
+        EXPECT_EQ(got[3], 0x000000u);
+    }
+    // Precision 1: a bitonal bitmap in the colours of indexes 0 and 1.
+    {
+        TileFixture f(4);
+        CgmColour yellow{}, navy{};
+        setColrRGB(&yellow, 1, 1, 0);
+        setColrRGB(&navy, 0, 0, 0.5f);
+        setColrTableEntry(&yellow, 0);
+        setColrTableEntry(&navy, 1);
+        f.colourTile(TileBitmap, {0xA0, 0x50, 0xF0, 0x00}, 1);
+        ASSERT_EQ(g_runs.size(), 4u);
+        float zero[4], one[4];
+        colrIndexToGsl(0, zero);
+        colrIndexToGsl(1, one);
+        EXPECT_EQ(g_runs[0], (std::vector<float>{1, one[0], one[1], one[2], 1, zero[0], zero[1], zero[2], 1, one[0],
+                                                 one[1], one[2], 1, zero[0], zero[1], zero[2]}));
+    }
+}
+
 TEST(OutputTiles, BitonalTilesInTheirTwoColours)
 {
     TileFixture f(4);
