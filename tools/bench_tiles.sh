@@ -3,7 +3,8 @@
 # tiles (cjpeg) and a 10000 x 10000 bilevel drawing as one T.6 tile
 # (tiffcp -c g4), imported through Gravfilt.dll under Wine, against djpeg and
 # libtiff (tiffcp -c none) decoding the same data natively.
-#   tools/bench_tiles.sh            (after one scripts/test; DISPLAY set)
+#   tools/bench_tiles.sh [tree]     (after one scripts/test; DISPLAY set)
+# tree: the Windows build tree, build/win unless given (e.g. a Release tree).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -88,7 +89,8 @@ echo "djpeg, one 4000x4000 file:    $(best djpeg -outfile "$work/out.ppm" "$work
 echo "tiffcp -c none (libtiff G4 decoding) 10000x10000: $(best tiffcp -c none "$work/drawing-g4.tif" "$work/out.tif") s"
 ls -l "$work"/drawing.g4 | awk '{ print "T.6 strip: " $5 " bytes" }'
 
-run() { "$top/cmake/wine-run" "$top/build/win/tools/bench_tiles.exe" "$top/build/win/filter/Gravfilt.dll" "$@"; }
+tree=$(cd "${1:-$top/build/win}" && pwd)
+run() { CGM_WINEPREFIX=$top/build/win/wineprefix "$top/cmake/wine-run" "$tree/tools/bench_tiles.exe" "$tree/filter/Gravfilt.dll" "$@"; }
 jpegs=()
 for k in $(seq 0 15); do jpegs+=("Z:$work/photo-$k.jpg"); done
 run jpeg 4 1000 "${jpegs[@]}"
