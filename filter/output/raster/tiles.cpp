@@ -30,7 +30,6 @@ struct KeptTiles {
     bool haveBitonal;
     TileRecord tile;
     bool haveTile;
-    bool decodeError;
     uint8_t* bits;
     size_t bytes;
     size_t capacity;
@@ -460,12 +459,13 @@ bool placeTile(TilePlacement* pl)
     return pl->visiblePath > 0 && pl->visibleLine > 0;
 }
 
-bool withinLimit(int64_t bytesPerCellTimes8)
+// Whether the whole tile at `bitsPerCell` fits the image limit.
+bool withinLimit(int64_t bitsPerCell)
 {
     const int64_t cells = int64_t(g.array.cellsPerTilePath) * int64_t(g.array.cellsPerTileLine);
     if (g.array.cellsPerTilePath < 1 || g.array.cellsPerTileLine < 1)
         return false;
-    if (cells > TileImageByteLimit * 8 / bytesPerCellTimes8) {
+    if (cells > TileImageByteLimit * 8 / bitsPerCell) {
         vrnTrace("tile too large.\n");
         return false;
     }
@@ -566,7 +566,6 @@ int collectStage(int stage, int32_t bitCount, const uint8_t* data, void (*draw)(
     switch (stage) {
     case 0:
         outPrimitiveBracket(1, &os.driverStatus);
-        g.decodeError = false;
         return outTileCollect(0, 0, nullptr);
     case 1:
         return outTileCollect(1, bitCount, data);
@@ -687,22 +686,18 @@ int outDecodeT6Tile(int32_t rowPadding, const uint8_t* data, int64_t dataBits, u
     const int64_t height = g.array.cellsPerTileLine;
     if (!g.haveArray || width < 1 || height < 1 || width > INT32_MAX - 25 ||
         height > TileImageByteLimit * 8 / width || !data) {
-        g.decodeError = true;
         return -1;
     }
     size_t size = size_t(height * ((width - 1) / 8 + 1));
     auto* out = static_cast<uint8_t*>(kqr_calloc(size, 1));
     if (!out || decodeT6(data, size_t((dataBits + 7) / 8), int32_t(width), int32_t(height), out, &size) != 0) {
         kqr_free(out);
-        g.decodeError = true;
         return -1;
     }
     *bits = out;
     *bitCount = int64_t(size) * 8;
     return 0;
 }
-
-bool outTileDecodingFailed() { return g.decodeError; }
 
 int outBitonalTileData(int stage, int32_t bitCount, const uint8_t* data)
 {

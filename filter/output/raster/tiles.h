@@ -46,12 +46,11 @@ void outTileCollectedFree();
 
 // Decodes T.6 data of the current tile into its bit map: rows of the cells
 // per tile in path direction rounded up to the row padding, one after the
-// other. 0 with *bits (freed with kqr_free) and *bitCount; -1 (the decoding
-// error flag set) on invalid data or a bit map above the limit.
+// other. 0 with *bits (freed with kqr_free) and *bitCount; -1 on invalid
+// data or a bit map above the limit. The whole tile is decoded at once: its
+// codes run across the data's chunks.
 int outDecodeT6Tile(int32_t rowPadding, const uint8_t* data, int64_t dataBits, uint8_t** bits,
                     int64_t* bitCount);
-// Whether the last decoding of the current tile failed.
-bool outTileDecodingFailed();
 
 // The staged drawing of BITONAL TILE and TILE elements the driver did not
 // take: 0 start, 1 data, 2 draw. 0 or -68.
