@@ -2,6 +2,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "gdi/app_data.h"
 #include "raster/cell_array.h"
 #include "raster/tile_geometry.h"
 #include "elements/graphical_primitives.h"
@@ -12,6 +13,7 @@
 #include "gdi/gdi_services.h"
 #include "mapping/geometry.h"
 #include "pipeline/primitives.h"
+#include "structures/aps_regions.h"
 #include "text/text_metrics.h"
 #include "text/text_pieces.h"
 
@@ -49,7 +51,15 @@ static_assert(sameForm<TypeHookEntry>(GSLproducerMarkerType));
 static_assert(sameForm<BeginTileArrayEntry>(GSLtileArray));
 static_assert(sameForm<BitonalTileEntry>(GSLbitonalTile));
 static_assert(sameForm<TileDataEntry>(GSLbitonalTileData));
+static_assert(sameForm<EscapeEntry>(GSLescape));
+static_assert(sameForm<ApplicationDataEntry>(GSLapplicationData));
 static_assert(sameForm<TextEntry>(GSLtext));
+static_assert(sameForm<ApsPolylineEntry>(GSLapsPolyline));
+static_assert(sameForm<ApsCircleEntry>(GSLapsCircle));
+static_assert(sameForm<ApsPolygonEntry>(GSLapsPolygon));
+static_assert(sameForm<ApsRectangleEntry>(GSLapsRectangle));
+static_assert(sameForm<ApsEllipseEntry>(GSLapsEllipse));
+static_assert(sameForm<ApsPolygonSetEntry>(GSLapsPolygonSet));
 static_assert(sameForm<RestrictedTextEntry>(GSLrestrictedText));
 static_assert(sameForm<AppendTextEntry>(GSLappendText));
 static_assert(sameForm<InquireTextExtentEntry>(GSLinqTextExtent));
@@ -117,6 +127,8 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_beginTileArray, GSLtileArray);
     put(Slot_bitonalTile, GSLbitonalTile);
     put(Slot_bitonalTileData, GSLbitonalTileData);
+    put(Slot_escape, GSLescape);
+    put(Slot_applicationData, GSLapplicationData);
     put(Slot_text, GSLtext);
     put(Slot_restrictedText, GSLrestrictedText);
     put(Slot_appendText, GSLappendText);
@@ -128,9 +140,12 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_beginApsBody, GSLbeginApsBody);
     put(Slot_endAps, GSLendAps);
     put(Slot_apsAttribute, GSLapsAttribute);
-    // Entries of the parts still to come are added here as they land (slots
-    // 68, 69, 129 to 134); until then the slots stay empty and the
-    // interpreter's own fallbacks apply.
+    put(Slot_apsPolylineRegion, GSLapsPolyline);
+    put(Slot_apsCircleRegion, GSLapsCircle);
+    put(Slot_apsPolygonRegion, GSLapsPolygon);
+    put(Slot_apsRectangleRegion, GSLapsRectangle);
+    put(Slot_apsEllipseRegion, GSLapsEllipse);
+    put(Slot_apsPolygonSetRegion, GSLapsPolygonSet);
     if (table)
         *table = &g_gslTable;
     if (status)
