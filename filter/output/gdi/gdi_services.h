@@ -66,7 +66,18 @@ int DoTransparentPatternFill(const POINT* points, int32_t count, const FillAttri
 // ---- Palette reduction ----------------------------------------------------------------
 
 enum HistogramOperation : int { HistogramCreate = 0, HistogramReduce = 1, HistogramFree = 2 };
+// Reduce answers the number of palette entries produced (at most 256).
 int ReduceColourHistogram(GslWorkstation* ws, int operation);
+
+// The workstation GSLdeleteWs keeps for the re-recording (palette mode with
+// MapColors off), or null.
+extern GslWorkstation* GslRerecordWorkstation;
+// Records the picture of dc again into a new metafile DC that selects the
+// reduced palette (or the standard one) first; frees the kept workstation.
+// The DC that now holds the picture (dc when there is nothing to do).
+HDC RerecordWithPalette(HDC dc);
+// Frees the kept workstation of an import that ends without re-recording.
+void ForgetRerecordWorkstation();
 
 // ---- Dash simulation on the driver side ---------------------------------------------
 
