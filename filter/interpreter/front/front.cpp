@@ -9,6 +9,9 @@
 #include "charset_list.h"
 #include "elements/closed_shapes.h"
 #include "pipeline/curves.h"
+#include "figures/figures.h"
+#include "lines/line_types.h"
+#include "polygons/polygon_set_decomposition.h"
 #include "elements/delimiter_elements.h"
 #include "records/errors.h"
 #include "font_config.h"
@@ -62,6 +65,9 @@ void commandCreate(FrontWord* words, int* status)
     registerShapeReaders();
     registerCellArrayReader();
     installCurveServices();
+    installLineTypeServices();
+    installFigureServices();
+    installDecompositionService();
     os->traceStream = reinterpret_cast<FILE*>(words[0]);
     words[1] = reinterpret_cast<FrontWord>(os);
 }

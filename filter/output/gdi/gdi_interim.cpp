@@ -22,53 +22,6 @@ const uint8_t* ApsIdStackTop(int32_t* length)
 
 void ApsIdStackFree() {}
 
-// Pattern simulation: classification and the colour list are complete; the
-// fills themselves draw nothing yet (the areas keep the black interior).
-int PatternWinCompat(const FillAttributeRecord* fill, int32_t* entryIndex)
-{
-    if (fill->interiorStyle != 2)
-        return 4;
-    for (int32_t i = 0; i < GslState.patternCount; ++i) {
-        const PatternTableEntry& e = GslState.patterns[i];
-        if (e.patternIndex != fill->patternIndex)
-            continue;
-        if (entryIndex)
-            *entryIndex = i;
-        if (GslState.transparentIndicator && e.colourList) {
-            for (int32_t k = 0; k < e.colourCount; ++k) {
-                const uint32_t w = e.colourList[k];
-                if (uint8_t(w >> 16) == GslState.transparentColour[0] &&
-                    uint8_t(w >> 8) == GslState.transparentColour[1] && uint8_t(w) == GslState.transparentColour[2])
-                    return 3;
-            }
-        }
-        return 0;
-    }
-    return 4;
-}
-
-int StorePattern(PatternTableEntry* entry, const float* colours)
-{
-    const size_t cells = size_t(entry->nx) * size_t(entry->ny);
-    entry->colourList = nullptr;
-    entry->colourCount = 0;
-    entry->colourIndices = static_cast<int32_t*>(kqr_calloc(cells, sizeof(int32_t)));
-    if (!entry->colourIndices)
-        return 1;
-    for (size_t i = 0; i < cells; ++i) {
-        const int32_t index = FindOrAddColour(colours + 4 * i, &entry->colourList, &entry->colourCount);
-        if (index < 0)
-            return 1;
-        entry->colourIndices[i] = index;
-    }
-    return 0;
-}
-
-int StartFillPattern(const FillAttributeRecord*, const DevicePoint*, int32_t) { return 2; }
-void EndFillPattern() {}
-int DoTransparentPatternSim(const POINT*, int32_t, const FillAttributeRecord*) { return 2; }
-int DoTransparentPatternFill(const POINT*, int32_t, const FillAttributeRecord*) { return 2; }
-
 // Palette reduction: creation and release; the reduction copies at most 256
 // colours.
 int ReduceColourHistogram(GslWorkstation* ws, int operation)
@@ -116,17 +69,6 @@ int ReduceColourHistogram(GslWorkstation* ws, int operation)
         return ws->histogramCount;
     }
     }
-}
-
-// Dash simulation: the line is drawn solid with the selected pen.
-int LineStyleSimulate(const DevicePoint* points, int32_t count, const LineAttributeRecord*)
-{
-    POINT* p = GenPoints(points, count);
-    if (!p)
-        return -68;
-    Polyline(GslMetafileDc, p, count);
-    kqr_free(p);
-    return 0;
 }
 
 // Font library: no font is known.
