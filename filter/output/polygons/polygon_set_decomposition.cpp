@@ -14,7 +14,7 @@ namespace {
 
 // Steps of edge tests and strip work after which the set counts as too
 // complex: a million-point comb must not take hours.
-constexpr int64_t WorkBudget = 200000000;
+constexpr int64_t WorkBudget = 50000000;
 constexpr int32_t MinimumPiece = 5;
 
 struct Edge {
@@ -74,6 +74,11 @@ struct Link {
     int64_t next;
 };
 
+// Where an active edge crosses a strip's upper and lower height.
+struct Crossing {
+    double xb, xc;
+};
+
 struct Sweep {
     double tolerance;
     int32_t limit;
@@ -85,6 +90,7 @@ struct Sweep {
     Array<Piece> running;     // sorted by x, all ending at the current height
     Array<Piece> nextRunning;
     Array<Piece> done;
+    Array<Crossing> crossings;   // of the current strip
     bool failed = false;
 
     bool overBudget() const { return work > WorkBudget; }
@@ -172,10 +178,8 @@ struct Sweep {
     // each continues the running piece it sits on exactly, or starts one.
     void strip(double b, double c)
     {
-        struct Crossing {
-            double xb, xc;
-        };
-        Array<Crossing> xs;
+        Array<Crossing>& xs = crossings;
+        xs.count = 0;
         for (int64_t i = 0; i < active.count; ++i) {
             const Edge& e = edges[active[i]];
             if (!xs.push({e.xAt(b), e.xAt(c)})) {
@@ -319,7 +323,7 @@ int decomposePolygonSet(void* user, int32_t count, const DevicePoint* points, co
         while (pending < s.edges.count && s.edges[pending].uy - b <= s.tolerance) {
             const Edge& e = s.edges[pending];
             if (e.ly - b > s.tolerance) {
-                for (int64_t i = 0; i < s.active.count; ++i)
+                for (int64_t i = 0; i < s.active.count && !s.overBudget(); ++i)
                     s.intersect(e, s.edges[s.active[i]]);
                 if (!s.active.push(int32_t(pending)))
                     return ErrOutOfMemory;
