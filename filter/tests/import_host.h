@@ -21,6 +21,7 @@ enum OptionOffset : size_t {
     OffOutputFile = 4,
     OffPicture = 1744,
     OffBackgroundMode = 1754,
+    OffPatternMode = 1758,
     OffDisplay = 1762,
     OffBackGroundRed = 1766,
     OffShowErrors = 1816,
@@ -102,6 +103,7 @@ struct Settings {
     int32_t picture = 1;
     int32_t backgroundMode = -1;   // -1: as the registry gives it
     int16_t showErrors = 0;
+    int32_t patternMode = -1;      // -1: as the registry gives it
 };
 
 inline void importFile(const std::string& path, Import* out, const Settings& settings = {})
@@ -113,6 +115,8 @@ inline void importFile(const std::string& path, Import* out, const Settings& set
     poke<int16_t>(options, OffShowErrors, settings.showErrors);
     if (settings.backgroundMode >= 0)
         poke<int32_t>(options, OffBackgroundMode, settings.backgroundMode);
+    if (settings.patternMode >= 0)
+        poke<int32_t>(options, OffPatternMode, settings.patternMode);
     std::vector<uint8_t> spec(8 + MAX_PATH, 0);
     std::snprintf(reinterpret_cast<char*>(spec.data()) + 8, MAX_PATH, "%s", path.c_str());
     uint8_t pict[24] = {};

@@ -13,6 +13,7 @@
 
 namespace {
 
+constexpr double Pi = 3.14159265358979323846;
 using Ring = std::vector<DevicePoint>;
 std::vector<Ring>* sunk;
 int sinkStatus;
@@ -148,7 +149,7 @@ TEST(Decomposition, PiecesStayWithinTheLimit)
     Set s;
     Ring outer, inner;
     for (int i = 0; i < 200; ++i) {
-        const double a = 2 * M_PI * i / 200;
+        const double a = 2 * Pi * i / 200;
         outer.push_back({float(20 + 20 * std::cos(a)), float(20 + 20 * std::sin(a))});
         inner.push_back({float(20 + 8 * std::cos(a)), float(20 + 8 * std::sin(a))});
     }
@@ -191,7 +192,7 @@ TEST(Decomposition, AMillionPointsAreCut)
     Set circle;
     Ring r;
     for (int i = 0; i < 1000000; ++i) {
-        const double a = 2 * M_PI * i / 1000000;
+        const double a = 2 * Pi * i / 1000000;
         r.push_back({float(20 + 20 * std::cos(a)), float(20 + 20 * std::sin(a))});
     }
     circle.ring(r);
@@ -235,7 +236,7 @@ TEST(Decomposition, PiecesReachThePolygonEntryWithoutASecondDecomposition)
     Set s;
     Ring outer;
     for (int i = 0; i < 60; ++i) {
-        const double a = 2 * M_PI * i / 60;
+        const double a = 2 * Pi * i / 60;
         outer.push_back({float(20 + 20 * std::cos(a)), float(20 + 20 * std::sin(a))});
     }
     s.ring(outer);
@@ -254,3 +255,48 @@ TEST(Decomposition, PiecesReachThePolygonEntryWithoutASecondDecomposition)
 }
 
 }  // namespace
+
+namespace {
+
+// A closed ring of n points on a circle (the last repeats the first).
+std::vector<DevicePoint> closedRing(int n)
+{
+    std::vector<DevicePoint> p;
+    for (int i = 0; i + 1 < n; ++i) {
+        const double a = 2 * Pi * i / (n - 1);
+        p.push_back({float(50 + 40 * std::cos(a)), float(50 + 40 * std::sin(a))});
+    }
+    p.push_back(p.front());
+    return p;
+}
+
+}  // namespace
+
+TEST(Decomposition, ThePolygonLimitAtItsBoundary)
+{
+    // Option 28 at 8: a ring of 8 points goes to the polygon entry whole;
+    // 9 points are cut into pieces of at most 8.
+    for (const int n : {8, 9}) {
+        LayerFixture f;
+        installDecompositionService();
+        f.os->maxPointsPerPolygon = 8;
+        f.block().interiorStyle = 1;
+        f.os->attributeChangeBits = ChangeAll;
+        f.resolveAreaAttributes();
+        f.take();
+        const std::vector<DevicePoint> ring = closedRing(n);
+        int status = 0;
+        outPolygon(ring.data(), n, &status, FillModeFill, 0);
+        std::vector<int> sizes;
+        for (const std::string& line : f.drawn())
+            if (line.rfind("polygon ", 0) == 0)
+                sizes.push_back(std::stoi(line.substr(8)));
+        if (n == 8) {
+            EXPECT_EQ(sizes, std::vector<int>{8});
+        } else {
+            EXPECT_GE(sizes.size(), 2u);
+            for (int s : sizes)
+                EXPECT_LE(s, 8);
+        }
+    }
+}

@@ -134,6 +134,15 @@ struct Bytes {
         capacity = next;
         return true;
     }
+    // Records of a metafile are whole 32-bit words: the image is padded.
+    void padToWords()
+    {
+        while (size % 4 != 0 && !failed) {
+            if (!reserve(1, 512))
+                return;
+            data[size++] = 0;
+        }
+    }
     void put(uint8_t a, uint8_t b)
     {
         if (!reserve(2, 512))
@@ -475,6 +484,7 @@ int StartFillPattern(const FillAttributeRecord* fill, const DevicePoint* points,
     }
     if (rle)
         out.put(0, 1);
+    out.padToWords();
     kqr_free(row);
     if (out.failed) {
         releaseXor();
@@ -594,6 +604,8 @@ int DoTransparentPatternSim(const POINT* points, int32_t count, const FillAttrib
     }
     if (indexed)
         mask.put(0, 1);
+    mask.padToWords();
+    paint.padToWords();
     const bool failed = mask.failed || paint.failed;
     const int32_t x = box.left;
     const int32_t y = box.bottom;
