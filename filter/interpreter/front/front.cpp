@@ -12,6 +12,8 @@
 #include "figures/figures.h"
 #include "lines/line_types.h"
 #include "polygons/polygon_set_decomposition.h"
+#include "text/text_pieces.h"
+#include "front/region_capture.h"
 #include "elements/delimiter_elements.h"
 #include "records/errors.h"
 #include "font_config.h"
@@ -68,6 +70,8 @@ void commandCreate(FrontWord* words, int* status)
     installLineTypeServices();
     installFigureServices();
     installDecompositionService();
+    installTextLayer();
+    installRegionCapture();
     os->traceStream = reinterpret_cast<FILE*>(words[0]);
     words[1] = reinterpret_cast<FrontWord>(os);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pipeline/primitives.h"
+#include "structures/aps_regions.h"
 #include "records/alloc.h"
 #include "records/attribute_block.h"
 #include "records/errors.h"
@@ -114,6 +115,8 @@ int finish(int* status)
     outFillAttributes();
     outEdgeAttributes();
     if (figure.count > 2) {
+        if (state().apsCapture)
+            outApsPolygonSetRegion(figure.count, figure.points, figure.flags);
         outPolygonSet(figure.count, figure.points, figure.flags, status);
         if (figure.snapshotCount > 0)
             outFigureSavedEdges();
