@@ -342,13 +342,12 @@ void checkerFill(BinaryCgm& m, const Bytes& other, int size)
     m.element(4, 7, words({200, 200, 800, 200, 800, 800, 200, 800}));
 }
 
-// Mean length of the runs of more red or more blue along a row inside the square.
+// Mean length of the runs of equal colour along a row inside the square.
 double meanRun(const Pixels& px, int row)
 {
-    auto reddish = [&](int x) { return (px.at(x, row) >> 16) > (px.at(x, row) & 0xFF); };
     int runs = 1;
     for (int x = 301; x < 700; ++x)
-        runs += reddish(x) != reddish(x - 1);
+        runs += px.at(x, row) != px.at(x - 1, row);
     return 400.0 / runs;
 }
 }
@@ -369,20 +368,16 @@ TEST(Drawing, PatternFillInNormalAndExactMode)
                                        [](BinaryCgm& m) { checkerFill(m, rgb(0, 0, 255), 4); }),
                                s);
         ASSERT_EQ(px.width, Side);
-        // Playback may blend neighbouring cells; every pixel inside is made
-        // of the pattern's red and blue only, both present.
-        size_t reddish = 0, bluish = 0, other = 0;
+        size_t red = 0, blue = 0, other = 0;
         for (int y = 300; y < 700; y += 7)
             for (int x = 300; x < 700; x += 3) {
                 const uint32_t p = px.at(x, y);
-                const int r = int(p >> 16), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-                if (g != 0 || std::abs(r + b - 255) > 2)
-                    ++other;
-                else
-                    ++(r > b ? reddish : bluish);
+                red += p == Red;
+                blue += p == Blue;
+                other += p != Red && p != Blue;
             }
-        EXPECT_GT(reddish, 100u) << "mode " << c.mode;
-        EXPECT_GT(bluish, 100u) << "mode " << c.mode;
+        EXPECT_GT(red, 100u) << "mode " << c.mode;
+        EXPECT_GT(blue, 100u) << "mode " << c.mode;
         EXPECT_EQ(other, 0u) << "mode " << c.mode << ": only the pattern's colours inside";
         EXPECT_EQ(px.at(100, 100), White) << "mode " << c.mode << ": the two images cancel outside";
         EXPECT_EQ(px.at(900, 500), White) << "mode " << c.mode;
@@ -406,19 +401,17 @@ TEST(Drawing, TransparentPatternCellsKeepTheBackground)
         checkerFill(m, green, 40);
     }));
     ASSERT_EQ(px.width, Side);
-    // Playback may blend neighbouring cells: pixels count by their larger part.
-    size_t red = 0, blue = 0, green = 0;
+    size_t red = 0, blue = 0, other = 0;
     for (int y = 300; y < 700; y += 5)
         for (int x = 300; x < 700; x += 5) {
             const uint32_t p = px.at(x, y);
-            const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            green += g > 0;
-            red += g == 0 && r > b;
-            blue += g == 0 && b > r;
+            red += p == Red;
+            blue += p == Blue;
+            other += p != Red && p != Blue;
         }
     EXPECT_GT(red, 500u);
     EXPECT_GT(blue, 500u) << "the transparent cells show the square beneath";
-    EXPECT_EQ(green, 0u);
+    EXPECT_EQ(other, 0u) << "no green, nothing blended";
     EXPECT_EQ(px.at(150, 150), Blue) << "outside the pattern fill the square is untouched";
 }
 
@@ -453,7 +446,7 @@ TEST(Drawing, TransparentPatternInAPolygonSetKeepsItsHole)
         m.element(4, 8, set);
     }));
     ASSERT_EQ(px.width, Side);
-    auto reddish = [&](int x, int y) { return (px.at(x, y) >> 16) > (px.at(x, y) & 0xFF); };
+    auto reddish = [&](int x, int y) { return px.at(x, y) == Red; };
     size_t redInHole = 0, redInRing = 0;
     for (int y = 450; y < 550; y += 4)
         for (int x = 450; x < 550; x += 4)

@@ -206,6 +206,8 @@ XorFill xorFill;
 
 void stretchXor()
 {
+    // One colour per cell: the cells' colours are not blended when stretched.
+    SetStretchBltMode(GslMetafileDc, COLORONCOLOR);
     StretchDIBits(GslMetafileDc, xorFill.x, xorFill.y, xorFill.width, -xorFill.height, 0, 0, xorFill.dibWidth,
                   xorFill.dibHeight, xorFill.pixels.data, xorFill.info, DIB_RGB_COLORS, SRCINVERT);
 }
@@ -612,6 +614,7 @@ int DoTransparentPatternSim(const POINT* points, int32_t count, const FillAttrib
     const int32_t width = (box.right - box.left) + 10;
     const int32_t height = (box.bottom - box.top) + 10;
     if (!failed) {
+        SetStretchBltMode(GslMetafileDc, COLORONCOLOR);
         if (indexed) {
             headerOf(info, t.columns, t.rows, 8, BI_RLE8, mask.size, e->colourCount);
             for (int32_t i = 0; i < e->colourCount; ++i)
