@@ -175,6 +175,24 @@ TEST_F(Patterns, MoreThan256ColoursAreDrawnFromFilledPixels)
     EXPECT_EQ(bits[1], 1) << "cells from 200 have green 1";
 }
 
+TEST_F(Patterns, ImagesOfVanishinglySmallCellsAreBounded)
+{
+    // Exact mode keeps a pattern one unit wide from the file: 4 x 4 cells of
+    // 0.25 over 3000 units would be 12000 pixels across; the cells grow.
+    CurrentOptions()->PatternMode = 3;
+    table(1, 4, 4, [](int32_t, int k) { return k == 0 ? 1.0f : 0.0f; });
+    FillAttributeRecord f = fill(1);
+    EdgeAttributeRecord edge = NoEdge();
+    const DevicePoint large[4] = {{0, 0}, {3000, 0}, {3000, 3000}, {0, 3000}};
+    EXPECT_EQ(GSLpolygon(ws, &edge, &f, 4, large, &status), 0);
+    const auto images = All(EMR_STRETCHDIBITS);
+    ASSERT_EQ(images.size(), 2u);
+    const auto& s = images[0]->as<EMRSTRETCHDIBITS>();
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(images[0]->bytes.data() + s.offBmiSrc);
+    EXPECT_EQ(header->biWidth, 4096);
+    EXPECT_EQ(header->biHeight, 4096);
+}
+
 TEST_F(Patterns, AnImageThatCannotBeMadeIsReportedNotShown)
 {
     table(1, 2, 2, checker);
