@@ -21,6 +21,7 @@ struct Piece {
 };
 std::vector<Piece>* pieces;
 std::vector<std::string>* decorations;
+int solidStatus;   // what the driver writes for a solid piece
 
 // Takes solid lines, refuses every other type (as the metafile driver does
 // for opaque gaps).
@@ -30,6 +31,7 @@ int solidOnly(void*, const LineAttributeRecord* line, int32_t count, const Devic
     if (line->lineType != 1)
         return 1;
     pieces->push_back({std::vector<DevicePoint>(points, points + count), line->lineType});
+    *status = solidStatus;
     return 0;
 }
 
@@ -217,6 +219,16 @@ TEST(LineTypes, DotAndArrowsAtTheEnds)
         ASSERT_FALSE(d.got.empty()) << c.type;
         EXPECT_NEAR(d.got.back().points.back().x, c.dashEnd, 0.01) << c.type << " at " << c.length;
     }
+}
+
+TEST(LineTypes, AFailingDashStopsTheLineAndReachesTheCaller)
+{
+    Dashes d;
+    solidStatus = -68;
+    const int status = d.draw(2, longLine);
+    solidStatus = 0;
+    EXPECT_EQ(status, -68);
+    EXPECT_EQ(d.got.size(), 1u) << "nothing after the failing dash";
 }
 
 TEST(LineTypes, TypesOutsideTwoToFifteenDrawNothing)

@@ -6,6 +6,7 @@
 #include "emf_fixture.h"
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_services.h"
+#include "records/alloc.h"
 
 namespace {
 
@@ -82,6 +83,18 @@ TEST_F(DriverDashes, PrivateTypesFromTheirDefinition)
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(d[i].second - d[i].first, 30) << i;
     EXPECT_EQ(d[5].second - d[5].first, 200);
+}
+
+TEST_F(DriverDashes, OutOfMemoryReachesTheStatusWord)
+{
+    LineAttributeRecord line = SolidLine(0, 0, 0, 1);
+    line.lineType = 2;
+    line.transparency = 1;
+    const DevicePoint points[2] = {{0, 50}, {1000, 50}};
+    kqrFailAbove(8);   // the dash list fits, the points of a dash do not
+    GSLpolyline(ws, &line, 2, points, &status);
+    kqrFailAbove(0);
+    EXPECT_EQ(status, -68);
 }
 
 }  // namespace
