@@ -20,6 +20,7 @@
 #include "elements/picture_descriptor.h"
 #include "elements/graphical_primitives.h"
 #include "mapping/vdc_mapping.h"
+#include "pipeline/effective_attributes.h"
 #include "pipeline/primitives.h"
 #include "raster/cell_array.h"
 #include "raster/tiles.h"
@@ -29,6 +30,9 @@
 namespace {
 using ProtectionRegionEntry = int (*)(void* user, int32_t index, int* status);
 using PlainEntry = int (*)(void* user, int* status);
+// The fill and edge records last sent.
+using BeginFigureEntry = int (*)(void* user, const FillAttributeRecord* fill, const EdgeAttributeRecord* edge,
+                                 int* status);
 using EndPictureEntry = int (*)(void* user, int one, int minusOne, int* status);
 using BeginApsEntry = int (*)(void* user, const char* id, int32_t idLength, const char* type, int32_t typeLength,
                               int32_t inheritance, int* status);
@@ -149,6 +153,40 @@ void beginApplicationStructure()
     kqr_free(type);
 }
 
+// A figure the driver does not take is collected by the output layer.
+void beginFigure()
+{
+    OutputState& os = out();
+    bracket(1, 2);
+    outLineAttributes();
+    outFillAttributes();
+    outEdgeAttributes();
+    if (auto call = entry<BeginFigureEntry>(Slot_beginFigure)) {
+        int status = 0;
+        call(os.driverUser, &os.outputLayer.fill, &os.outputLayer.edge, &status);
+    }
+    const bool collect =
+        ctx().minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures));
+    if (collect)
+        if (auto figure = outputLayerServices()->figure) {
+            int status = 0;
+            figure(0, nullptr, 0, &status);
+        }
+}
+
+void endFigure()
+{
+    OutputState& os = out();
+    bracket(2, 2);
+    plain(Slot_endFigure);
+    if (!os.outputLayer.figureOpen)
+        return;
+    if (auto figure = outputLayerServices()->figure) {
+        figure(1, nullptr, 0, &os.driverStatus);
+        figure(3, nullptr, 0, &os.driverStatus);
+    }
+}
+
 void protectionRegion(bool begin)
 {
     if (begin) {
@@ -161,6 +199,7 @@ void protectionRegion(bool begin)
         if (out().suppressElement)
             return;
         bracket(1, 4);
+        outAllAttributes();
         if (auto call = entry<ProtectionRegionEntry>(Slot_beginProtectionRegion)) {
             int status = 0;
             call(out().driverUser, index, &status);
@@ -339,6 +378,7 @@ void rsxdlm(int* result)
             int status = 0;
             drawBackground(1, &status);
         }
+        outClipArea(1);
         {
             int r = copyAttrBlock(&os.currentAttributes, &os.bodyStartAttributes);
             if (r != 0)
@@ -371,8 +411,10 @@ void rsxdlm(int* result)
     case EC_ENDFIGURE:
         if (suppressed)
             break;
-        bracket(c.element.code == EC_BEGFIGURE ? 1 : 2, 2);
-        plain(c.element.code == EC_BEGFIGURE ? Slot_beginFigure : Slot_endFigure);
+        if (c.element.code == EC_BEGFIGURE)
+            beginFigure();
+        else
+            endFigure();
         break;
     case EC_BEGPROTREGION:
     case EC_ENDPROTREGION:

@@ -177,7 +177,10 @@ int GSLpolyline(void*, const LineAttributeRecord* line, int32_t count, const Dev
     GenBkMode(line->transparency);
     GenLinePen(line->lineType, line->widthDevice, line->colour, 1);
     if (LineSimulationNeeded(line->lineType, line->widthDevice, 1)) {
-        LineStyleSimulate(points, count, line);
+        if (LineStyleSimulate(points, count, line) == ErrOutOfMemory) {
+            setStatus(status, ErrOutOfMemory);
+            return 0;
+        }
     } else {
         POINT* p = GenPoints(points, count);
         if (!p) {
@@ -216,9 +219,6 @@ int GSLpolygon(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord
             EndFillPattern();
         break;
     }
-    case 2:
-        DoTransparentPatternFill(p, count, fill);
-        break;
     case 3:
         DoTransparentPatternSim(p, count, fill);
         break;

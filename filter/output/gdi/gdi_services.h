@@ -54,14 +54,21 @@ void ForgetProducerColourTable();
 
 // ---- Pattern simulation ------------------------------------------------------------
 
-// Pattern class: 0 XOR fill, 1 DIB brush, 2 transparent DIB brush,
-// 3 transparent scan-line fill, 4 not a pattern fill.
+// Pattern class: 0 XOR fill, 3 transparent scan-line fill, 4 not a pattern
+// fill or no such pattern (1 DIB brush and 2 transparent DIB brush are not
+// produced).
 int PatternWinCompat(const FillAttributeRecord* fill, int32_t* entryIndex);
+// 0, or 1 out of memory.
 int StorePattern(PatternTableEntry* entry, const float* colours);
+int MakeWinPattern(PatternTableEntry* entry, const float* colours);
+// The packed DIB of an 8 x 8 entry; 0, or 1 on failure.
+int BuildFillPattern(PatternTableEntry* entry);
+// 0 the first image is drawn (draw the area black, then EndFillPattern);
+// 1 out of memory or comment failure; 2 no such pattern.
 int StartFillPattern(const FillAttributeRecord* fill, const DevicePoint* points, int32_t count);
 void EndFillPattern();
+// 0 drawn; 1 memory or comment failure; 2 no such pattern.
 int DoTransparentPatternSim(const POINT* points, int32_t count, const FillAttributeRecord* fill);
-int DoTransparentPatternFill(const POINT* points, int32_t count, const FillAttributeRecord* fill);
 
 // ---- Palette reduction ----------------------------------------------------------------
 
@@ -81,6 +88,7 @@ void ForgetRerecordWorkstation();
 
 // ---- Dash simulation on the driver side ---------------------------------------------
 
+// 0, or -68 out of memory (the dashes so far stay drawn).
 int LineStyleSimulate(const DevicePoint* points, int32_t count, const LineAttributeRecord* line);
 
 // ---- Font library ------------------------------------------------------------------------
