@@ -10,7 +10,7 @@
 
 #include "dialog_util.h"
 #include "filter_exports.h"
-#include "font_manager.h"
+#include "manager/font_manager.h"
 #include "front/front.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"

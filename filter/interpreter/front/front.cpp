@@ -12,7 +12,7 @@
 #include "elements/delimiter_elements.h"
 #include "records/errors.h"
 #include "font_config.h"
-#include "font_manager.h"
+#include "manager/font_manager.h"
 #include "readers/input.h"
 #include "records/interpreter_context.h"
 #include "records/output_state.h"

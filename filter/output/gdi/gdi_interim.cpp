@@ -128,6 +128,3 @@ int LineStyleSimulate(const DevicePoint* points, int32_t count, const LineAttrib
     kqr_free(p);
     return 0;
 }
-
-// Font library: no font is known.
-int kqr_set_Font(const char*) { return -2; }

@@ -9,6 +9,7 @@
 #include "front/front.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_services.h"
+#include "manager/font_manager.h"
 #include "records/output_state.h"
 
 PenCacheState PenCache = {nullptr, -1.0f, {0, 0, 0, 0}, 1, 1};

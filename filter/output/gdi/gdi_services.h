@@ -72,7 +72,3 @@ int ReduceColourHistogram(GslWorkstation* ws, int operation);
 // ---- Dash simulation on the driver side ---------------------------------------------
 
 int LineStyleSimulate(const DevicePoint* points, int32_t count, const LineAttributeRecord* line);
-
-// ---- Font library ------------------------------------------------------------------------
-
-int kqr_set_Font(const char* name);
