@@ -11,9 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "cgm_builder.h"
-#include "import_host.h"
-#include "test_files.h"
+#include "import_pictures.h"
 
 using namespace importhost;
 
@@ -21,28 +19,6 @@ namespace {
 const auto words = BinaryCgm::words;
 constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t Black = 0x000000;
-
-#define REQUIRE_IMPORT()                                                      \
-    do {                                                                      \
-        ASSERT_NE(filter().module, nullptr) << "cannot load " << dllPath();   \
-        ASSERT_NE(filter().importGR, nullptr);                                \
-    } while (0)
-
-// A picture of 1000 x 1000 VDC with the given body, version 1 defaults.
-std::string picture(const std::string& name, const std::function<void(BinaryCgm&)>& body)
-{
-    BinaryCgm m;
-    BinaryCgm::Bytes extent;
-    for (int v : {0, 0, 1000, 1000})
-        BinaryCgm::i16(extent, v);
-    m.beginMetafile(name).version(1);
-    m.beginPicture(name).element(2, 6, extent).beginPictureBody();
-    body(m);
-    m.endPicture().endMetafile();
-    return windowsPath(testfiles::writeTemp(name + ".cgm", m.data));
-}
-
-BinaryCgm::Bytes colour(int r, int g, int b) { return {uint8_t(r), uint8_t(g), uint8_t(b)}; }
 
 std::string firstComment(const std::vector<Record>& list)
 {

@@ -4,6 +4,7 @@
 
 #include "raster/cell_array.h"
 #include "records/colour_tables.h"
+#include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_services.h"
 #include "mapping/geometry.h"
@@ -98,6 +99,10 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_readAbort, GSLreadAbort);
     put(Slot_producerDefaults, GSLinqProducerDefaults);
     put(Slot_markerTypeHook, GSLproducerMarkerType);
+    put(Slot_beginAps, GSLbeginAps);
+    put(Slot_beginApsBody, GSLbeginApsBody);
+    put(Slot_endAps, GSLendAps);
+    put(Slot_apsAttribute, GSLapsAttribute);
     // Entries of the text output, structures, host data and tiles are added
     // here as their parts land (slots 31, 38 to 40, 64, 65, 68, 69, 80, 94,
     // 108, 124 to 134); until then the slots stay

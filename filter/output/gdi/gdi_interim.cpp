@@ -12,16 +12,6 @@
 GslFontSlot GslFontSlots[GslFontSlotCount] = {};
 int32_t GslRunRestricted = 0;
 
-// Structures: no id stack yet, so no structure is ever open.
-const uint8_t* ApsIdStackTop(int32_t* length)
-{
-    if (length)
-        *length = 0;
-    return nullptr;
-}
-
-void ApsIdStackFree() {}
-
 // Pattern simulation: classification and the colour list are complete; the
 // fills themselves draw nothing yet (the areas keep the black interior).
 int PatternWinCompat(const FillAttributeRecord* fill, int32_t* entryIndex)
