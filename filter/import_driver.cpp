@@ -22,6 +22,7 @@
 #include "progress.h"
 #include "registry_store.h"
 #include "translation.h"
+#include "truetype/truetype_glyphs.h"
 
 namespace {
 constexpr int32_t NoSuchPictureStatus = -108;
@@ -166,6 +167,7 @@ void startFontLibrary(const ImportOptions& options)
 {
     setFontMessageOutput(traceFontMessage);
     kqrSetGlyphSink(olfFillSavedPolyline);
+    kqrSetTrueTypePath(trueTypePath());
     int started = kqr_font_Init(options.ResourceDirectory);
     if (started != 0) {
         char text[400];

@@ -2,6 +2,7 @@
 //   fontc text DESCRIPTION OUT
 //   fontc hershey FILE.jhf OUT [FIXED_ADVANCE]
 //   fontc outline FONT OUT [symbol]
+//   fontc widths FONT - [symbol]      advance widths of codes 0-255 to stdout
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +57,19 @@ int main(int argc, char** argv)
     FontDescription font;
     std::string error;
     bool read = false;
+    if (mode == "widths") {
+        if (!readOutlineFont(source, option == "symbol", &font, &error)) {
+            std::fprintf(stderr, "fontc: %s\n", error.c_str());
+            return 1;
+        }
+        std::vector<int32_t> widths(256, 0);
+        for (const GlyphSource& g : font.glyphs)
+            if (g.code > 0 && g.code < 256)
+                widths[size_t(g.code)] = g.advance;
+        for (int32_t w : widths)
+            std::printf("%d\n", w);
+        return 0;
+    }
     if (mode == "text")
         read = readTextDescription(source, &font, &error);
     else if (mode == "hershey")
