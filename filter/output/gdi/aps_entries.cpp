@@ -1,11 +1,14 @@
 #include "gdi/aps_entries.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "records/alloc.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
 #include "host_callbacks.h"
+#include "records/output_state.h"
 
 namespace {
 
@@ -154,4 +157,84 @@ int GSLapsAttribute(void*, const char* type, int32_t typeLength, const uint8_t* 
     CountedText sdr{dataLength, reinterpret_cast<const char*>(data)};
     fire(12, &top, &kind, &sdr);
     return 0;
+}
+
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(HotspotShape) == 32, "the host reads eight 32-bit fields");
+#endif
+
+bool GSLinverseMatrix(DeviceMatrix* inverse)
+{
+    const OutputState* os = currentOutputState();
+    if (!os)
+        return false;
+    const DeviceMatrix& m = os->mainMatrix;
+    const double det = double(m.xx) * m.yy - double(m.yx) * m.xy;
+    if (det == 0.0 || !std::isfinite(det))
+        return false;
+    inverse->xx = float(m.yy / det);
+    inverse->xy = float(-m.xy / det);
+    inverse->yx = float(-m.yx / det);
+    inverse->yy = float(m.xx / det);
+    inverse->tx = float((double(m.xy) * m.ty - double(m.yy) * m.tx) / det);
+    inverse->ty = float((double(m.yx) * m.tx - double(m.xx) * m.ty) / det);
+    return true;
+}
+
+bool GSLtransformPoints(const DevicePoint* in, DevicePoint* out, int32_t count)
+{
+    DeviceMatrix inv;
+    if (!GSLinverseMatrix(&inv))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const float x = in[i].x, y = in[i].y;
+        out[i] = {inv.xx * x + inv.xy * y + inv.tx, inv.yx * x + inv.yy * y + inv.ty};
+    }
+    return true;
+}
+
+bool GSLregionBox(const float* deviceBox, float* vdcBox)
+{
+    const DevicePoint corners[2] = {{deviceBox[0], deviceBox[1]}, {deviceBox[2], deviceBox[3]}};
+    DevicePoint v[2];
+    if (!GSLtransformPoints(corners, v, 2))
+        return false;
+    vdcBox[0] = v[0].x;
+    vdcBox[1] = v[1].y;
+    vdcBox[2] = v[1].x;
+    vdcBox[3] = v[0].y;
+    return true;
+}
+
+bool GSLdeviceLength(float length, float* vdcLength)
+{
+    const DevicePoint in[2] = {{length, 0.0f}, {0.0f, 0.0f}};
+    DevicePoint v[2];
+    if (!GSLtransformPoints(in, v, 2))
+        return false;
+    *vdcLength = std::hypot(v[0].x - v[1].x, v[0].y - v[1].y);
+    return true;
+}
+
+void ApsTextRegion(const DevicePoint* corners, const char* id, int32_t idLength)
+{
+    if (!CixRegistered(15))
+        return;
+    DevicePoint vdc[4];
+    if (!GSLtransformPoints(corners, vdc, 4))
+        return;
+    float device[4] = {corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (int k = 1; k < 4; ++k) {
+        device[0] = std::min(device[0], corners[k].x);
+        device[1] = std::min(device[1], corners[k].y);
+        device[2] = std::max(device[2], corners[k].x);
+        device[3] = std::max(device[3], corners[k].y);
+    }
+    float box[4];
+    if (!GSLregionBox(device, box))
+        return;
+    HotspotShape shape{32, 3, 0.0f, 1, 4, &vdc[0].x, box, nullptr};
+    CountedText counted{idLength, id};
+    int32_t one = 1;
+    fire(15, &counted, &one, &shape);
 }
