@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "font_test_support.h"
 #include "manager/font_manager.h"
 
 namespace {
@@ -305,4 +306,33 @@ TEST(FontManager, CompoundFontsOutliveTheirStart)
     EXPECT_EQ(kqr_set_Font("hershey simplex roman"), -3);
     kqr_font_Close();
     kqrForgetFonts();
+}
+
+TEST(FontManager, BrokenFontFilesAreRefusedWithLoadFailure)
+{
+    using namespace fonttest;
+    auto good = sampleFont().bytes();
+    std::vector<uint8_t> cut(good.begin(), good.begin() + 120);
+    FontBytes wrapped = sampleFont();
+    wrapped.header[olf::DirectoryEntries] = 8192;
+    std::vector<Member> members = {{"helv.fnt", cut}, {"cour.fnt", wrapped.bytes()}, {"time.fnt", good}};
+    kqr_font_Close();
+    kqrForgetFonts();
+    writeFile("gravfilt.fnt", compoundBytes(members));
+    ASSERT_EQ(kqr_font_Init("./"), 0);
+    EXPECT_EQ(kqr_set_Font("Helvetica"), -4);
+    EXPECT_EQ(kqr_set_Font("Courier"), -4);
+    EXPECT_EQ(kqr_set_Font("Times"), 0);
+    // A refused font leaves the selected one in place.
+    const int32_t at[2] = {0, 0};
+    EXPECT_EQ(kqr_output_Text("A", 1, at), 0);
+    kqr_font_Close();
+    kqrForgetFonts();
+
+    kqrOlf_font_Close();
+    writeFile("helv.fnt", cut);
+    ASSERT_EQ(kqrOlf_font_Init("."), 0);
+    EXPECT_EQ(kqrOlf_set_Font("Helvetica"), -4);
+    EXPECT_EQ(kqrOlf_output_Text("A", 1, at), -3);
+    kqrOlf_font_Close();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,4 +233,44 @@ TEST(HintedRendering, StemsSnapOnlyWithGridFitting)
     }
     kqrSetGlyphSink(nullptr);
     kqr_font_Close();
+}
+
+TEST(CorruptFonts, EveryByteChangedLoadsOrIsRefusedAndRendersSafely)
+{
+    FILE* in = std::fopen(CGM_FONT_FIXTURE_DIR "/shapes.fnt", "rb");
+    ASSERT_TRUE(in);
+    std::vector<uint8_t> good;
+    for (int c; (c = std::fgetc(in)) != EOF;)
+        good.push_back(uint8_t(c));
+    std::fclose(in);
+    kqrOlfSetGlyphSink(recordingSink);
+    setFontMessageOutput(keepMessage);
+    int loaded = 0;
+    for (size_t at = 0; at < good.size(); ++at) {
+        for (uint8_t value : {uint8_t(good[at] ^ 0x80), uint8_t(0xFF), uint8_t(0x01)}) {
+            std::vector<uint8_t> bytes = good;
+            bytes[at] = value;
+            FILE* out = std::fopen("helv.fnt", "wb");
+            ASSERT_TRUE(out);
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+            kqrOlf_font_Close();
+            ASSERT_EQ(kqrOlf_font_Init("."), 0);
+            if (kqrOlf_set_Font("Helvetica") != 0)
+                continue;
+            ++loaded;
+            for (int32_t height : {5, 31, 1000}) {
+                kqrOlf_set_CharacterHeight(height);
+                calls.clear();
+                const int32_t origin[2] = {100, 100};
+                kqrOlf_output_Text("ABCDEZ", 6, origin);
+                olf_draw_Text(kqrOlfRenderer(), 0, 0, "ABAB", height, 0, 1);
+            }
+        }
+    }
+    // Most changes fall into glyph coordinates and still load.
+    EXPECT_GT(loaded, int(good.size()));
+    kqrOlfSetGlyphSink(nullptr);
+    setFontMessageOutput(nullptr);
+    kqrOlf_font_Close();
 }
