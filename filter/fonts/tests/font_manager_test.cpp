@@ -336,3 +336,31 @@ TEST(FontManager, BrokenFontFilesAreRefusedWithLoadFailure)
     EXPECT_EQ(kqrOlf_output_Text("A", 1, at), -3);
     kqrOlf_font_Close();
 }
+
+TEST(FontManager, OrientationAndSkewTransformTheOutline)
+{
+    SingleFileFixture single;
+    ASSERT_EQ(kqrOlf_set_Font("Helvetica"), 0);
+    kqrOlf_set_CharacterHeight(1000);
+    struct Case {
+        const char* label;
+        float bx, by, ux, uy;
+        std::vector<int16_t> square;   // 'A' (0..500 square) at the reference (5000, 5000)
+    };
+    const Case cases[] = {
+        {"upright", 1, 0, 0, 1, {5000, 5000, 5500, 5000, 5500, 5500, 5000, 5500}},
+        {"turned 90 degrees", 0, 1, -1, 0, {5000, 5000, 5000, 5500, 4500, 5500, 4500, 5000}},
+        // up (0.5, 1) becomes unit length; the base is divided by its length.
+        {"skewed", 1, 0, 0.5f, 1, {5000, 5000, 5447, 5000, 5671, 5447, 5224, 5447}},
+        {"mirrored", -1, 0, 0, 1, {5000, 5000, 4500, 5000, 4500, 5500, 5000, 5500}},
+    };
+    const int32_t at[2] = {5000, 5000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(kqrOlf_set_CharacterVectors(c.bx, c.by, c.ux, c.uy), 0);
+        drawn.clear();
+        ASSERT_EQ(kqrOlf_output_Text("A", 1, at), 0);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0], c.square);
+    }
+}
