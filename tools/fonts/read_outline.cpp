@@ -2,19 +2,152 @@
 // onto a glyph program command (cubic as 'b', quadratic raised exactly to a
 // cubic), the first contour of a glyph starts with 'm', the others with 'l',
 // and each contour is closed with a line back to its start. Type 1 fonts also
-// give their alignment zones (BlueValues, BlueScale) to the hint block.
+// give their alignment zones (BlueValues, BlueScale) and each glyph's stems
+// (edge, width) to the hint block: the far edge of a stem is the hinted
+// coordinate.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TYPE1_TABLES_H
 
 #include <cmath>
+#include <algorithm>
 #include <map>
 
 #include "font_description.h"
 #include "olf_format.h"
 
 namespace {
+// The stems of a Type 1 charstring (FreeType hands them out decrypted):
+// hstem, vstem, hstem3 and vstem3, also inside subroutines (hint
+// replacement), vstems relative to the side bearing of hsbw or sbw.
+struct StemReader {
+    FT_Face face = nullptr;
+    std::vector<Stem> x, y;
+    int32_t sbx = 0;
+    std::vector<int32_t> stack, psStack;
+
+    static void add(std::vector<Stem>& to, int32_t edge, int32_t width)
+    {
+        if (width <= 0)
+            return;   // ghost and edge hints
+        for (const Stem& s : to)
+            if (s.p == edge && s.q == width)
+                return;
+        to.push_back({edge, width});
+    }
+
+    bool run(const uint8_t* c, size_t n, int depth)
+    {
+        if (depth > 10)
+            return false;
+        for (size_t i = 0; i < n;) {
+            const int v = c[i++];
+            if (v >= 32) {
+                int32_t value;
+                if (v <= 246) {
+                    value = v - 139;
+                } else if (v <= 250) {
+                    if (i >= n) return false;
+                    value = (v - 247) * 256 + c[i++] + 108;
+                } else if (v <= 254) {
+                    if (i >= n) return false;
+                    value = -(v - 251) * 256 - c[i++] - 108;
+                } else {
+                    if (i + 4 > n) return false;
+                    value = int32_t(uint32_t(c[i]) << 24 | uint32_t(c[i + 1]) << 16 | uint32_t(c[i + 2]) << 8 | c[i + 3]);
+                    i += 4;
+                }
+                stack.push_back(value);
+                continue;
+            }
+            int op = v;
+            if (op == 12) {
+                if (i >= n) return false;
+                op = 100 + c[i++];
+            }
+            const size_t k = stack.size();
+            switch (op) {
+            case 13:   // hsbw
+                if (k >= 2) sbx = stack[k - 2];
+                stack.clear();
+                break;
+            case 107:  // sbw
+                if (k >= 4) sbx = stack[k - 4];
+                stack.clear();
+                break;
+            case 1:
+                if (k >= 2) add(y, stack[k - 2], stack[k - 1]);
+                stack.clear();
+                break;
+            case 3:
+                if (k >= 2) add(x, sbx + stack[k - 2], stack[k - 1]);
+                stack.clear();
+                break;
+            case 102:  // hstem3
+                for (size_t j = 0; j + 1 < k && k >= 6; j += 2) add(y, stack[k - 6 + j], stack[k - 5 + j]);
+                stack.clear();
+                break;
+            case 101:  // vstem3
+                for (size_t j = 0; j + 1 < k && k >= 6; j += 2) add(x, sbx + stack[k - 6 + j], stack[k - 5 + j]);
+                stack.clear();
+                break;
+            case 10: { // callsubr
+                if (k < 1) return false;
+                const int32_t index = stack.back();
+                stack.pop_back();
+                std::vector<uint8_t> subr(65536);
+                const FT_Long got = FT_Get_PS_Font_Value(face, PS_DICT_SUBR, FT_UInt(index), subr.data(), FT_Long(subr.size()));
+                if (got <= 0 || got > FT_Long(subr.size()) || !run(subr.data(), size_t(got), depth + 1))
+                    return false;
+                break;
+            }
+            case 11:   // return
+                return true;
+            case 116: { // callothersubr: its arguments come back through pop
+                if (k < 2) return false;
+                const int32_t count = stack[k - 2];
+                stack.resize(k - 2);
+                psStack.clear();
+                for (int32_t j = 0; j < count && !stack.empty(); ++j) {
+                    psStack.push_back(stack.back());
+                    stack.pop_back();
+                }
+                break;
+            }
+            case 117:  // pop
+                if (!psStack.empty()) {
+                    stack.push_back(psStack.front());
+                    psStack.erase(psStack.begin());
+                }
+                break;
+            case 14:   // endchar
+                return true;
+            default:
+                stack.clear();
+            }
+        }
+        return true;
+    }
+};
+
+// Stems of a glyph, at most 15 on each axis; none when the font is not Type 1.
+void glyphStems(FT_Face face, FT_UInt index, int32_t code, FontDescription* font)
+{
+    std::vector<uint8_t> charstring(65536);
+    const FT_Long n = FT_Get_PS_Font_Value(face, PS_DICT_CHAR_STRING, index, charstring.data(), FT_Long(charstring.size()));
+    if (n <= 0 || n > FT_Long(charstring.size()))
+        return;
+    StemReader r;
+    r.face = face;
+    if (!r.run(charstring.data(), size_t(n), 0))
+        return;
+    r.x.resize(std::min<size_t>(r.x.size(), olf::MaxStemsPerAxis));
+    r.y.resize(std::min<size_t>(r.y.size(), olf::MaxStemsPerAxis));
+    if (!r.x.empty() || !r.y.empty())
+        font->hints.push_back({code, r.x, r.y});
+}
+
 // Windows-1252 codes 0x80-0x9F in Unicode; 0 where the code page has none.
 constexpr uint16_t Cp1252High[32] = {
     0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
@@ -141,6 +274,7 @@ bool readOutlineFont(const std::string& path, bool symbolEncoding, FontDescripti
         Walk w{&g.program};
         FT_Outline_Decompose(&face->glyph->outline, &funcs, &w);
         closeContour(w);
+        glyphStems(face, index, code, font);
         if (code == 32)
             spaceAdvance = g.advance;
         font->glyphs.push_back(g);
@@ -169,8 +303,11 @@ bool readOutlineFont(const std::string& path, bool symbolEncoding, FontDescripti
             font->zoneLow[z] = i + 1 < priv.num_blue_values ? priv.blue_values[i] : 0;
             font->zoneHigh[z] = i + 1 < priv.num_blue_values ? priv.blue_values[i + 1] : -1;
         }
-        font->sizeLimitMillionths = int32_t(std::lround(double(priv.blue_scale) / 65536.0 * 1e6));
+        // FreeType keeps BlueScale x 1000 in 16.16.
+        font->sizeLimitMillionths = int32_t(std::lround(double(priv.blue_scale) / 65536.0 * 1000.0));
     }
+    if (!font->hints.empty())
+        font->hinted = true;
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return true;

@@ -295,3 +295,30 @@ TEST(CompoundFile, PackedFixtureHoldsTheCompiledFonts)
     EXPECT_EQ(font->directory[olf_find_Glyph(font.get(), 'A')].code, 'A');
     kqr_cfExit();
 }
+
+TEST(GeneratedFonts, OutlineFacesCarryTheirType1Stems)
+{
+    FontSource s{std::fopen(CGM_FONT_DIR "/helv.fnt", "rb"), -1};
+    ASSERT_TRUE(s.file);
+    Font font(olf_load_Font(s));
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(font->hints);
+    // BlueScale 0.039625: zones snap below a character height of about 42.
+    EXPECT_NEAR(font->hints->sizeLimit, 0.039625f, 1e-6f);
+    const int16_t n = font->hints->index['H'];
+    ASSERT_GT(n, 0);
+    const int16_t* record = font->hints->words + (n - 1);
+    const int16_t nx = record[0], ny = record[1];
+    EXPECT_EQ(nx, 2);   // the two vertical stems of 'H'
+    EXPECT_GE(ny, 1);
+    // Every x stem's far edge is a coordinate of the glyph's outline.
+    int32_t length;
+    const uint16_t* p = olf_glyph_Program(font.get(), olf_find_Glyph(font.get(), 'H'), &length);
+    for (int k = 0; k < nx; ++k) {
+        const int32_t edge = record[2 + 2 * k] + record[3 + 2 * k];
+        bool found = false;
+        for (int32_t i = 0; i + 2 < length; i += 3)
+            found = found || int16_t(p[i + 1]) == edge;
+        EXPECT_TRUE(found) << "x stem " << k << " at " << edge;
+    }
+}
