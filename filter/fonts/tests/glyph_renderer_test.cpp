@@ -274,3 +274,54 @@ TEST(CorruptFonts, EveryByteChangedLoadsOrIsRefusedAndRendersSafely)
     setFontMessageOutput(nullptr);
     kqrOlf_font_Close();
 }
+
+TEST(GeneratedFonts, EveryTableFontLoadsAndDrawsEveryCharacter)
+{
+    std::string all;
+    for (int c = 32; c < 256; ++c)
+        all += char(c);
+    const struct {
+        const char* label;
+        int (*init)(const char*);
+        int (*close)();
+        int (*setFont)(const char*);
+        int (*setHeight)(int32_t);
+        int (*output)(const char*, int32_t, const int32_t*);
+        void (*setSink)(GlyphSink);
+    } configurations[] = {
+        {"single files", kqrOlf_font_Init, kqrOlf_font_Close, kqrOlf_set_Font, kqrOlf_set_CharacterHeight,
+         kqrOlf_output_Text, kqrOlfSetGlyphSink},
+        {"compound file", kqr_font_Init, kqr_font_Close, kqr_set_Font, kqr_set_CharacterHeight, kqr_output_Text,
+         kqrSetGlyphSink},
+    };
+    const char* names[] = {"Courier", "Courier-Bold", "Courier-Italic", "Courier-BoldItalic", "Hershey",
+                           "Helvetica", "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "OCRB",
+                           "OCRBATA", "Times-Roman", "Times-Bold", "Times-BoldItalic", "Times-Italic", "Symbol",
+                           "Hershey Cartographic Greek", "Hershey Cartographic Roman", "Hershey Complex Cyrillic",
+                           "Hershey Complex Greek", "Hershey Complex Italic", "Hershey Complex Roman",
+                           "Hershey Complex Script", "Hershey Gothic English", "Hershey Gothic German",
+                           "Hershey Gothic Italian", "Hershey Simplex Greek", "Hershey Simplex Roman",
+                           "Hershey Simplex Script", "Hershey Triplex Italic", "Hershey Triplex Roman",
+                           "Hershey Math Symbols", "Hershey Symbol Set 1", "Hershey Symbol Set 2"};
+    for (const auto& c : configurations) {
+        SCOPED_TRACE(c.label);
+        c.close();
+        kqrForgetFonts();
+        ASSERT_EQ(c.init(CGM_FONT_DIR "/"), 0);
+        c.setSink(recordingSink);
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(c.setFont(name), 0);
+            for (int32_t height : {8, 40, 400}) {
+                c.setHeight(height);
+                calls.clear();
+                const int32_t at[2] = {1000, 1000};
+                ASSERT_EQ(c.output(all.c_str(), int32_t(all.size()), at), 0);
+                EXPECT_FALSE(shapes().empty());
+            }
+        }
+        c.setSink(nullptr);
+        c.close();
+    }
+    kqrForgetFonts();
+}
