@@ -1,6 +1,10 @@
 // Glyphs of the compound-file font library as the metafile records them.
+#include <cstring>
+
 #include "emf_fixture.h"
 #include "gdi/gdi_objects.h"
+#include "gdi/gdi_text.h"
+#include "import_options.h"
 #include "manager/font_manager.h"
 
 namespace {
@@ -78,6 +82,30 @@ TEST_F(GlyphFill, StrokeGlyphsArePolylines)
     ASSERT_EQ(lines.size(), 3u);   // 'A' two strokes, 'B' one
     EXPECT_EQ(lines[0]->as<EMRPOLYLINE16>().cpts, 3u);
     EXPECT_EQ(lines[2]->as<EMRPOLYLINE16>().apts[1].y, 120);
+}
+
+TEST_F(GlyphFill, SimulateTextDrawsTheDriversTextWithTheFontLibrary)
+{
+    CurrentOptions()->SimulateText = 1;
+    TextAttributeRecord record{};
+    std::strcpy(record.fontName, "Helvetica");
+    record.characterHeight = 100;
+    record.characterExpansion = 1;
+    record.baseX = 1;
+    record.upY = 1;
+    SetColour(record.colour, 0, 0, 1);
+    int status = 0;
+    ASSERT_EQ(GSLtext(nullptr, &record, 20, 20, "AB", 1, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Count(EMR_EXTTEXTOUTW) + Count(EMR_EXTTEXTOUTA), 0);
+    auto shapes = All(EMR_POLYPOLYGON16);
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(shapes[1]->as<EMRPOLYPOLYGON16>().nPolys, 2u);
+    // The glyphs take the piece's colour.
+    auto brushes = All(EMR_CREATEBRUSHINDIRECT);
+    ASSERT_FALSE(brushes.empty());
+    EXPECT_EQ(brushes.back()->as<EMRCREATEBRUSHINDIRECT>().lb.lbColor, RGB(0, 0, 255));
+    CurrentOptions()->SimulateText = 0;
 }
 
 }  // namespace
