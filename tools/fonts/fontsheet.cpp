@@ -2,6 +2,8 @@
 //   fontsheet cgm OUT.cgm FIRST COUNT
 //       a binary CGM: fonts FIRST.. of the font table by name, each with
 //       its printable characters 33-126 and 161-255, to import with cgm2png
+//   fontsheet strings OUT.cgm COUNT
+//       a binary CGM of COUNT short Helvetica labels, for timing text
 //   fontsheet freetype OUT.png WIDTH CAP_PIXELS FONT[:symbol]...
 //       the same lines of the source fonts rendered by FreeType, the cap height
 //       CAP_PIXELS, on the layout of the CGM sheet imported at WIDTH pixels
@@ -128,6 +130,44 @@ int writeCgm(const char* path, int first, int count)
     return out ? 0 : 1;
 }
 
+int writeStrings(const char* path, int count)
+{
+    Cgm c;
+    std::vector<uint8_t> p;
+    text(p, "text timing");
+    c.element(0, 1, p);
+    c.element(1, 1, {0, 1});
+    p.clear();
+    text(p, "HELVETICA");
+    c.element(1, 13, p);
+    p.clear();
+    text(p, "labels");
+    c.element(0, 3, p);
+    p.clear();
+    for (int v : {0, 0, 32000, 32000})
+        int16(p, v);
+    c.element(2, 6, p);
+    c.element(0, 4, {});
+    p.clear();
+    int16(p, 120);
+    c.element(5, 15, p);
+    for (int i = 0; i < count; ++i) {
+        char label[48];
+        std::snprintf(label, sizeof label, "Part %05d: BOLT, HEX 12x40 (REF)", i);
+        p.clear();
+        int16(p, 200 + i % 8 * 3900);
+        int16(p, 31800 - i / 8 % 200 * 158);
+        int16(p, 1);
+        text(p, label);
+        c.element(4, 4, p);
+    }
+    c.element(0, 5, {});
+    c.element(0, 2, {});
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    return out ? 0 : 1;
+}
+
 int writeFreeType(const char* path, int width, int capPixels, int argc, char** argv)
 {
     const double scale = double(width) / Width;   // pixels per VDC unit
@@ -199,8 +239,10 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "cgm" && argc == 5)
         return writeCgm(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "strings" && argc == 4)
+        return writeStrings(argv[2], std::atoi(argv[3]));
     if (mode == "freetype" && argc > 5)
         return writeFreeType(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argc - 5, argv + 5);
-    std::fprintf(stderr, "usage: fontsheet cgm OUT.cgm FIRST COUNT | freetype OUT.png WIDTH CAP_PIXELS FONT...\n");
+    std::fprintf(stderr, "usage: fontsheet cgm OUT.cgm FIRST COUNT | strings OUT.cgm COUNT | freetype OUT.png WIDTH CAP_PIXELS FONT...\n");
     return 2;
 }

@@ -180,30 +180,38 @@ int kqr_output_TrueTypeText(int32_t x, int32_t y, const char* text)
     mat.eM12 = toFixed(t.m21 * c);
     mat.eM21 = toFixed(t.m12 * c);
     mat.eM22 = toFixed(t.m22 * c);
+    // Plain text: the path's own face and a transparent background, set once
+    // for the whole text rather than around every character.
+    int mode = 0;
+    HGDIOBJ previous = nullptr;
+    if (tt.plain) {
+        mode = SetBkMode(GslMetafileDc, TRANSPARENT);
+        previous = SelectObject(GslMetafileDc, tt.font);
+    }
     float px = 0, py = 0;
-    int32_t width = 0, i = 0;
-    for (; text[i]; ++i) {
+    int32_t width = 0, i = 0, result = 0;
+    for (; text[i] && result == 0; ++i) {
         const unsigned char ch = static_cast<unsigned char>(text[i]);
         width = face->widths[ch];
         kqr_advance_Pen(i, width, &px, &py);
-        if (kqr_draw_TrueTypeGlyph(int32_t(x + px), int32_t(y + py), ch, m.tmAscent, &mat) == 1)
-            return 1;
+        result = kqr_draw_TrueTypeGlyph(int32_t(x + px), int32_t(y + py), ch, m.tmAscent, &mat);
     }
-    if (i > 0)
+    if (i > 0 && result == 0)
         kqr_advance_Pen(i, width, &px, &py);
-    return 0;
+    if (tt.plain) {
+        SelectObject(GslMetafileDc, previous);
+        SetBkMode(GslMetafileDc, mode);
+    }
+    return result;
 }
 
 int kqr_draw_TrueTypeGlyph(int32_t x, int32_t y, unsigned char character, int32_t ascent, const MAT2* transform)
 {
     const char c = char(character);
     if (tt.plain) {
-        // The face of this path, not whatever font the device context holds.
-        const int mode = SetBkMode(GslMetafileDc, TRANSPARENT);
-        HGDIOBJ previous = SelectObject(GslMetafileDc, tt.font);
+        // In the path's own face (selected by the text output), not whatever
+        // font the device context held.
         TextOutA(GslMetafileDc, x, y - ascent, &c, 1);
-        SelectObject(GslMetafileDc, previous);
-        SetBkMode(GslMetafileDc, mode);
         return 0;
     }
     HDC ic = displayContext();

@@ -19,6 +19,7 @@ const TrueTypePath* trueTypePath();
 void kqr_create_TrueTypeFont();
 // 0, or 1 when a glyph outline could not be fetched completely.
 int kqr_output_TrueTypeText(int32_t x, int32_t y, const char* text);
+// Plain text expects the path's face selected into the metafile context.
 int kqr_draw_TrueTypeGlyph(int32_t x, int32_t y, unsigned char character, int32_t ascent, const MAT2* transform);
 // Flattens one GGO_NATIVE outline and fills it at (x, y) with one PolyPolygon.
 void DrawT2Outline(const uint8_t* outline, uint32_t size, int32_t x, int32_t y);
