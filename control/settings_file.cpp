@@ -1,5 +1,7 @@
 #include "settings_file.h"
 
+#include "settings_keys.h"
+
 #include <windows.h>
 
 #include <ext/stdio_filebuf.h>
@@ -178,61 +180,55 @@ IniFileObj& TheIniFileObj()
 
 // The plain functions are called from window procedures and COM methods:
 // nothing may escape them, not even the memory exhaustion of making a text.
-#define INI_CALL(expression)            \
-    try {                               \
-        return (expression);            \
-    } catch (const std::exception&) {   \
-        return false;                   \
+template <typename Call>
+bool Guarded(Call call)
+{
+    try {
+        return call();
+    } catch (const std::exception&) {
+        return false;
     }
+}
 
 bool IniOpen(const char* path)
 {
-    INI_CALL(settingsObject.OpenIniFile(Text(path)))
+    return Guarded([&] { return settingsObject.OpenIniFile(Text(path)); });
 }
 
 bool IniSave()
 {
-    INI_CALL(settingsObject.SaveIniFile())
+    return Guarded([&] { return settingsObject.SaveIniFile(); });
 }
 
 bool IniGetError(long* capacity, char* buffer)
 {
-    if (!capacity)
-        return false;
-    INI_CALL(settingsObject.IniFileGetError(*capacity, buffer))
+    return capacity && Guarded([&] { return settingsObject.IniFileGetError(*capacity, buffer); });
 }
 
 bool IniGetLong(const char* key, const char* path, long* value)
 {
-    if (!value)
-        return false;
-    INI_CALL(settingsObject.IniFileGetLong(Text(key), Text(path), *value))
+    return value && Guarded([&] { return settingsObject.IniFileGetLong(Text(key), Text(path), *value); });
 }
 
 bool IniGetString(const char* key, const char* path, long* capacity, char* buffer)
 {
-    if (!capacity)
-        return false;
-    INI_CALL(settingsObject.IniFileGetString(Text(key), Text(path), *capacity, buffer))
+    return capacity &&
+           Guarded([&] { return settingsObject.IniFileGetString(Text(key), Text(path), *capacity, buffer); });
 }
 
 bool IniSetLong(const char* key, long* value, const char* path)
 {
-    if (!value)
-        return false;
-    INI_CALL(settingsObject.IniFileSetLong(Text(key), *value, Text(path)))
+    return value && Guarded([&] { return settingsObject.IniFileSetLong(Text(key), *value, Text(path)); });
 }
 
 bool IniSetString(const char* key, const char* value, const char* path)
 {
-    INI_CALL(settingsObject.IniFileSetString(Text(key), Text(value), Text(path)))
+    return Guarded([&] { return settingsObject.IniFileSetString(Text(key), Text(value), Text(path)); });
 }
-
-#undef INI_CALL
 
 bool SaveUriFragment(const char* fragment)
 {
-    return IniSetString("UriFragment", fragment, "ActiveX/Add-Ons");
+    return IniSetString(kIniKeyUriFragment, fragment, kIniSectionAddOns);
 }
 
 std::string GetInstallPath()
