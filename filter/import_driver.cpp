@@ -14,6 +14,7 @@
 #include "front/front.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
+#include "gdi/gdi_text.h"
 #include "host_callbacks.h"
 #include "imp_trace.h"
 #include "import_options.h"
@@ -223,6 +224,8 @@ int32_t EndCGMTrans(TranslationRecord* record)
         GSLdeleteWs(g_workstation, &status);
         g_workstation = nullptr;
     }
+    GSLfreeTextRun();
+    GSLfreeCharWidths();
     FreeGdiObjects();
     record->box[0] = GslState.pictureFrame[0];
     record->box[1] = GslState.pictureFrame[1];

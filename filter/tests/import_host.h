@@ -24,6 +24,7 @@ enum OptionOffset : size_t {
     OffDisplay = 1762,
     OffBackGroundRed = 1766,
     OffShowErrors = 1816,
+    OffRestrictedTextFit = 1794,
     OffExtentX1 = 2204,
     OffExtentY2 = 2208,
     OffExtentX2 = 2212,
@@ -102,6 +103,7 @@ struct Settings {
     int32_t picture = 1;
     int32_t backgroundMode = -1;   // -1: as the registry gives it
     int16_t showErrors = 0;
+    int32_t restrictedTextFit = -1;   // -1: as the registry gives it
 };
 
 inline void importFile(const std::string& path, Import* out, const Settings& settings = {})
@@ -111,6 +113,8 @@ inline void importFile(const std::string& path, Import* out, const Settings& set
     poke<int32_t>(options, OffDisplay, settings.display);
     poke<int32_t>(options, OffPicture, settings.picture);
     poke<int16_t>(options, OffShowErrors, settings.showErrors);
+    if (settings.restrictedTextFit >= 0)
+        poke<int32_t>(options, OffRestrictedTextFit, settings.restrictedTextFit);
     if (settings.backgroundMode >= 0)
         poke<int32_t>(options, OffBackgroundMode, settings.backgroundMode);
     std::vector<uint8_t> spec(8 + MAX_PATH, 0);

@@ -13,6 +13,8 @@
 #include "elements/metafile_descriptor.h"
 #include "records/output_state.h"
 #include "elements/picture_descriptor.h"
+#include "elements/text_elements.h"
+#include "structures/aps_tree.h"
 
 namespace {
 using ProtectionRegionEntry = int (*)(void* user, int32_t index, int* status);
@@ -130,9 +132,12 @@ void beginApplicationStructure()
     }
     if (r != 0) {
         ctx().elementError = r;
-    } else if (auto call = entry<BeginApsEntry>(Slot_beginAps)) {
-        int status = 0;
-        call(out().driverUser, id ? id : "", idLength, type ? type : "", typeLength, inheritance, &status);
+    } else {
+        if (auto call = entry<BeginApsEntry>(Slot_beginAps)) {
+            int status = 0;
+            call(out().driverUser, id ? id : "", idLength, type ? type : "", typeLength, inheritance, &status);
+        }
+        outApsBegin(id, idLength, type, typeLength, inheritance);
     }
     kqr_free(id);
     kqr_free(type);
@@ -234,6 +239,9 @@ void rsxdlm(int* result)
             int status = 0;
             drawBackground(0, &status);
         }
+        if (auto freeQueuedText = textLayerEntries()->freeQueuedText)
+            freeQueuedText();
+        outApsFreeTree();
         freePatternEntries();
         freePrimContexts();
         freeAttrBlock(&os.bodyStartAttributes);
@@ -279,6 +287,7 @@ void rsxdlm(int* result)
     case EC_ENDAPS:
         if (auto call = entry<ApsBodyEntry>(Slot_endAps))
             call(os.driverUser);
+        outApsEnd();
         break;
     case EC_BEGSEG:
     case EC_ENDSEG:

@@ -4,10 +4,14 @@
 
 #include "raster/cell_array.h"
 #include "records/colour_tables.h"
+#include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
+#include "gdi/gdi_text.h"
 #include "gdi/gdi_services.h"
 #include "mapping/geometry.h"
 #include "pipeline/primitives.h"
+#include "text/text_metrics.h"
+#include "text/text_pieces.h"
 
 // The callers' forms of the entries, checked where the table is filled.
 template <class Entry, class F>
@@ -40,6 +44,13 @@ static_assert(sameForm<CircleEntry>(GSLcircle));
 static_assert(sameForm<CellArrayEntry>(GSLcellArray));
 static_assert(sameForm<ProducerDefaultsEntry>(GSLinqProducerDefaults));
 static_assert(sameForm<TypeHookEntry>(GSLproducerMarkerType));
+static_assert(sameForm<TextEntry>(GSLtext));
+static_assert(sameForm<RestrictedTextEntry>(GSLrestrictedText));
+static_assert(sameForm<AppendTextEntry>(GSLappendText));
+static_assert(sameForm<InquireTextExtentEntry>(GSLinqTextExtent));
+static_assert(sameForm<InquireFontMetricsEntry>(GSLinqFontMetrics));
+static_assert(sameForm<SelectFontEntry>(GSLselectFont));
+static_assert(sameForm<ResolveFontNameEntry>(GSLresolveFontName));
 
 namespace {
 
@@ -98,6 +109,17 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_readAbort, GSLreadAbort);
     put(Slot_producerDefaults, GSLinqProducerDefaults);
     put(Slot_markerTypeHook, GSLproducerMarkerType);
+    put(Slot_text, GSLtext);
+    put(Slot_restrictedText, GSLrestrictedText);
+    put(Slot_appendText, GSLappendText);
+    put(Slot_inquireTextExtent, GSLinqTextExtent);
+    put(Slot_inquireFontMetrics, GSLinqFontMetrics);
+    put(Slot_selectFont, GSLselectFont);
+    put(Slot_resolveFontName, GSLresolveFontName);
+    put(Slot_beginAps, GSLbeginAps);
+    put(Slot_beginApsBody, GSLbeginApsBody);
+    put(Slot_endAps, GSLendAps);
+    put(Slot_apsAttribute, GSLapsAttribute);
     // Entries of the text output, structures, host data and tiles are added
     // here as their parts land (slots 31, 38 to 40, 64, 65, 68, 69, 80, 94,
     // 108, 124 to 134); until then the slots stay

@@ -44,9 +44,7 @@ extern int32_t GslRunRestricted;
 
 // ---- Application structures ----------------------------------------------------
 
-// Id of the innermost open structure (length and bytes), or null.
-const uint8_t* ApsIdStackTop(int32_t* length);
-void ApsIdStackFree();
+// The id stack of the open structures: gdi/aps_entries.h.
 
 // ---- Producer quirks --------------------------------------------------------------
 

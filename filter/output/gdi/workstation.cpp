@@ -6,6 +6,7 @@
 
 #include "records/alloc.h"
 #include "records/errors.h"
+#include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_services.h"
@@ -135,7 +136,7 @@ int GSLfreeWsTables(GslWorkstation*, int* status)
 int GSLdeleteWs(GslWorkstation* ws, int* status)
 {
     setStatus(status, 0);
-    ApsIdStackFree();
+    apsIdClear();
     if (!ws)
         return 0;
     // The palette re-recording still reads the histogram.

@@ -200,7 +200,7 @@ TEST_F(Workstation, DriverTableSlots)
 {
     const std::set<int> filled = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  14,  15,  21, 22, 23, 33, 35,
                                   41, 42, 43, 48, 51, 79, 82, 83, 84, 85, 86, 88, 89, 93, 100, 107, 110, 111, 122,
-                                  123};
+                                  123, 125, 126, 127, 128, 38, 39, 40, 80, 94, 108, 124};
     for (int16_t rectangles : {0, 1}) {
         CurrentOptions()->Rectangles = rectangles;
         OutputDriverTable* table = nullptr;
