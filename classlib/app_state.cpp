@@ -2,6 +2,8 @@
 
 namespace {
 thread_local HWND threadMainWindow = nullptr;
+thread_local int waitDepth = 0;
+thread_local HCURSOR cursorBeforeWait = nullptr;
 }
 
 HWND AfxGetMainWnd()
@@ -12,4 +14,24 @@ HWND AfxGetMainWnd()
 void AfxSetMainWnd(HWND window)
 {
     threadMainWindow = window;
+}
+
+void AfxBeginWaitCursor()
+{
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    if (waitDepth++ == 0)
+        cursorBeforeWait = previous;
+}
+
+void AfxEndWaitCursor()
+{
+    if (waitDepth == 0)
+        return;
+    if (--waitDepth == 0)
+        SetCursor(cursorBeforeWait);
+}
+
+int AfxWaitCursorDepth()
+{
+    return waitDepth;
 }

@@ -1,4 +1,5 @@
-// Per-thread application state: the main window of the calling thread.
+// Per-thread application state: the main window of the calling thread and
+// the wait cursor.
 #pragma once
 
 #include <windows.h>
@@ -6,3 +7,8 @@
 // Null when the thread has none.
 HWND AfxGetMainWnd();
 void AfxSetMainWnd(HWND window);
+
+// The wait cursor; the calls nest, the last end restores the cursor.
+void AfxBeginWaitCursor();
+void AfxEndWaitCursor();
+int AfxWaitCursorDepth();
