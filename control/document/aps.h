@@ -6,6 +6,7 @@
 #include "cmd_target.h"
 #include "document/aps_attr.h"
 #include "document/model_array.h"
+#include "document/model_document.h"
 #include "document/rect_f.h"
 #include "document/style.h"
 #include "document/tracker.h"
@@ -63,7 +64,28 @@ public:
     // The kind ("%d") and " %f %f" for each point.
     static CString FormatRegion(int kind, const PointF* points, int count);
 
+    // The highlighted flag (and the kept one with `keep`), also on every
+    // "grnode" child, recursively.
     void SetHighlight(bool on, bool keep);
+    void ClearHighlight();
+    // Not for layers, group nodes and "IsoL1"; with allActive every other
+    // structure; otherwise one with a tip, link, view context or region, or
+    // of another type than grobject/para/subpara, unless interactivity is "off".
+    bool IsHotspot(bool allActive) const;
+
+    void SetDocument(ModelDocument* document) { m_document = document; }
+    // The structure hit at the normalised point: a child first (the later
+    // sibling first), then this one when the point lies inside an odd number
+    // of its regions (or of one primitive group). The structure's own
+    // transform applies to its regions and its children.
+    virtual CLmAps* HitTest(const PointF& point, float tolerance);
+    // Regions and children, through the structure's own transform, in
+    // normalised picture coordinates; false when the box is empty.
+    bool GetBoundingBox(RectF& box) const;
+    // Region texts "kind x y x y ..." in VDC (1 rectangle, 2 ellipse,
+    // 3 polygon) become the regions and the region text. How many texts.
+    int SetRegions(const CStringArray& texts);
+    CArrayOf<CArrayOf<CTracker*>*>& GetPrimitiveRegions() { return m_primitiveRegions; }
 
     XFormF m_transform;
 
@@ -80,9 +102,16 @@ protected:
     void ScriptHighlight() { SetHighlight(true, true); }
     void ScriptHighlightOff() { SetHighlight(false, false); }
     float ScriptGetViewContext(CString side);
+    float ScriptGetRegion(CString side);
 
 private:
     void DeleteRegions();
+    // The document's VDC extent, or the unit square without a document.
+    RectF Extent() const;
+    // The structure's transform as it acts on normalised coordinates.
+    XFormF NormalisedTransform() const;
+
+    ModelDocument* m_document = nullptr;
 
     CString m_id;
     CString m_type;

@@ -14,7 +14,7 @@ DISP_PROPERTY_IGNORE_SET("aps", &CLmPic::ScriptGetAps)
 DISP_PROPERTY_IGNORE_SET("vdcextent", &CLmPic::ScriptGetVdcExtent)
 END_DISPATCH_MAP_DEFAULT(CLmPic, CCmdTarget, "title")
 
-CLmPic::CLmPic(PictureDocument* owner) : m_owner(owner)
+CLmPic::CLmPic(ModelDocument* owner) : m_owner(owner)
 {
     EnableAutomation();
     Reset();

@@ -5,7 +5,7 @@
 
 #include "cmd_target.h"
 #include "document/aps.h"
-#include "document/picture_document.h"
+#include "document/model_document.h"
 #include "document/style.h"
 
 #include <map>
@@ -15,7 +15,7 @@ class CLmPic : public Styled, public CCmdTarget {
     DECLARE_DISPATCH_MAP()
 public:
     CLmPic() : CLmPic(nullptr) {}
-    explicit CLmPic(PictureDocument* owner);
+    explicit CLmPic(ModelDocument* owner);
     ~CLmPic() override;
 
     virtual void SetModifiedFlag(bool modified);
@@ -57,7 +57,7 @@ protected:
 private:
     std::map<CString, CLmAps*> m_idMap;
     std::map<CString, CLmApsArray> m_nameMap;
-    PictureDocument* m_owner;
+    ModelDocument* m_owner;
     CString m_title;
     COLORREF m_background = 0;
     CLmAps* m_openAps = nullptr;

@@ -12,7 +12,7 @@
 
 namespace {
 
-class RecordingDocument : public PictureDocument {
+class RecordingDocument : public ModelDocument {
 public:
     void SetModifiedFlag(bool modified) override { calls.push_back(modified ? "modified" : "unmodified"); }
     void UpdateAllViews() override { calls.push_back("update"); }

@@ -1,12 +1,12 @@
-// What a picture asks of the document that owns it. The control's
-// document implements it; tests give pictures a recording one.
+// What pictures and structures ask of the document that owns them. The control's
+// document implements it; tests give them a recording one.
 #pragma once
 
 #include "document/rect_f.h"
 
-class PictureDocument {
+class ModelDocument {
 public:
-    virtual ~PictureDocument() = default;
+    virtual ~ModelDocument() = default;
     virtual void SetModifiedFlag(bool modified) = 0;
     virtual void UpdateAllViews() = 0;
     // The document's VDC extent (left, top, right, bottom).
