@@ -18,6 +18,7 @@
 #include "host_callbacks.h"
 #include "imp_trace.h"
 #include "import_options.h"
+#include "windows/aci_reader.h"
 #include "palette.h"
 #include "progress.h"
 #include "registry_store.h"
@@ -292,9 +293,9 @@ int32_t DoCGMTrans(TranslationRecord* record)
     if (options.SimulateText) {
         int started = kqr_font_Init(options.ResourceDirectory);
         if (started != 0) {
-            char text[400];
-            std::snprintf(text, sizeof text, "kqr_font_Init(%s): %d", options.ResourceDirectory, started);
-            FilterMessageBox(GetActiveWindow(), text, "CGM IMPORT FILTER -- debug", MB_OK | MB_ICONERROR);
+            // Traced and counted: a debug box would block unattended imports.
+            TraceFormat("kqr_font_Init(%s): %d\n", options.ResourceDirectory, started);
+            CountFilterError(0, started);
         }
     }
 
@@ -381,6 +382,7 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
         ownBlock = g_interfaceVersion >= 3;
     }
     AdoptOptions(opts);
+    ReadAciFile(opts->AciFile);
 
     TraceText("\nEntering ImportGR\n");
     TraceFormat("Parameters to ImportGR are:\nhPrintIC = %d\n", int(reinterpret_cast<intptr_t>(printIC)));

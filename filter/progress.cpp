@@ -267,11 +267,9 @@ int32_t ProgressStep()
         return 0;
     g_progress.lastReported = g_progress.percent;
 
-    if (const CixCallbackSlot* slot = CixRegistered(1)) {
-        int32_t value = g_progress.percent;
-        if (slot->function(&value, nullptr, nullptr, slot->user) != 0)
-            g_progress.pendingCancel = ImportCancelCode;
-    }
+    int32_t value = g_progress.percent;
+    if (CixFire(1, &value, nullptr, nullptr) != 0)
+        g_progress.pendingCancel = ImportCancelCode;
 
     HWND window = g_progress.window;
     if (showsProgress(*CurrentOptions()) && window && IsWindow(window)) {

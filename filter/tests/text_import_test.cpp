@@ -255,3 +255,48 @@ TEST(Text, RestrictedTextStaysInsideItsBox)
             EXPECT_GT(maxX - minX, (right - left) * 3 / 4) << mode.fit;
     }
 }
+
+TEST(Text, CompanionFileMapsAFontNameAndABadFileChangesNothing)
+{
+    REQUIRE_IMPORT();
+    // The host initialises COM; the filter never does.
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    const std::string cfg = "match \"SANSSERIF\" \"5\"\n";   // the generic family to row 4, Arial
+    const std::string fontMap =
+        windowsPath(testfiles::writeTemp("companion.cfg", std::vector<uint8_t>(cfg.begin(), cfg.end())));
+    auto file = [](const std::string& name, const std::string& xml) {
+        return windowsPath(testfiles::writeTemp(name, std::vector<uint8_t>(xml.begin(), xml.end())));
+    };
+    const std::string mapping = file("mapping.aci",
+                                     "<?xml version=\"1.0\"?><aci><fontMap><mapList cgmFont=\"Helvetica Narrow\" "
+                                     "substitutionList=\"No Such Face, sans-serif\"/></fontMap></aci>");
+    const std::string broken = file("broken.aci", "<aci><fontMap><mapList cgmFont=");
+    // FONT LIST is a descriptor element: before the picture.
+    BinaryCgm m;
+    BinaryCgm::Bytes extent = words({0, 0, 1000, 1000});
+    BinaryCgm::Bytes names;
+    BinaryCgm::str(names, "HELVETICA-NARROW");
+    m.beginMetafile("companion").version(1).element(1, 13, names);
+    m.beginPicture("p").element(2, 6, extent).beginPictureBody();
+    m.element(5, 15, words({50}));
+    m.element(4, 4, text(100, 500, 1, "Label"));
+    m.endPicture().endMetafile();
+    const std::string withFontList = windowsPath(testfiles::writeTemp("text-companion-list.cgm", m.data));
+    struct Case {
+        std::string aci;
+        const wchar_t* face;
+    } cases[] = {{mapping, L"Arial"}, {"", L"Courier New"}, {broken, L"Courier New"},
+                 {"Z:\\no\\such\\file.aci", L"Courier New"}};
+    for (const Case& c : cases) {
+        Settings s;
+        s.fontMap = fontMap;
+        s.aciFile = c.aci;
+        Import im;
+        importFile(withFontList, &im, s);
+        ASSERT_EQ(im.result, 0) << c.aci;
+        const TextRecords r = textRecords(im.metafile);
+        ASSERT_FALSE(r.fonts.empty()) << c.aci;
+        EXPECT_EQ(r.fonts.back().face, c.face) << c.aci;
+    }
+    CoUninitialize();
+}

@@ -584,8 +584,13 @@ int txtRestrictedTextString(DevicePoint point, const char* text, int32_t length,
     TextLayerState& s = *textLayerState();
     s.totalWidth = 0.0f;
     s.totalHeight = 0.0f;
+    // The element's buffer is ours to fold in place; a folded text ends at
+    // its new length.
     char* bytes = const_cast<char*>(text);
+    const int32_t given = length;
     csetNarrow16(bytes, &length, current().characterSetIndex);
+    if (length != given)
+        bytes[length] = '\0';
     if (offerFirst() && (final || entry<AppendTextEntry>(Slot_appendText))) {
         const TextElementState& e = *textElementState();
         auto restricted = entry<RestrictedTextEntry>(Slot_restrictedText);

@@ -10,6 +10,7 @@
 #include "records/errors.h"
 #include "mapping/geometry.h"
 #include "records/interpreter_context.h"
+#include "elements/escape_elements.h"
 #include "elements/metafile_descriptor.h"
 #include "records/output_state.h"
 #include "elements/picture_descriptor.h"
@@ -98,18 +99,14 @@ int readNameChunks(int code, bool setsCodingMode)
 }
 
 // An identifier or type of BEGIN APPLICATION STRUCTURE in one piece; with
-// two-byte coding only every second byte is kept.
+// two-byte coding the low byte of each character is kept.
 int readApsString(char** text, int32_t* length)
 {
     int r = ctx().readers->readString(PictureNameChunk, length, text, -1);
     if (r <= 0)
         return r < 0 ? r : ErrStringMissing;
-    if (ctx().stringCodingMode == 2 && *text) {
-        int32_t half = *length / 2;
-        for (int32_t k = 0; k < half; ++k)
-            (*text)[k] = (*text)[2 * k];
-        *length = half;
-    }
+    if (ctx().stringCodingMode == 2)
+        narrowTwoByteText(*text, length);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "elements/closed_shapes.h"
 #include "pipeline/curves.h"
 #include "text/text_pieces.h"
+#include "front/region_capture.h"
 #include "elements/delimiter_elements.h"
 #include "records/errors.h"
 #include "font_config.h"
@@ -64,6 +65,7 @@ void commandCreate(FrontWord* words, int* status)
     registerCellArrayReader();
     installCurveServices();
     installTextLayer();
+    installRegionCapture();
     os->traceStream = reinterpret_cast<FILE*>(words[0]);
     words[1] = reinterpret_cast<FrontWord>(os);
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "records/alloc.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
+#include "gdi/hotspot_records.h"
 #include "host_callbacks.h"
+#include "import_options.h"
 #include "records/output_state.h"
 
 namespace {
@@ -38,10 +41,13 @@ CountedText topId()
     return top;
 }
 
-int32_t fire(int32_t kind, void* first, const void* second, const void* third)
+bool recordMode() { return CurrentOptions()->ImportMode == ImportRecordMode; }
+
+// A structure or attribute type, exactly as long as the name, compared
+// without case.
+bool typeIs(const char* type, int32_t length, const char* name)
 {
-    const CixCallbackSlot* slot = CixRegistered(kind);
-    return slot ? slot->function(first, second, third, slot->user) : 0;
+    return type && length == int32_t(std::strlen(name)) && _strnicmp(type, name, size_t(length)) == 0;
 }
 
 }  // namespace
@@ -106,15 +112,25 @@ int GSLbeginAps(void*, const char* id, int32_t idLength, const char* type, int32
 {
     if (status)
         *status = 0;
+    // The enclosing structure, for a refext to find its callout by.
+    const CountedText parent = topId();
     if (!apsIdPush(id, idLength))
         return 1;
     writeComment("BegAps_", id, idLength);
-    if (!CixRegistered(11))
+    if (!CixRegistered(11)) {
+        if (!recordMode())
+            return 1;
+        if (typeIs(type, typeLength, "callout"))
+            apsCalloutRecord(idLength, reinterpret_cast<const uint8_t*>(id), status);
+        else if (typeIs(type, typeLength, "refext"))
+            apsRefextTriple(idLength, reinterpret_cast<const uint8_t*>(id), parent.length,
+                            reinterpret_cast<const uint8_t*>(parent.bytes), status);
         return 1;
+    }
     CountedText counted{idLength, id};
     CountedText kind{typeLength, type};
     int32_t flag = inheritance;
-    fire(11, &counted, &kind, &flag);
+    FireHostCallback(11, &counted, &kind, &flag);
     return 0;
 }
 
@@ -126,7 +142,7 @@ int GSLbeginApsBody(void*)
     writeComment("BegApsBody_", top.bytes, top.length);
     if (!CixRegistered(13))
         return 0;
-    const int32_t answer = fire(13, &top, nullptr, nullptr);
+    const int32_t answer = FireHostCallback(13, &top, nullptr, nullptr);
     setApsBodyOption(answer);
     return 0;
 }
@@ -140,7 +156,7 @@ int GSLendAps(void*)
     }
     CountedText top = topId();
     writeComment("EndAps_", top.bytes, top.length);
-    fire(14, &top, nullptr, nullptr);
+    FireHostCallback(14, &top, nullptr, nullptr);
     apsIdPop();
     return 0;
 }
@@ -150,12 +166,22 @@ int GSLapsAttribute(void*, const char* type, int32_t typeLength, const uint8_t* 
 {
     if (status)
         *status = 0;
-    if (!CixRegistered(12) || innermostFailures() > 0)
+    if (innermostFailures() > 0)
         return 1;
     CountedText top = topId();
+    if (!CixRegistered(12)) {
+        if (!recordMode())
+            return 1;
+        const auto* openId = reinterpret_cast<const uint8_t*>(top.bytes);
+        if (typeIs(type, typeLength, "region"))
+            return apsRegionAttribute(top.length, openId, dataLength, data, status) == 0 ? 0 : 1;
+        if (typeIs(type, typeLength, "refloc"))
+            return apsReflocAttribute(top.length, openId, dataLength, data, status) == 0 ? 0 : 1;
+        return 1;
+    }
     CountedText kind{typeLength, type};
     CountedText sdr{dataLength, reinterpret_cast<const char*>(data)};
-    fire(12, &top, &kind, &sdr);
+    FireHostCallback(12, &top, &kind, &sdr);
     return 0;
 }
 
@@ -236,5 +262,120 @@ void ApsTextRegion(const DevicePoint* corners, const char* id, int32_t idLength)
     HotspotShape shape{32, 3, 0.0f, 1, 4, &vdc[0].x, box, nullptr};
     CountedText counted{idLength, id};
     int32_t one = 1;
-    fire(15, &counted, &one, &shape);
+    FireHostCallback(15, &counted, &one, &shape);
+}
+
+namespace {
+
+// Reports one region to host callback 15: points and box in VDC.
+void reportRegion(int32_t kind, float width, int32_t filled, const DevicePoint* points, int32_t count,
+                  const float* deviceBox, const int32_t* flags, const ApsCounted* id)
+{
+    if (!CixRegistered(15) || !points || !deviceBox || !id || count <= 0)
+        return;
+    std::vector<DevicePoint> vdc(static_cast<size_t>(count));
+    float box[4];
+    if (!GSLtransformPoints(points, vdc.data(), count) || !GSLregionBox(deviceBox, box))
+        return;
+    std::vector<int32_t> copied;
+    if (flags)
+        copied.assign(flags, flags + count);
+    HotspotShape shape{32, kind, width, filled, count, &vdc[0].x, box, flags ? copied.data() : nullptr};
+    CountedText counted{id->length, reinterpret_cast<const char*>(id->bytes)};
+    int32_t one = 1;
+    FireHostCallback(15, &counted, &one, &shape);
+}
+
+int32_t filledOf(const FillAttributeRecord* fill) { return fill->interiorStyle != 0 && fill->interiorStyle != 4; }
+
+float edgeWidth(const EdgeAttributeRecord* edge)
+{
+    float w = 0.0f;
+    if (edge->visibility && edge->widthDevice > 0.0f && !GSLdeviceLength(edge->widthDevice, &w))
+        w = 0.0f;
+    return w;
+}
+
+// False when a shape with neither interior nor edge is not reported.
+bool closedShape(const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, int32_t* filled, float* width)
+{
+    if (!edge || !fill)
+        return false;
+    *filled = filledOf(fill);
+    if (!*filled && !edge->visibility)
+        return false;
+    *width = edgeWidth(edge);
+    return true;
+}
+
+}  // namespace
+
+void GSLapsPolyline(void*, const LineAttributeRecord* line, const DevicePoint* points, int32_t count,
+                    const float* box, const ApsCounted* id)
+{
+    if (!line)
+        return;
+    float w = 0.0f;
+    if (line->widthDevice > 0.0f && !GSLdeviceLength(line->widthDevice, &w))
+        w = 0.0f;
+    reportRegion(5, w, 0, points, count, box, nullptr, id);
+}
+
+void GSLapsCircle(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, const DevicePoint* centre,
+                  float radius, const float* box, const ApsCounted* id)
+{
+    int32_t filled;
+    float width;
+    float r = 0.0f;
+    if (!centre || !closedShape(edge, fill, &filled, &width) || !GSLdeviceLength(radius, &r))
+        return;
+    DevicePoint vdcCentre;
+    if (!GSLtransformPoints(centre, &vdcCentre, 1) || !CixRegistered(15) || !box || !id)
+        return;
+    float vdcBox[4];
+    if (!GSLregionBox(box, vdcBox))
+        return;
+    const DevicePoint points[2] = {vdcCentre, {r, r}};
+    HotspotShape shape{32, 2, width, filled, 2, &points[0].x, vdcBox, nullptr};
+    CountedText counted{id->length, reinterpret_cast<const char*>(id->bytes)};
+    int32_t one = 1;
+    FireHostCallback(15, &counted, &one, &shape);
+}
+
+void GSLapsPolygon(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, const DevicePoint* points,
+                   int32_t count, const float* box, const ApsCounted* id)
+{
+    int32_t filled;
+    float width;
+    if (closedShape(edge, fill, &filled, &width))
+        reportRegion(3, width, filled, points, count, box, nullptr, id);
+}
+
+void GSLapsRectangle(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
+                     const DevicePoint* corners, const float* box, const ApsCounted* id)
+{
+    int32_t filled;
+    float width;
+    if (closedShape(edge, fill, &filled, &width))
+        reportRegion(1, width, filled, corners, 2, box, nullptr, id);
+}
+
+void GSLapsEllipse(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, const DevicePoint* centre,
+                   const DevicePoint* ends, const float* box, const ApsCounted* id)
+{
+    int32_t filled;
+    float width;
+    if (!centre || !ends || !closedShape(edge, fill, &filled, &width))
+        return;
+    const DevicePoint points[3] = {*centre, ends[0], ends[1]};
+    reportRegion(2, width, filled, points, 3, box, nullptr, id);
+}
+
+void GSLapsPolygonSet(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, int32_t count,
+                      const DevicePoint* points, const int32_t* flags, const float* box, const ApsCounted* id)
+{
+    int32_t filled;
+    float width;
+    if (flags && closedShape(edge, fill, &filled, &width))
+        reportRegion(6, width, filled, points, count, box, flags, id);
 }

@@ -6,6 +6,7 @@
 
 #include "pipeline/effective_attributes.h"
 #include "mapping/vdc_mapping.h"
+#include "structures/aps_tree.h"
 #include "gdi/gdi_services.h"
 
 // Pushes a copy of the id; false when the stack cannot grow (the structure
@@ -49,3 +50,17 @@ struct HotspotShape {
 
 // A text piece's box as a polygon region of the structure it came in.
 void ApsTextRegion(const DevicePoint* corners, const char* id, int32_t idLength);
+
+// Slots 129 to 134 (argument forms: structures/aps_regions.h).
+void GSLapsPolyline(void* user, const LineAttributeRecord* line, const DevicePoint* points, int32_t count,
+                    const float* box, const ApsCounted* id);
+void GSLapsCircle(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
+                  const DevicePoint* centre, float radius, const float* box, const ApsCounted* id);
+void GSLapsPolygon(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
+                   const DevicePoint* points, int32_t count, const float* box, const ApsCounted* id);
+void GSLapsRectangle(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
+                     const DevicePoint* corners, const float* box, const ApsCounted* id);
+void GSLapsEllipse(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
+                   const DevicePoint* centre, const DevicePoint* ends, const float* box, const ApsCounted* id);
+void GSLapsPolygonSet(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, int32_t count,
+                      const DevicePoint* points, const int32_t* flags, const float* box, const ApsCounted* id);
