@@ -74,11 +74,10 @@ int CLmSdrItem::SetData(int32_t dataType, int32_t count, const void* values, int
     m_extraValue = extraValue;
     const unsigned char* at = static_cast<const unsigned char*>(values);
     for (int32_t i = 0; i < count; ++i) {
+        // Without a value array the cells stay empty.
         SdrValueCell cell;
-        cell.tag = tag;
-        if (!at && tag != kCellNone)
-            cell.tag = kCellNone;  // no value array: the cells stay empty
-        switch (at ? tag : kCellNone) {
+        cell.tag = at ? tag : kCellNone;
+        switch (cell.tag) {
         case kCellReal: std::memcpy(&cell.value.real, at, 4); at += 4; break;
         case kCellInt32: std::memcpy(&cell.value.int32, at, 4); at += 4; break;
         case kCellUInt32: std::memcpy(&cell.value.uint32, at, 4); at += 4; break;

@@ -71,13 +71,43 @@ TEST_F(ApsScripts, Members)
     }
 }
 
+class Extent : public ModelDocument {
+public:
+    void SetModifiedFlag(bool) override {}
+    void UpdateAllViews() override {}
+    RectF GetVdcExtent() const override { return RectF(100, 0, 300, 50); }
+};
+
+TEST_F(ApsScripts, RegionSidesInVdc)
+{
+    Extent document;
+    CLmAps* aps = new CLmAps;
+    aps->SetDocument(&document);
+    ScriptHost script;
+    ASSERT_TRUE(script.Start()) << script.LastError();
+    ASSERT_TRUE(script.AddObject(L"aps", aps->GetIDispatch(false)));
+    std::string text;
+    ASSERT_TRUE(script.EvaluateText("aps.region('left')", text)) << script.LastError();
+    EXPECT_EQ(text, "0") << "no regions";
+    CStringArray regions;
+    regions.Add("1 150 10 250 40");
+    aps->SetRegions(regions);
+    ASSERT_TRUE(script.EvaluateText("[aps.region('Left'), aps.region('TOP'), aps.region('right'), "
+                                    "aps.region('bottom'), aps.region('width')].join(' ')",
+                                    text))
+        << script.LastError();
+    EXPECT_EQ(text, "150 10 250 40 0");
+    script.Close();
+    aps->ExternalRelease();
+}
+
 TEST_F(ApsScripts, IdentifiersArePositions)
 {
     CLmAps* aps = new CLmAps;
     IDispatch* d = aps->GetIDispatch(false);
-    const wchar_t* names[] = {L"id", L"type", L"screentip", L"name", L"linkurinum", L"highlight", L"highlightoff",
-                              L"ViewContext"};
-    for (int i = 0; i < 8; ++i) {
+    const wchar_t* names[] = {L"id",        L"type",         L"screentip",   L"name",  L"linkurinum",
+                              L"highlight", L"highlightoff", L"ViewContext", L"region"};
+    for (int i = 0; i < 9; ++i) {
         LPOLESTR name = const_cast<LPOLESTR>(names[i]);
         DISPID id = 0;
         EXPECT_EQ(d->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK) << i;
