@@ -96,8 +96,8 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM)
 
 LRESULT CALLBACK CloseBoxHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE) {
-        HWND box = reinterpret_cast<HWND>(wParam);
+    HWND box = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_ACTIVATE && GetWindowThreadProcessId(box, nullptr) == GetCurrentThreadId() && shownText.empty()) {
         EnumChildWindows(box, CollectStaticText, 0);
         PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
     }
