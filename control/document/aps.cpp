@@ -134,6 +134,8 @@ CLmApsAttr* CLmAps::SetAttribute(const CString& name, const CString& value)
         for (int i = 0; i < m_children->GetSize(); ++i)
             if (CLmAps* child = m_children->GetAt(i))
                 child->SetAttribute(name, value);
+    if (name == "visibility" && m_document)
+        m_document->UpdateAllViews();
     return last;
 }
 
@@ -233,6 +235,20 @@ void CLmAps::SetHighlight(bool on, bool keep)
         if (CLmAps* child = m_children->GetAt(i))
             if (child->GetType() == "grnode")
                 child->SetHighlight(on, keep);
+}
+
+void CLmAps::Highlight()
+{
+    SetHighlight(true, true);
+    if (m_document)
+        m_document->UpdateAllViews();
+}
+
+void CLmAps::HighlightOff()
+{
+    SetHighlight(false, true);
+    if (m_document)
+        m_document->UpdateAllViews();
 }
 
 void CLmAps::ClearHighlight()

@@ -45,8 +45,9 @@ public:
     // single fixed-string text of the first attribute of that name.
     CString GetAttributeValue(const CString& name) const;
     // Rewrites every attribute of that name or adds one; "interactivity"
-    // and "visibility" go down to every child. The attribute changed or
-    // created last, null for the names kept as texts.
+    // and "visibility" go down to every child, and "visibility" updates the
+    // document's views. The attribute changed or created last, null for the
+    // names kept as texts.
     CLmApsAttr* SetAttribute(const CString& name, const CString& value);
     void RemoveAttribute(const CString& name);
     CString GetScreenTip() const { return GetAttributeValue("ScreenTip"); }
@@ -68,6 +69,10 @@ public:
     // "grnode" child, recursively.
     void SetHighlight(bool on, bool keep);
     void ClearHighlight();
+    // Both flags on (off), group-node children alike, then the document's
+    // views are updated. Centring the view on the structure is the view's.
+    void Highlight();
+    void HighlightOff();
     // Not for layers, group nodes and "IsoL1"; with allActive every other
     // structure; otherwise one with a tip, link, view context or region, or
     // of another type than grobject/para/subpara, unless interactivity is "off".
@@ -99,8 +104,8 @@ protected:
     void ScriptSetScreenTip(CString text) { SetScreenTip(text); }
     CString ScriptGetName() { return GetName(); }
     short ScriptGetLinkCount() { return static_cast<short>(GetLinkCount()); }
-    void ScriptHighlight() { SetHighlight(true, true); }
-    void ScriptHighlightOff() { SetHighlight(false, false); }
+    void ScriptHighlight() { Highlight(); }
+    void ScriptHighlightOff() { HighlightOff(); }
     float ScriptGetViewContext(CString side);
     float ScriptGetRegion(CString side);
 

@@ -90,8 +90,7 @@ void CLmPic::HighlightByName(const CString& name)
     CLmApsArray found = GetApsByName(name);
     for (int i = 0; i < found.GetSize(); ++i)
         if (CLmAps* aps = found.GetAt(i))
-            aps->SetHighlight(true, true);
-    UpdateAllViews();
+            aps->Highlight();
 }
 
 CString CLmPic::ScriptGetBgColor()

@@ -176,3 +176,28 @@ TEST(CLmApsRegions, HighlightsReachGroupNodes)
 }
 
 }  // namespace
+
+namespace {
+
+class CountingDocument : public ModelDocument {
+public:
+    void SetModifiedFlag(bool) override {}
+    void UpdateAllViews() override { ++updates; }
+    RectF GetVdcExtent() const override { return RectF(0, 0, 1, 1); }
+    int updates = 0;
+};
+
+TEST(CLmApsRegions, HighlightAndVisibilityUpdateTheViews)
+{
+    CountingDocument document;
+    ApsPtr aps = Make(&document, "h", "grobject", {});
+    aps->Highlight();
+    EXPECT_TRUE(aps->IsHighlighted());
+    aps->HighlightOff();
+    EXPECT_FALSE(aps->IsHighlighted()) << "both flags off";
+    aps->SetAttribute("visibility", "off");
+    aps->SetAttribute("Visibility", "on");  // not exactly "visibility": no redraw
+    EXPECT_EQ(document.updates, 3);
+}
+
+}  // namespace
