@@ -28,6 +28,7 @@ enum OptionOffset : size_t {
     OffBackGroundRed = 1766,
     OffShowErrors = 1816,
     OffRestrictedTextFit = 1794,
+    OffOverrideCGMCharSet = 1792,
     OffExtentX1 = 2204,
     OffExtentY2 = 2208,
     OffExtentX2 = 2212,
@@ -109,6 +110,7 @@ struct Settings {
     int32_t restrictedTextFit = -1;   // -1: as the registry gives it
     std::string fontMap;              // empty: as the registry gives it
     std::string aciFile;
+    int16_t overrideCharSet = -1;     // -1: as the registry gives it
 };
 
 inline void pokeText(HGLOBAL block, size_t offset, const std::string& text, size_t capacity)
@@ -128,6 +130,8 @@ inline void importFile(const std::string& path, Import* out, const Settings& set
     if (!settings.fontMap.empty())
         pokeText(options, OffFontMap, settings.fontMap, 356);
     pokeText(options, OffAciFile, settings.aciFile, 257);
+    if (settings.overrideCharSet >= 0)
+        poke<int16_t>(options, OffOverrideCGMCharSet, settings.overrideCharSet);
     if (settings.restrictedTextFit >= 0)
         poke<int32_t>(options, OffRestrictedTextFit, settings.restrictedTextFit);
     if (settings.backgroundMode >= 0)

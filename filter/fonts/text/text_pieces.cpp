@@ -49,8 +49,8 @@ bool accepted(int result, int* status)
 
 int offerText(const TextAttributeRecord* record, float x, float y, const char* text, int32_t final, int* status)
 {
-    auto text_ = entry<TextEntry>(Slot_text);
-    return text_(out().driverUser, record, x, y, text, uint8_t(final ? 1 : 0), status);
+    auto draw = entry<TextEntry>(Slot_text);
+    return draw(out().driverUser, record, x, y, text, uint8_t(final ? 1 : 0), status);
 }
 
 void normalise(float* x, float* y)

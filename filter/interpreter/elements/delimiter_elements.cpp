@@ -1,5 +1,9 @@
 #include "elements/delimiter_elements.h"
 
+#include "elements/segment_elements.h"
+#include "readers/character_input.h"
+#include "elements/segment_tables.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -191,6 +195,14 @@ void rsxdlm(int* result)
             *result = ErrUnrecognizedElement;
         break;
     case EC_BEGMF: {
+        if (c.encoding == EncodingCharacter) {
+            const int declared = readSubstitutionDeclarations();
+            if (declared != 0) {
+                vrnError(declared);
+                *result = -1;
+                break;
+            }
+        }
         resetDescriptorState();
         int start = beginMetafileAttributes();
         *result = start != 0 ? start : readNameChunks(1, true);
@@ -198,6 +210,7 @@ void rsxdlm(int* result)
     }
     case EC_ENDMF:
         delimiter(2, nullptr);
+        freeDescriptorSegments();
         freeAttrBlock(&os.bodyStartAttributes);
         freeAttrBlock(&os.defaultAttributes);
         break;
@@ -236,6 +249,7 @@ void rsxdlm(int* result)
             int status = 0;
             drawBackground(0, &status);
         }
+        freeBodySegments();
         if (auto freeQueuedText = textLayerEntries()->freeQueuedText)
             freeQueuedText();
         outApsFreeTree();
@@ -287,10 +301,13 @@ void rsxdlm(int* result)
         outApsEnd();
         break;
     case EC_BEGSEG:
+        *result = beginSegmentElement();
+        break;
     case EC_ENDSEG:
+        *result = endSegmentElement();
+        break;
     case EC_BEGTILEARRAY:
-        // Segments and tile arrays are read and passed over until the
-        // recorder and the tile decoder exist.
+        // Tile arrays are read and passed over until the tile decoder exists.
         break;
     default:
         std::printf("rsxdlm: invalid opcode\n");

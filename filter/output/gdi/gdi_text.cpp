@@ -627,12 +627,15 @@ int GSLinqFontMetrics(void*, const TextAttributeRecord* record, int32_t* heightC
         *status = -68;
         return 1;
     }
+    // The text layer scales widths by the character height over cap minus
+    // base (the ascent): widths in that unit make its steps the drawn ones.
+    const float unit = record->characterHeight > 0.0f ? float(tm.tmAscent) / record->characterHeight : 1.0f;
     if (GetCharABCWidthsA(dc, UINT(firstChar), UINT(lastChar), abc)) {
         for (int32_t i = 0; i < n; ++i)
-            g_charWidths[i] = float(abc[i].abcA + int(abc[i].abcB) + abc[i].abcC);
+            g_charWidths[i] = float(abc[i].abcA + int(abc[i].abcB) + abc[i].abcC) * unit;
     } else {
         for (int32_t i = 0; i < n; ++i)
-            g_charWidths[i] = float(tm.tmAveCharWidth);
+            g_charWidths[i] = float(tm.tmAveCharWidth) * unit;
     }
     kqr_free(abc);
     RestoreDC(dc, saved);
