@@ -1,10 +1,15 @@
 # The host-side font compiler and packer (tools/fonts), built with the host
 # compiler in both trees and run by the build: the font files, gravfilt.fnt
-# and their licences land in ${CGM_FONT_DIR}, the fixture fonts of the tests
+# and their licences land in ${CGM_FONT_DIR} (in the Windows tree the staging
+# folder: they are part of the installation), the fixture fonts of the tests
 # in ${CGM_FONT_FIXTURE_DIR}.
 include_guard(GLOBAL)
 include(ExternalProject)
-set(CGM_FONT_DIR "${CMAKE_BINARY_DIR}/fonts")
+if(WIN32)
+  set(CGM_FONT_DIR "${CMAKE_BINARY_DIR}/bin")
+else()
+  set(CGM_FONT_DIR "${CMAKE_BINARY_DIR}/fonts")
+endif()
 set(CGM_FONT_FIXTURE_DIR "${CMAKE_BINARY_DIR}/font-fixtures")
 set(CGM_FONT_TOOLS_DIR "${CMAKE_BINARY_DIR}/font-tools")
 ExternalProject_Add(font_tools
