@@ -105,7 +105,7 @@ TEST(ColourImport, DirectColoursKeepTheirFullRangeInEveryPrimitive)
     } const probes[] = {{"line", 100, 20}, {"fill", 100, 60}, {"cell array", 100, 110}, {"tile", 100, 160}};
     for (const Case& k : cases) {
         Import im;
-        importFile(windowsPath(testfiles::writeTemp("colours.cgm", picture(k))), &im);
+        importFile(windowsPath(testfiles::writeTemp("direct-colours.cgm", picture(k))), &im);
         ASSERT_EQ(im.result, 0) << k.name;
         ASSERT_NE(im.metafile, nullptr) << k.name;
         const Pixels px = render(im.metafile, 200, 200);
