@@ -10,6 +10,7 @@
 #include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_services.h"
+#include "gdi/held_fonts.h"
 #include "records/output_state.h"
 
 PenCacheState PenCache = {nullptr, -1.0f, {0, 0, 0, 0}, 1, 1};
@@ -439,6 +440,7 @@ HFONT FindOrCreateFont(int32_t row, const LOGFONTA* font)
         FontCache.capacity = capacity;
     }
     HFONT made = CreateFontIndirectA(font);
+    HoldFontRealisation(font);
     FontCache.entries[FontCache.count++] = {made,         row,          font->lfCharSet,     font->lfHeight,
                                             font->lfWidth, font->lfEscapement, font->lfOrientation};
     return made;
