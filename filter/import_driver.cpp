@@ -14,6 +14,7 @@
 #include "front/front.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
+#include "gdi/gdi_services.h"
 #include "gdi/gdi_text.h"
 #include "host_callbacks.h"
 #include "imp_trace.h"
@@ -435,6 +436,7 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
     g_translation.unitsPerInch = 0;
 
     auto discard = [&](int32_t result) {
+        ForgetRerecordWorkstation();
         HENHMETAFILE unwanted = CloseEnhMetaFile(dc);
         if (unwanted)
             DeleteEnhMetaFile(unwanted);
@@ -451,6 +453,9 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
         return discard(result);
 
     RestoreDC(dc, saved);
+    // A palette display gets the picture again behind its own palette.
+    if (palette && !opts->MapColors)
+        dc = RerecordWithPalette(dc);
     HENHMETAFILE metafile = CloseEnhMetaFile(dc);
     DeleteStandardPalettes();
     if (!metafile)

@@ -24,6 +24,7 @@ enum OptionOffset : size_t {
     OffAciFile = 1487,
     OffPicture = 1744,
     OffBackgroundMode = 1754,
+    OffPatternMode = 1758,
     OffDisplay = 1762,
     OffBackGroundRed = 1766,
     OffShowErrors = 1816,
@@ -107,6 +108,7 @@ struct Settings {
     int32_t picture = 1;
     int32_t backgroundMode = -1;   // -1: as the registry gives it
     int16_t showErrors = 0;
+    int32_t patternMode = -1;      // -1: as the registry gives it
     int32_t restrictedTextFit = -1;   // -1: as the registry gives it
     std::string fontMap;              // empty: as the registry gives it
     std::string aciFile;
@@ -136,6 +138,8 @@ inline void importFile(const std::string& path, Import* out, const Settings& set
         poke<int32_t>(options, OffRestrictedTextFit, settings.restrictedTextFit);
     if (settings.backgroundMode >= 0)
         poke<int32_t>(options, OffBackgroundMode, settings.backgroundMode);
+    if (settings.patternMode >= 0)
+        poke<int32_t>(options, OffPatternMode, settings.patternMode);
     std::vector<uint8_t> spec(8 + MAX_PATH, 0);
     std::snprintf(reinterpret_cast<char*>(spec.data()) + 8, MAX_PATH, "%s", path.c_str());
     uint8_t pict[24] = {};

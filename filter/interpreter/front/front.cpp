@@ -9,6 +9,9 @@
 #include "charset_list.h"
 #include "elements/closed_shapes.h"
 #include "pipeline/curves.h"
+#include "figures/figures.h"
+#include "lines/line_types.h"
+#include "polygons/polygon_set_decomposition.h"
 #include "text/text_pieces.h"
 #include "front/region_capture.h"
 #include "elements/delimiter_elements.h"
@@ -64,6 +67,9 @@ void commandCreate(FrontWord* words, int* status)
     registerShapeReaders();
     registerCellArrayReader();
     installCurveServices();
+    installLineTypeServices();
+    installFigureServices();
+    installDecompositionService();
     installTextLayer();
     installRegionCapture();
     os->traceStream = reinterpret_cast<FILE*>(words[0]);

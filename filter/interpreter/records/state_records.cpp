@@ -7,8 +7,10 @@
 #include "font_config.h"
 #include "mapping/geometry.h"
 #include "readers/input.h"
+#include "readers/segment_recording.h"
 #include "records/interpreter_context.h"
 #include "elements/metafile_descriptor.h"
+#include "elements/segment_tables.h"
 #include "records/output_state.h"
 #include "front/picture_directory.h"
 #include "loop/state_stacks.h"
@@ -37,6 +39,7 @@ void freeContextRecord(InterpreterContext* ctx)
     kqr_free(ctx->elementStates.entries);
     kqr_free(ctx->inputSources.entries);
     kqr_free(ctx->readers);
+    freeSegmentRecords(ctx);
     kqr_free(ctx);
 }
 
@@ -46,6 +49,7 @@ void freeInstanceOwned(OutputState* os)
         kqr_free(os->ownedPointers[i]);
     kqr_free(os->ownedPointers);
     freeMemoryInput();
+    freeSegmentTables(os);
     kqr_free(os->pointBuffer);
     kqr_free(os->fontDirectory);
     kqr_free(os->fontMapPath);
@@ -245,6 +249,7 @@ void rsxReset()
     }
     ctx->descriptorMode = 1;
     ctx->recordingSegment = nullptr;
+    ctx->recordingFlag = 0;
     ctx->quiet = 0;
     ctx->parameterCounter = 0;
     ctx->textFlag = 0;
