@@ -17,7 +17,7 @@
 #include "elements/delimiter_elements.h"
 #include "records/errors.h"
 #include "font_config.h"
-#include "font_manager.h"
+#include "manager/font_manager.h"
 #include "readers/input.h"
 #include "records/interpreter_context.h"
 #include "records/output_state.h"
@@ -71,6 +71,7 @@ void commandCreate(FrontWord* words, int* status)
     installFigureServices();
     installDecompositionService();
     installTextLayer();
+    installOutlineText();
     installRegionCapture();
     os->traceStream = reinterpret_cast<FILE*>(words[0]);
     words[1] = reinterpret_cast<FrontWord>(os);

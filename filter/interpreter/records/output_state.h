@@ -118,7 +118,9 @@ struct OutputState {
     uint8_t greyFuzzSet;
     uint8_t greyFuzzPercent;
     int32_t imageBandBudget;       // option 27
-    int32_t outlineTextParameter;  // option 19
+    int32_t outlineTextParameter;  // option 19: minimum outline height
+    float outlineScale;            // font library units to device units
+    float outlineOriginX, outlineOriginY;   // device position of the piece being drawn
     uint8_t textSimulation;        // option 29
     int32_t restrictedTextFit;     // option 25
     int32_t textMode;              // option 20

@@ -117,6 +117,7 @@ void initOutputState()
     os->option22Switch = 1;
     os->memoryInputSize = 4096;
     os->outlineTextParameter = 16;
+    os->outlineScale = 1.0f;
     os->restrictedTextFit = -1;
     os->textAttributeSwitch = 1;
     os->textSwitch = 1;

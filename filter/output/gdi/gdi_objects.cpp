@@ -11,6 +11,7 @@
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_services.h"
 #include "gdi/held_fonts.h"
+#include "manager/font_manager.h"
 #include "records/output_state.h"
 
 PenCacheState PenCache = {nullptr, -1.0f, {0, 0, 0, 0}, 1, 1};

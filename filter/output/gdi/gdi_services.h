@@ -90,7 +90,3 @@ void ForgetRerecordWorkstation();
 
 // 0, or -68 out of memory (the dashes so far stay drawn).
 int LineStyleSimulate(const DevicePoint* points, int32_t count, const LineAttributeRecord* line);
-
-// ---- Font library ------------------------------------------------------------------------
-
-int kqr_set_Font(const char* name);
