@@ -1,9 +1,9 @@
 #include "elements/delimiter_elements.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "records/alloc.h"
+#include "records/console.h"
 #include "elements/control_elements.h"
 #include "records/device_description.h"
 #include "records/driver_table.h"
@@ -287,7 +287,7 @@ void rsxdlm(int* result)
         // recorder and the tile decoder exist.
         break;
     default:
-        std::printf("rsxdlm: invalid opcode\n");
+        consoleMessage("rsxdlm: invalid opcode\n");
         *result = 1;
         break;
     }
