@@ -6,10 +6,9 @@
 # runtime DLLs, which are not shipped.
 #   cmake -DCGM_CHECK_DIR=<dir> -DCGM_OBJDUMP=<objdump> -P project-flags.cmake
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED CGM_CHECK_DIR)
-  # New policies: GLOB_RECURSE must not follow the prefix's z: -> / link.
+  # New policies: GLOB_RECURSE follows no symbolic link.
   cmake_policy(VERSION 3.25)
   file(GLOB_RECURSE bins "${CGM_CHECK_DIR}/*.exe" "${CGM_CHECK_DIR}/*.dll")
-  list(FILTER bins EXCLUDE REGEX "/(wineprefix|CMakeFiles)/")
   set(bad "")
   foreach(bin IN LISTS bins)
     execute_process(COMMAND "${CGM_OBJDUMP}" -p "${bin}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -22,6 +21,9 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED CGM_CHECK_DIR)
     endif()
   endforeach()
   list(LENGTH bins n)
+  if(n EQUAL 0)
+    message(FATAL_ERROR "no Windows binaries in ${CGM_CHECK_DIR}")
+  endif()
   if(bad)
     string(REPLACE ";" "\n" bad "${bad}")
     message(FATAL_ERROR "MinGW runtime DLL imports found:\n${bad}")

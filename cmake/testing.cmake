@@ -48,9 +48,9 @@ function(cgm_add_test name)
   endif()
 endfunction()
 
-# Shipped Windows binaries must not need the MinGW runtime DLLs.
-if(WIN32)
-  add_test(NAME win.static_runtime
-    COMMAND "${CMAKE_COMMAND}" "-DCGM_CHECK_DIR=${CMAKE_BINARY_DIR}"
-            "-DCGM_OBJDUMP=${CGM_OBJDUMP}" -P "${PROJECT_SOURCE_DIR}/cmake/project-flags.cmake")
-endif()
+# cgm_own_prefix(<test>): the test changes or depends on prefix-wide state
+# (registry values, the install folder), so it gets a Wine prefix of its own.
+function(cgm_own_prefix test)
+  set_property(TEST ${CGM_TEST_PREFIX}${test} APPEND PROPERTY ENVIRONMENT
+    "CGM_WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/${test}-prefix")
+endfunction()

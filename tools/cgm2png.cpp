@@ -54,6 +54,20 @@ bool writePng(const char* path, int width, int height, const uint32_t* bgra)
     std::fclose(out);
     return true;
 }
+
+// The filter's result codes, as a user reads them.
+const char* resultText(int32_t result)
+{
+    switch (result) {
+    case 5309: return "the file was refused";
+    case 5311: return "memory or file creation failed (under Wine: is an X display reachable?)";
+    case 5355: return "cancelled";
+    case 5381: return "set-up or fatal interpreter error";
+    case 5383: return "interpreter error";
+    case 5813: return "not a CGM file, or the picture was not found";
+    default: return "import failed";
+    }
+}
 }
 
 int main(int argc, char** argv)
@@ -82,7 +96,7 @@ int main(int argc, char** argv)
     uint8_t pict[36] = {};
     int32_t result = importGR(nullptr, spec.data(), pict, options);
     if (result != 0) {
-        std::fprintf(stderr, "ImportGR: %d\n", int(result));
+        std::fprintf(stderr, "cgm2png: %s: %s (ImportGR result %d)\n", argv[2], resultText(result), int(result));
         return 1;
     }
     HENHMETAFILE metafile;
@@ -108,6 +122,8 @@ int main(int argc, char** argv)
     PlayEnhMetaFile(dc, metafile, &all);
     GdiFlush();
     bool ok = writePng(argv[3], width, height, static_cast<uint32_t*>(bits));
+    if (!ok)
+        std::fprintf(stderr, "cgm2png: %s: cannot write the PNG file\n", argv[3]);
     std::printf("%s: box %.0f x %.0f, %d x %d pixels\nrecords (type:count):", argv[2], double(w), double(h), width,
                 height);
     std::vector<int> counts(128, 0);

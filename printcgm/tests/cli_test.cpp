@@ -193,21 +193,18 @@ TEST_F(Cli, MissingLibraryOrExports)
     }
 }
 
-// The project's own Gravfilt.dll: skipped while it cannot import yet.
+// The project's own Gravfilt.dll.
 class RealFilter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why = RealFilterUnavailable(dll);
-        if (!why.empty())
-            GTEST_SKIP() << why << "; the tests with the real filter wait for it";
         folder = MakeFolder(std::string("real-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         exe = InstallProgram(folder, dll);
         WriteText(folder + "\\wide.cgm", printfixtures::WideRectangle());
         WriteText(folder + "\\empty.cgm", printfixtures::EmptyPicture());
         WriteText(folder + "\\two.cgm", printfixtures::TwoPictures());
     }
-    std::string dll, folder, exe;
+    std::string dll = REAL_FILTER_DLL, folder, exe;
 };
 
 // The program's temporary files in a folder of its own (TMP for the child),

@@ -4,7 +4,7 @@
 # page (pdftoppm at 30 dpi) are checked against the printer's device caps.
 #   print_e2e.sh fake|real <wine-run> <printcgm.exe> <print_helper.exe> <Gravfilt.dll> <work folder> [corpus]
 # fake: the stand-in filter and one-line drawings; real: the project's filter
-# and binary metafiles (exit 77, skipped, while the library lacks ImportGR).
+# and binary metafiles.
 set -uo pipefail
 mode=$1 wine_run=$2 exe=$3 helper=$4 dll=$5 work=$6 corpus=${7:-}
 out_dir=${PRINTCGM_PDF_DIR:-/var/spool/cups-pdf/out}
@@ -18,19 +18,6 @@ fail() {
   failures=$((failures + 1))
 }
 
-if [ "$mode" = real ]; then
-  if [ -z "$dll" ]; then
-    echo "SKIP: this build has no Gravfilt.dll target; the end-to-end print of the real filter waits for it"
-    exit 77
-  fi
-  why=$("$wine_run" "$helper" check "Z:$dll" 2>&1 | tr -d '\r')
-  rc=$?
-  if [ $rc -eq 77 ]; then
-    echo "SKIP: $why; the end-to-end print of the real filter waits for it"
-    exit 77
-  fi
-  [ $rc -eq 0 ] || { echo "FAIL: print_helper check: $why"; exit 1; }
-fi
 lpstat -v PDF >/dev/null 2>&1 || { echo "FAIL: no CUPS queue PDF (scripts/setup-printer --start)"; exit 1; }
 
 rm -rf "$work"

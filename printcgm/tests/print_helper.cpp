@@ -1,5 +1,4 @@
 // Windows side of the end-to-end print test (print_e2e.sh):
-//   print_helper check <Gravfilt.dll>        exit 77 while it lacks ImportGR
 //   print_helper fixtures <folder>           writes wide.cgm, two.cgm, empty.cgm
 //   print_helper devcaps <printer> <paper> <orientation>
 //       prints LOGPIXELSX LOGPIXELSY HORZRES VERTRES PHYSICALOFFSETX
@@ -16,7 +15,6 @@
 #include "print_job.h"
 
 namespace {
-const int Skip = 77;
 
 bool Write(const std::string& path, const std::string& bytes)
 {
@@ -31,22 +29,6 @@ bool Write(const std::string& path, const std::string& bytes)
 int main(int argc, char** argv)
 {
     std::string command = argc > 1 ? argv[1] : "";
-    if (command == "check" && argc == 3) {
-        if (!argv[2][0]) {
-            std::printf("this build has no Gravfilt.dll target\n");
-            return Skip;
-        }
-        HMODULE module = LoadLibraryExA(argv[2], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (!module) {
-            std::printf("cannot load %s\n", argv[2]);
-            return Skip;
-        }
-        bool ready = GetProcAddress(module, "ImportGR") && GetProcAddress(module, "GetFilterInfo");
-        FreeLibrary(module);
-        if (!ready)
-            std::printf("%s does not export ImportGR and GetFilterInfo yet\n", argv[2]);
-        return ready ? 0 : Skip;
-    }
     if (command == "fixtures" && argc == 3) {
         std::string folder = argv[2];
         bool ok = Write(folder + "\\wide.cgm", printfixtures::WideRectangle()) &&
@@ -70,6 +52,6 @@ int main(int argc, char** argv)
         DeleteDC(dc);
         return 0;
     }
-    std::fprintf(stderr, "usage: print_helper check <dll> | fixtures <folder> | devcaps <printer> <paper> <orientation>\n");
+    std::fprintf(stderr, "usage: print_helper fixtures <folder> | devcaps <printer> <paper> <orientation>\n");
     return 2;
 }

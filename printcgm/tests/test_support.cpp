@@ -182,21 +182,4 @@ std::string LogField(const std::string& line, const std::string& key)
     return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-std::string RealFilterUnavailable(std::string& dllPath)
-{
-    dllPath = ReadText(REAL_FILTER_PATH_FILE);
-    while (!dllPath.empty() && (dllPath.back() == '\n' || dllPath.back() == '\r'))
-        dllPath.pop_back();
-    if (dllPath.empty())
-        return "this build has no Gravfilt.dll target";
-    HMODULE module = LoadLibraryExA(dllPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!module)
-        return "Gravfilt.dll is not built yet (" + dllPath + ")";
-    bool complete = GetProcAddress(module, "ImportGR") && GetProcAddress(module, "GetFilterInfo");
-    FreeLibrary(module);
-    if (!complete)
-        return "Gravfilt.dll does not export ImportGR and GetFilterInfo yet";
-    return {};
-}
-
 } // namespace testsupport

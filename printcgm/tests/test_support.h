@@ -37,8 +37,5 @@ std::string UseFakeLog(const std::string& folder);
 // Value of "key=" in one log line, up to the next space.
 std::string LogField(const std::string& line, const std::string& key);
 
-// The project's Gravfilt.dll (path from the build); empty text when it can
-// be used, else why not.
-std::string RealFilterUnavailable(std::string& dllPath);
 
 } // namespace testsupport

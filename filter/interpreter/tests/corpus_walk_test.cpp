@@ -82,5 +82,5 @@ TEST(CorpusWalk, TruncatedFilesEndWithAnError)
         }
     }
     if (tried == 0)
-        GTEST_SKIP() << "no corpus at " << CGM_CORPUS_DIR;
+        FAIL() << "no corpus at " << CGM_CORPUS_DIR;
 }

@@ -865,7 +865,7 @@ TEST(GraphicalPrimitives, CorpusDrawingsRunWithoutError)
         EXPECT_FALSE(run.primitives.pointTotals.empty()) << name;
     }
     if (files == 0)
-        GTEST_SKIP() << "no corpus at " << CGM_CORPUS_DIR;
+        FAIL() << "no corpus at " << CGM_CORPUS_DIR;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(Input, RealMetafilesAreDetected)
     }
     EXPECT_GT(generated, 0) << "the build generates plotutils and gnuplot metafiles";
     if (corpus.empty())
-        GTEST_SKIP() << "no corpus at " << CGM_CORPUS_DIR;
+        FAIL() << "no corpus at " << CGM_CORPUS_DIR;
 }
 
 TEST(Input, BitsAreReadMostSignificantFirstAndBytesCounted)

@@ -781,7 +781,7 @@ TEST(MetafileDescriptorCorpus, EveryFileReadsItsDescriptorsAsItHoldsThem)
     };
     const auto files = testfiles::corpusFiles();
     if (files.empty())
-        GTEST_SKIP() << "no corpus";
+        FAIL() << "no corpus at " << CGM_CORPUS_DIR;
     int checked = 0;
     for (const auto& path : files) {
         const std::string name = testfiles::baseName(path);

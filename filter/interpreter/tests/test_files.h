@@ -6,16 +6,34 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace testfiles {
 
+// A folder per test process, removed when it ends: test processes of other
+// trees and checkouts run at the same time and use the same file names.
+struct ProcessTempFolder {
+    std::filesystem::path dir;
+    ProcessTempFolder()
+    {
+        std::random_device random;
+        dir = std::filesystem::temp_directory_path() /
+              ("cgm-tests-" + std::to_string(random()) + "-" + std::to_string(random()));
+        std::filesystem::create_directories(dir);
+    }
+    ~ProcessTempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 inline std::string tempPath(const std::string& name)
 {
-    auto dir = std::filesystem::temp_directory_path() / "cgm-tests";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    static ProcessTempFolder folder;
+    return (folder.dir / name).string();
 }
 
 inline std::string writeTemp(const std::string& name, const std::vector<uint8_t>& bytes)
