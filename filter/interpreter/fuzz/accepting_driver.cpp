@@ -557,7 +557,8 @@ AcceptingDriver::AcceptingDriver(uint8_t mode) : primitiveAnswer((mode & RefuseP
     put<PrimitiveContextEntry>(t, Slot_primitiveContext, primitiveContext);
     put<ProtectionRegionIndicatorEntry>(t, Slot_protectionRegionIndicator, protectionRegionIndicator);
     put<SelectFontEntry>(t, Slot_selectFont, selectFont);
-    put<ClipPolygonEntry>(t, Slot_clipPolygon, clipPolygon);
+    if (!(mode & NoClipPolygon))
+        put<ClipPolygonEntry>(t, Slot_clipPolygon, clipPolygon);
     if (!(mode & NoAttributeEntries)) {
         put<LineAttributesEntry>(t, Slot_lineAttributes, lineAttributes);
         put<MarkerAttributesEntry>(t, Slot_markerAttributes, markerAttributes);

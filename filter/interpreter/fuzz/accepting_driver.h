@@ -16,6 +16,7 @@ enum AcceptingDriverMode : uint8_t {
     NoPrimitives = 2,        // no primitive entries at all
     NoCurves = 4,            // no curve and closed-shape entries
     NoAttributeEntries = 8,  // no attribute record entries
+    NoClipPolygon = 16,      // clip areas only as rectangles
 };
 
 struct AcceptingDriver {

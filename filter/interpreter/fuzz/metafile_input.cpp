@@ -62,7 +62,7 @@ int32_t rotation(uint8_t b)
 void setOptions(Instance& in, const uint8_t* p, const std::string& fontMap)
 {
     const uint8_t switches = p[0];
-    in.option(26, p[8]);
+    in.option(26, p[8] & 0x7F);
     in.option(27, p[9] ? p[9] * 16 : 32767);
     in.option(2, (p[1] & 3) == 1 ? 16 : (p[1] & 3) == 2 ? 32 : 0);
     in.option(11, p[2] ? p[2] + 1 : 1024);
@@ -171,7 +171,7 @@ MetafileRun runMetafileInput(const uint8_t* data, size_t size, const std::string
 
     g_messages = 0;
     ConsoleSink earlier = setConsoleSink(countMessage);
-    AcceptingDriver driver(uint8_t(prefix[7] >> 4));
+    AcceptingDriver driver(uint8_t(prefix[7] >> 4 | (prefix[8] & 0x80 ? NoClipPolygon : 0)));
     {
         Instance in;
         if (in.handle) {

@@ -13,7 +13,9 @@
 //   5  memory input size (0: 4096, else 101 + 16n)
 //   6  bits 0-2 restricted text fit, 3-4 text mode, 5-7 producer
 //   7  bits 0-3 driver override bits, 4-7 AcceptingDriverMode
-//   8  image switch, 9 image band budget (0: 32767, else 16n), 10 grey fuzz %
+//   8  bits 0-6 image switch, bit 7 no clip polygon entry (the clip area
+//      goes to the driver as its bounding rectangle)
+//   9  image band budget (0: 32767, else 16n), 10 grey fuzz %
 //   11-15 commands, one a byte, 0 ends: low 3 bits the command, the rest n:
 //      1 picture n + 1, 2 every picture from the next, 3 pictures n % 4 + 1
 //      and every one after, 4 a picture by name (the n-th name seen, or a
