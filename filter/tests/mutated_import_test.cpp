@@ -1,7 +1,7 @@
 // Every real file, mutated with a fixed seed (bit flips, byte runs, cut,
 // repeated and spliced elements), through ImportGR with Display 3: each
-// variant ends with a filter result code within a time bound, shows no
-// window and leaves no metafile behind a failure.
+// variant ends with a filter result code within a time bound, leaves no
+// window shown and no metafile behind a failure.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -118,47 +118,40 @@ struct Mutator {
     }
 };
 
-BOOL CALLBACK countOwnDialog(HWND w, LPARAM seen)
+BOOL CALLBACK countOwnWindow(HWND w, LPARAM seen)
 {
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    char cls[32] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(w) && std::strcmp(cls, "#32770") == 0) {
-        ++*reinterpret_cast<std::atomic<int>*>(seen);
-        PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
-    }
+    if (pid == GetCurrentProcessId() && IsWindowVisible(w))
+        ++*reinterpret_cast<int*>(seen);
     return TRUE;
 }
 
-// Counts (and cancels) every dialog of this process while it lives.
-struct DialogWatch {
-    std::atomic<int> seen{0};
+// Ends the process when one import runs past the limit: a hang, or a
+// dialog waiting for a click that Display 3 must never show. The imports
+// run on the test's own thread, as a host calls the filter.
+struct Watchdog {
+    std::atomic<bool> running{false};
+    std::atomic<DWORD> started{0};   // tick when the running import began
+    std::string current;
     std::atomic<bool> stop{false};
     std::thread worker{[this] {
         while (!stop) {
-            EnumWindows(countOwnDialog, reinterpret_cast<LPARAM>(&seen));
-            Sleep(10);
+            if (running && GetTickCount() - started > ImportTimeLimitMs) {
+                std::fprintf(stderr, "import of %s did not end within %lu ms\n", current.c_str(),
+                             static_cast<unsigned long>(ImportTimeLimitMs));
+                std::fflush(stderr);
+                ExitProcess(1);
+            }
+            Sleep(100);
         }
     }};
-    ~DialogWatch()
+    ~Watchdog()
     {
         stop = true;
         worker.join();
     }
 };
-
-struct ImportJob {
-    std::string path;
-    Import result;
-};
-
-DWORD WINAPI runImport(void* job)
-{
-    auto* j = static_cast<ImportJob*>(job);
-    importFile(j->path, &j->result);
-    return 0;
-}
 
 bool isFilterResult(int32_t r)
 {
@@ -176,7 +169,7 @@ TEST(MutatedImport, EveryVariantEndsWithAResultCodeAndNoWindow)
     for (const auto& path : testfiles::corpusFiles())
         files.push_back(testfiles::readAll(path));
     ASSERT_FALSE(files.empty());
-    DialogWatch dialogs;
+    Watchdog watchdog;
     Mutator mutate(20261219);
     int imported = 0;
     int drawn = 0;
@@ -184,28 +177,26 @@ TEST(MutatedImport, EveryVariantEndsWithAResultCodeAndNoWindow)
         for (int v = 0; v < VariantsPerFile; ++v) {
             Bytes variant = mutate.variant(files[f], files[(f + 1) % files.size()], v);
             std::string name = "mutated-" + std::to_string(f) + "-" + std::to_string(v) + ".cgm";
-            ImportJob job{windowsPath(testfiles::writeTemp(name, variant)), {}};
-            HANDLE thread = CreateThread(nullptr, 0, runImport, &job, 0, nullptr);
-            ASSERT_NE(thread, nullptr);
-            if (WaitForSingleObject(thread, ImportTimeLimitMs) != WAIT_OBJECT_0) {
-                // The import still runs on the thread: nothing more is safe.
-                std::fprintf(stderr, "import of %s did not end within %lu ms\n", job.path.c_str(),
-                             static_cast<unsigned long>(ImportTimeLimitMs));
-                std::fflush(stderr);
-                ExitProcess(1);
-            }
-            CloseHandle(thread);
+            std::string path = windowsPath(testfiles::writeTemp(name, variant));
+            Import im;
+            watchdog.current = path;
+            watchdog.started = GetTickCount();
+            watchdog.running = true;
+            importFile(path, &im);
+            watchdog.running = false;
             ++imported;
-            EXPECT_TRUE(isFilterResult(job.result.result)) << job.path << ": " << job.result.result;
-            if (job.result.result == 0) {
-                EXPECT_NE(job.result.metafile, nullptr) << job.path;
+            EXPECT_TRUE(isFilterResult(im.result)) << path << ": " << im.result;
+            if (im.result == 0) {
+                EXPECT_NE(im.metafile, nullptr) << path;
                 ++drawn;
             } else {
-                EXPECT_EQ(job.result.metafile, nullptr) << job.path;
+                EXPECT_EQ(im.metafile, nullptr) << path;
             }
+            int shown = 0;
+            EnumWindows(countOwnWindow, reinterpret_cast<LPARAM>(&shown));
+            EXPECT_EQ(shown, 0) << path << ": Display 3 shows no window";
         }
     }
-    EXPECT_EQ(dialogs.seen, 0) << "Display 3 shows no window";
     EXPECT_EQ(imported, int(files.size()) * VariantsPerFile);
     // Most mutations hit drawing data, not the structure: many still draw.
     EXPECT_GT(drawn, imported / 4);

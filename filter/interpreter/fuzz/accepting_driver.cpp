@@ -409,7 +409,7 @@ int hatchStyle(void*, int32_t, int32_t, float, float, float, float, float, int32
 
 int geometricPattern(void* u, int32_t, int32_t, const DevicePoint* corners, int* status)
 {
-    touchPoints(u, "geometricPatternDefinition", corners, 3);
+    touchPoints(u, "geometricPatternDefinition", corners, 2);
     return accept(status);
 }
 

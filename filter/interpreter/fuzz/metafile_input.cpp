@@ -109,11 +109,26 @@ void inquire(Instance& in, int status)
     vrnErrText(in.handle, status);
 }
 
+// Options a host may set again once pictures are being read.
+struct LateOption {
+    int option;
+    int32_t value;
+};
+const LateOption LateOptions[32] = {
+    {11, 2},     {11, 1 << 20}, {11, 0},      {11, 7},   {13, 101}, {13, 65536}, {13, 1 << 20}, {28, 0},
+    {28, -2},    {28, 2},       {30, 0},      {30, 2},   {18, 45},  {18, 90},    {18, -90},     {18, 359},
+    {2, 0},      {2, 16},       {2, 32},      {27, 0},   {27, 1},   {27, -1},    {26, 0},       {26, 1},
+    {19, 1},     {29, 1},       {20, 2},      {25, 7},   {24, 50},  {16, 15},    {22, 0},       {10, 0},
+};
+
 void runCommands(Instance& in, AcceptingDriver& driver, const uint8_t* p)
 {
     for (size_t i = 11; i < MetafileInputPrefixSize && p[i] != 0; ++i) {
         const int n = p[i] >> 3;
         switch (p[i] & 7) {
+        case 0:
+            in.option(LateOptions[n].option, LateOptions[n].value);
+            break;
         case 1:
             in.command(CmdPicturesByNumber, {1, n + 1});
             break;

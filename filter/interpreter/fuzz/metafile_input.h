@@ -17,6 +17,7 @@
 //      goes to the driver as its bounding rectangle)
 //   9  image band budget (0: 32767, else 16n), 10 grey fuzz %
 //   11-15 commands, one a byte, 0 ends: low 3 bits the command, the rest n:
+//      0 an option set again between commands (n-th row of a table),
 //      1 picture n + 1, 2 every picture from the next, 3 pictures n % 4 + 1
 //      and every one after, 4 a picture by name (the n-th name seen, or a
 //      name no file holds), 5 list picture names, 6 rewind, 7 skip a picture

@@ -179,6 +179,34 @@ TEST(Front, RealMetafilesOpenAndGiveTheirFirstPicture)
     }
 }
 
+// Option 13 given again once the metafile is attached (a host between
+// pictures) sizes the next metafile's buffer; the running input keeps the
+// one it has, so a larger size read more than the buffer held.
+TEST(Front, MemoryInputKeepsItsBufferWhenTheSizeChangesOnTheWay)
+{
+    std::string path = std::string(CGM_CORPUS_DIR) + "/ICN-S1000DBIKE-AAA-D000000-0-U8025-00537-A-04-1.CGM";
+    ASSERT_GT(testfiles::readAll(path).size(), 2u * 4096);
+    std::vector<std::string> logs;
+    for (FrontWord later : {0, 65536, 101}) {
+        RecordingDriver driver;
+        driver.addOutputEntries();
+        Front f;
+        ASSERT_EQ(f.open(path, driver), 0);
+        ASSERT_EQ(f.handle->memoryInput.capacity, 4096);
+        if (later)
+            f.option(13, later);
+        EXPECT_EQ(f.command(CmdPicturesByNumber, {1, 0}), 0) << later;
+        EXPECT_EQ(f.handle->memoryInput.capacity, 4096) << later;
+        std::string log;
+        for (const auto& line : driver.log)
+            log += line + "\n";
+        logs.push_back(log);
+    }
+    EXPECT_GT(logs[0].size(), 1000u);
+    EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(logs[2], logs[0]);
+}
+
 // An encoding whose readers do not exist yet reads no header: every way to
 // a picture must end instead of reading the same nothing for ever.
 TEST(Front, FilesWithoutReadersEndEveryPictureSearch)

@@ -67,8 +67,7 @@ TEST(FuzzReplay, CommandsFromThePrefixChooseThePicture)
 TEST(FuzzReplay, EveryRegressionInputEndsWithAKnownResult)
 {
     auto files = testfiles::filesIn(CGM_FUZZ_REGRESSION_DIR, {".bin"});
-    if (files.empty())
-        GTEST_SKIP() << "no fuzz finding kept yet in " << CGM_FUZZ_REGRESSION_DIR;
+    ASSERT_FALSE(files.empty()) << CGM_FUZZ_REGRESSION_DIR;
     for (const auto& path : files) {
         MetafileRun r = run(testfiles::readAll(path));
         EXPECT_TRUE(knownResult(r.status)) << path << ": " << r.status;
