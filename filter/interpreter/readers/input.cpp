@@ -330,10 +330,13 @@ int startMemoryInput()
 {
     OutputState* os = currentOutputState();
     InterpreterContext& c = ctx();
-    os->memoryInput.buffer = static_cast<uint8_t*>(kqr_malloc(size_t(os->memoryInputSize)));
+    // Binary elements are word-aligned in the file and the readers align
+    // within the buffer: an even size starts every refill on a word.
+    const int32_t capacity = os->memoryInputSize & ~1;
+    os->memoryInput.buffer = static_cast<uint8_t*>(kqr_malloc(size_t(capacity)));
     if (!os->memoryInput.buffer)
         return -68;
-    os->memoryInput.capacity = os->memoryInputSize;
+    os->memoryInput.capacity = capacity;
     if (pushInputSource(0) < 0) {
         freeMemoryInput();
         return -68;
