@@ -1,9 +1,13 @@
 #include <windows.h>
 
 #include "import_options.h"
+#include "progress.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     FilterAttach(instance);
+    // On process exit (reserved set) the windows go with the process.
+    if (reason == DLL_PROCESS_DETACH && !reserved)
+        ReleaseHiddenDialog();
     return TRUE;
 }

@@ -1,5 +1,7 @@
 #include "host_callbacks.h"
 
+#include "sdr_decode.h"
+
 CixCallbackSlot g_cixCallbacks[CixCallbackKinds] = {};
 
 int CixSlotOfKind(int32_t kind)
@@ -21,4 +23,25 @@ const CixCallbackSlot* CixRegistered(int32_t kind)
     if (slot < 0 || !g_cixCallbacks[slot].function)
         return nullptr;
     return &g_cixCallbacks[slot];
+}
+
+int32_t CixFire(int32_t kind, void* data, const void* first, const void* second)
+{
+    const CixCallbackSlot* slot = CixRegistered(kind);
+    if (!slot)
+        return 0;
+    const int32_t answer = slot->function(data, first, second, slot->user);
+    // The record's bytes live only during the call, and the interpreter must
+    // go on reading the file, not the record.
+    CixEndSdrDecode();
+    return answer;
+}
+
+extern "C" int32_t WINAPI CIX_RegisterCallback(int32_t kind, CixCallback function, int32_t user)
+{
+    const int slot = CixSlotOfKind(kind);
+    if (slot < 0)
+        return -1;
+    g_cixCallbacks[slot] = {function, function ? user : 0};
+    return 0;
 }

@@ -14,9 +14,11 @@
 #include "front/front.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
+#include "gdi/gdi_text.h"
 #include "host_callbacks.h"
 #include "imp_trace.h"
 #include "import_options.h"
+#include "windows/aci_reader.h"
 #include "palette.h"
 #include "progress.h"
 #include "registry_store.h"
@@ -223,6 +225,8 @@ int32_t EndCGMTrans(TranslationRecord* record)
         GSLdeleteWs(g_workstation, &status);
         g_workstation = nullptr;
     }
+    GSLfreeTextRun();
+    GSLfreeCharWidths();
     FreeGdiObjects();
     record->box[0] = GslState.pictureFrame[0];
     record->box[1] = GslState.pictureFrame[1];
@@ -289,9 +293,9 @@ int32_t DoCGMTrans(TranslationRecord* record)
     if (options.SimulateText) {
         int started = kqr_font_Init(options.ResourceDirectory);
         if (started != 0) {
-            char text[400];
-            std::snprintf(text, sizeof text, "kqr_font_Init(%s): %d", options.ResourceDirectory, started);
-            FilterMessageBox(GetActiveWindow(), text, "CGM IMPORT FILTER -- debug", MB_OK | MB_ICONERROR);
+            // Traced and counted: a debug box would block unattended imports.
+            TraceFormat("kqr_font_Init(%s): %d\n", options.ResourceDirectory, started);
+            CountFilterError(0, started);
         }
     }
 
@@ -378,6 +382,7 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
         ownBlock = g_interfaceVersion >= 3;
     }
     AdoptOptions(opts);
+    ReadAciFile(opts->AciFile);
 
     TraceText("\nEntering ImportGR\n");
     TraceFormat("Parameters to ImportGR are:\nhPrintIC = %d\n", int(reinterpret_cast<intptr_t>(printIC)));

@@ -162,8 +162,29 @@ extern "C" INT_PTR WINAPI ProgressProc(HWND dialog, UINT message, WPARAM wParam,
     return TRUE;
 }
 
+namespace {
+// The hidden dialog of the unattended imports is kept for the later imports
+// of its thread: creating one is most of an import's fixed cost. A window
+// serves only the thread that made it.
+struct KeptHiddenDialog {
+    HWND window;
+    DWORD thread;
+    bool serving;   // inside an import: between imports it keeps quiet
+};
+KeptHiddenDialog g_hidden;
+
+HWND keptHiddenDialog()
+{
+    if (g_hidden.window && g_hidden.thread == GetCurrentThreadId() && IsWindow(g_hidden.window))
+        return g_hidden.window;
+    return nullptr;
+}
+}
+
 INT_PTR CALLBACK HiddenProc(HWND dialog, UINT message, WPARAM, LPARAM)
 {
+    if (!g_hidden.serving)
+        return FALSE;
     TraceText("Entering HiddenProc \n");
     if (message != WM_INITDIALOG)
         return FALSE;
@@ -183,18 +204,41 @@ int32_t RunTranslationDialog()
         return result == -1 ? FilterNoMemory : static_cast<int32_t>(result);
     }
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    HWND hidden = CreateDialogParamA(FilterModule(), MAKEINTRESOURCEA(IDD_HIDDEN), parent, HiddenProc, 0);
+    HWND hidden = keptHiddenDialog();
     if (!hidden) {
-        // Without it the progress step would address no window at all.
-        SetCursor(previous);
-        TraceText("Hidden dialog cannot be created\n");
-        return FilterNoMemory;
+        ReleaseHiddenDialog();
+        g_hidden.serving = true;
+        hidden = CreateDialogParamA(FilterModule(), MAKEINTRESOURCEA(IDD_HIDDEN), parent, HiddenProc, 0);
+        if (!hidden) {
+            // Without it the progress step would address no window at all.
+            g_hidden.serving = false;
+            SetCursor(previous);
+            TraceText("Hidden dialog cannot be created\n");
+            return FilterNoMemory;
+        }
+        g_hidden.window = hidden;
+        g_hidden.thread = GetCurrentThreadId();
     }
+    g_hidden.serving = true;
+    g_progress.window = hidden;
     int32_t result = translationResult(DoCGMTrans(&g_translation));
-    DestroyWindow(hidden);
     g_progress.window = nullptr;
+    g_hidden.serving = false;
     SetCursor(previous);
     return result;
+}
+
+void ReleaseHiddenDialog()
+{
+    if (!g_hidden.window || !IsWindow(g_hidden.window))
+        return;
+    if (g_hidden.thread == GetCurrentThreadId())
+        DestroyWindow(g_hidden.window);
+    else
+        // Another thread's window outlives the library: it must not call
+        // back into unloaded code.
+        SetWindowLongPtrA(g_hidden.window, DWLP_DLGPROC, 0);
+    g_hidden = {};
 }
 
 void MeasureCGMFile()
@@ -223,11 +267,9 @@ int32_t ProgressStep()
         return 0;
     g_progress.lastReported = g_progress.percent;
 
-    if (const CixCallbackSlot* slot = CixRegistered(1)) {
-        int32_t value = g_progress.percent;
-        if (slot->function(&value, nullptr, nullptr, slot->user) != 0)
-            g_progress.pendingCancel = ImportCancelCode;
-    }
+    int32_t value = g_progress.percent;
+    if (CixFire(1, &value, nullptr, nullptr) != 0)
+        g_progress.pendingCancel = ImportCancelCode;
 
     HWND window = g_progress.window;
     if (showsProgress(*CurrentOptions()) && window && IsWindow(window)) {

@@ -34,6 +34,9 @@ void ResetImportProgress();
 // 5355 when the translation stopped on the pending cancel code.
 int32_t RunTranslationDialog();
 
+// Ends the hidden dialog kept between imports; when the library is unloaded.
+void ReleaseHiddenDialog();
+
 extern "C" {
 INT_PTR WINAPI ProgressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR WINAPI DlgErrorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,14 +1,20 @@
-// Imports a large generated metafile through Gravfilt.dll and re-records the
-// result through plain GDI (PlayEnhMetaFile into a new metafile), the floor
-// no import can beat. A benchmark, not a test: run it by hand under Wine.
-//   bench_import <Gravfilt.dll> [megabytes]
+// Imports metafiles through Gravfilt.dll and re-records each result through
+// plain GDI (PlayEnhMetaFile into a new metafile), the floor no import can
+// beat, in the same process. A benchmark, not a test: run it by hand under Wine.
+//   bench_import <Gravfilt.dll> <file or folder>...
+// Each file: best of 3 imports and best of 3 re-recordings; then the totals,
+// the fixed cost (a one-polyline file imported after the first import of the
+// process) and the peak working set.
 #include <windows.h>
+#include <psapi.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cgm_builder.h"
@@ -18,99 +24,187 @@ using GetFilterInfoFn = int32_t(WINAPI*)(int16_t, const char*, HGLOBAL*, uint32_
 using ImportGRFn = int32_t(WINAPI*)(HDC, void*, void*, HGLOBAL);
 using Clock = std::chrono::steady_clock;
 
-std::vector<uint8_t> makeMetafile(size_t megabytes)
-{
-    BinaryCgm m;
-    BinaryCgm::Bytes extent;
-    for (int v : {0, 0, 32000, 32000})
-        BinaryCgm::i16(extent, v);
-    m.beginMetafile("benchmark").version(1).beginPicture("big").element(2, 6, extent).beginPictureBody();
-    BinaryCgm::Bytes polyline, polygon, colour;
-    for (int i = 0; i < 100; ++i) {
-        BinaryCgm::i16(polyline, (i * 37) % 30000);
-        BinaryCgm::i16(polyline, (i * 91) % 30000);
-    }
-    for (int i = 0; i < 50; ++i) {
-        BinaryCgm::i16(polygon, (i * 53) % 30000);
-        BinaryCgm::i16(polygon, (i * 17) % 30000);
-    }
-    for (int k = 0; m.data.size() < (megabytes << 20); ++k) {
-        colour.assign(1, uint8_t(k & 0x3F));
-        m.element(5, 4, colour);     // LINE COLOUR
-        m.element(4, 1, polyline);   // POLYLINE
-        m.element(5, 23, colour);    // FILL COLOUR
-        m.element(4, 7, polygon);    // POLYGON
-    }
-    m.endPicture().endMetafile();
-    return m.data;
-}
+GetFilterInfoFn g_getFilterInfo;
+ImportGRFn g_importGR;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+struct Timing {
+    double import = 1e30, floor = 1e30;
+    unsigned records = 0, bytes = 0;
+};
+
+double peakWorkingSetMb()
+{
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)
+               ? double(memory.PeakWorkingSetSize) / (1 << 20)
+               : 0.0;
+}
+
+// The peak after the process's first import of a real file, before any
+// re-recording adds a second metafile.
+double g_peakAfterFirstImport = -1;
+
+// One import, Display 3 (no window); the metafile handle or null.
+HENHMETAFILE importOnce(const std::string& path, double& took)
+{
+    HGLOBAL options = nullptr;
+    g_getFilterInfo(2, "VUROZEV", &options, 0);
+    if (auto* block = static_cast<uint8_t*>(GlobalLock(options))) {
+        int32_t display = 3;
+        std::memcpy(block + 1762, &display, 4);
+        GlobalUnlock(options);
+    }
+    std::vector<uint8_t> spec(8 + MAX_PATH, 0);
+    std::snprintf(reinterpret_cast<char*>(spec.data()) + 8, MAX_PATH, "%s", path.c_str());
+    uint8_t pict[36] = {};
+    auto start = Clock::now();
+    int32_t result = g_importGR(nullptr, spec.data(), pict, options);
+    took = seconds(start);
+    GlobalFree(options);
+    if (result != 0) {
+        std::fprintf(stderr, "%s: ImportGR %d\n", path.c_str(), int(result));
+        return nullptr;
+    }
+    HENHMETAFILE metafile;
+    std::memcpy(&metafile, pict, sizeof metafile);
+    return metafile;
+}
+
+double rerecord(HENHMETAFILE metafile, ENHMETAHEADER& header)
+{
+    GetEnhMetaFileHeader(metafile, sizeof header, &header);
+    auto start = Clock::now();
+    RECT frame = {header.rclFrame.left, header.rclFrame.top, header.rclFrame.right, header.rclFrame.bottom};
+    HDC recorder = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    RECT bounds = {header.rclBounds.left, header.rclBounds.top, header.rclBounds.right, header.rclBounds.bottom};
+    PlayEnhMetaFile(recorder, metafile, &bounds);
+    DeleteEnhMetaFile(CloseEnhMetaFile(recorder));
+    return seconds(start);
+}
+
+bool measure(const std::string& path, Timing& t)
+{
+    for (int run = 0; run < 3; ++run) {
+        double took = 0;
+        HENHMETAFILE metafile = importOnce(path, took);
+        if (!metafile)
+            return false;
+        if (g_peakAfterFirstImport < 0)
+            g_peakAfterFirstImport = peakWorkingSetMb();
+        ENHMETAHEADER header = {};
+        double floor = rerecord(metafile, header);
+        DeleteEnhMetaFile(metafile);
+        t.import = std::min(t.import, took);
+        t.floor = std::min(t.floor, floor);
+        t.records = unsigned(header.nRecords);
+        t.bytes = unsigned(header.nBytes);
+    }
+    return true;
+}
+
+void addFiles(const std::string& arg, std::vector<std::string>& files)
+{
+    DWORD attributes = GetFileAttributesA(arg.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        files.push_back(arg);
+        return;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((arg + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::string> names;
+    do {
+        std::string name = found.cFileName;
+        std::string lower = name;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && lower.size() > 4 &&
+            lower.compare(lower.size() - 4, 4, ".cgm") == 0)
+            names.push_back(arg + "\\" + name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    files.insert(files.end(), names.begin(), names.end());
+}
+
+std::string onePolylineFile()
+{
+    BinaryCgm m;
+    BinaryCgm::Bytes line;
+    for (int v : {0, 0, 1000, 1000})
+        BinaryCgm::i16(line, v);
+    m.beginMetafile("fixed cost").version(1).beginPicture("one").beginPictureBody();
+    m.element(4, 1, line);
+    m.endPicture().endMetafile();
+    char dir[MAX_PATH], path[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    GetTempFileNameA(dir, "bch", 0, path);
+    FILE* out = std::fopen(path, "wb");
+    if (out) {
+        std::fwrite(m.data.data(), 1, m.data.size(), out);
+        std::fclose(out);
+    }
+    return path;
+}
 }
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_import <Gravfilt.dll> [megabytes]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_import <Gravfilt.dll> <file or folder>...\n");
         return 2;
     }
-    size_t megabytes = argc > 2 ? size_t(std::atoi(argv[2])) : 20;
     HMODULE filter = LoadLibraryA(argv[1]);
-    auto getFilterInfo = filter ? reinterpret_cast<GetFilterInfoFn>(GetProcAddress(filter, "GetFilterInfo")) : nullptr;
-    auto importGR = filter ? reinterpret_cast<ImportGRFn>(GetProcAddress(filter, "ImportGR")) : nullptr;
-    if (!getFilterInfo || !importGR) {
+    g_getFilterInfo = filter ? reinterpret_cast<GetFilterInfoFn>(GetProcAddress(filter, "GetFilterInfo")) : nullptr;
+    g_importGR = filter ? reinterpret_cast<ImportGRFn>(GetProcAddress(filter, "ImportGR")) : nullptr;
+    if (!g_getFilterInfo || !g_importGR) {
         std::fprintf(stderr, "cannot load %s\n", argv[1]);
         return 1;
     }
-    std::vector<uint8_t> data = makeMetafile(megabytes);
-    const char* path = "bench_import.cgm";
-    FILE* out = std::fopen(path, "wb");
-    if (!out || std::fwrite(data.data(), 1, data.size(), out) != data.size())
-        return 1;
-    std::fclose(out);
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; ++i)
+        addFiles(argv[i], files);
 
-    double bestImport = 1e30, bestFloor = 1e30;
-    for (int run = 0; run < 3; ++run) {
-        HGLOBAL options = nullptr;
-        getFilterInfo(2, "VUROZEV", &options, 0);
-        auto* block = static_cast<uint8_t*>(GlobalLock(options));
-        int32_t display = 3;
-        std::memcpy(block + 1762, &display, 4);
-        GlobalUnlock(options);
-        std::vector<uint8_t> spec(8 + MAX_PATH, 0);
-        std::snprintf(reinterpret_cast<char*>(spec.data()) + 8, MAX_PATH, "%s", path);
-        uint8_t pict[24] = {};
-        auto start = Clock::now();
-        int32_t result = importGR(nullptr, spec.data(), pict, options);
-        double importTime = seconds(start);
-        GlobalFree(options);
-        if (result != 0) {
-            std::fprintf(stderr, "ImportGR: %d\n", int(result));
-            return 1;
+    std::string small = onePolylineFile();
+    double first = 0;
+    if (HENHMETAFILE m = importOnce(small, first))
+        DeleteEnhMetaFile(m);
+    Timing fixed;
+    measure(small, fixed);
+    DeleteFileA(small.c_str());
+    g_peakAfterFirstImport = -1;
+    double peakBefore = peakWorkingSetMb();
+
+    double totalImport = 0, totalFloor = 0;
+    unsigned firstBytes = 0;
+    int failed = 0;
+    for (const std::string& file : files) {
+        Timing t;
+        if (!measure(file, t)) {
+            ++failed;
+            continue;
         }
-        HENHMETAFILE metafile;
-        std::memcpy(&metafile, pict, sizeof metafile);
-        ENHMETAHEADER header = {};
-        GetEnhMetaFileHeader(metafile, sizeof header, &header);
-        start = Clock::now();
-        RECT frame = {header.rclFrame.left, header.rclFrame.top, header.rclFrame.right, header.rclFrame.bottom};
-        HDC recorder = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
-        RECT bounds = {header.rclBounds.left, header.rclBounds.top, header.rclBounds.right, header.rclBounds.bottom};
-        PlayEnhMetaFile(recorder, metafile, &bounds);
-        HENHMETAFILE again = CloseEnhMetaFile(recorder);
-        double floorTime = seconds(start);
-        if (run == 0)
-            std::printf("metafile: %u records, %u bytes\n", unsigned(header.nRecords), unsigned(header.nBytes));
-        DeleteEnhMetaFile(again);
-        DeleteEnhMetaFile(metafile);
-        if (importTime < bestImport)
-            bestImport = importTime;
-        if (floorTime < bestFloor)
-            bestFloor = floorTime;
+        totalImport += t.import;
+        totalFloor += t.floor;
+        if (&file == &files.front())
+            firstBytes = t.bytes;
+        std::printf("%-60s %7u records  ImportGR %8.2f ms  floor %8.2f ms  ratio %5.2f\n",
+                    file.substr(file.find_last_of("\\/") + 1).c_str(), t.records, t.import * 1e3, t.floor * 1e3,
+                    t.import / t.floor);
     }
-    std::remove(path);
-    double mb = double(data.size()) / (1 << 20);
-    std::printf("%.1f MB: ImportGR %.3f s, re-recording %.3f s, ratio %.2f\n", mb, bestImport, bestFloor,
-                bestImport / bestFloor);
-    return 0;
+    std::printf("total: %zu files (%d failed)  ImportGR %.1f ms  floor %.1f ms  ratio %.2f\n", files.size(), failed,
+                totalImport * 1e3, totalFloor * 1e3, totalFloor > 0 ? totalImport / totalFloor : 0.0);
+    std::printf("fixed cost: first import %.2f ms, later imports %.2f ms (one polyline; floor %.2f ms)\n", first * 1e3,
+                fixed.import * 1e3, fixed.floor * 1e3);
+    if (!files.empty())
+        std::printf("peak working set: %.1f MB before the files, %.1f MB after the first import of %s "
+                    "(its metafile %.1f MB)\n",
+                    peakBefore, g_peakAfterFirstImport, files.front().c_str(), double(firstBytes) / (1 << 20));
+    return failed ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,11 +20,14 @@ using SetICGMRegFn = int32_t(WINAPI*)(const char*);
 enum OptionOffset : size_t {
     OffImportMode = 0,
     OffOutputFile = 4,
+    OffFontMap = 261,
+    OffAciFile = 1487,
     OffPicture = 1744,
     OffBackgroundMode = 1754,
     OffDisplay = 1762,
     OffBackGroundRed = 1766,
     OffShowErrors = 1816,
+    OffRestrictedTextFit = 1794,
     OffExtentX1 = 2204,
     OffExtentY2 = 2208,
     OffExtentX2 = 2212,
@@ -102,7 +106,17 @@ struct Settings {
     int32_t picture = 1;
     int32_t backgroundMode = -1;   // -1: as the registry gives it
     int16_t showErrors = 0;
+    int32_t restrictedTextFit = -1;   // -1: as the registry gives it
+    std::string fontMap;              // empty: as the registry gives it
+    std::string aciFile;
 };
+
+inline void pokeText(HGLOBAL block, size_t offset, const std::string& text, size_t capacity)
+{
+    auto* p = static_cast<char*>(GlobalLock(block));
+    std::snprintf(p + offset, capacity, "%s", text.c_str());
+    GlobalUnlock(block);
+}
 
 inline void importFile(const std::string& path, Import* out, const Settings& settings = {})
 {
@@ -111,6 +125,11 @@ inline void importFile(const std::string& path, Import* out, const Settings& set
     poke<int32_t>(options, OffDisplay, settings.display);
     poke<int32_t>(options, OffPicture, settings.picture);
     poke<int16_t>(options, OffShowErrors, settings.showErrors);
+    if (!settings.fontMap.empty())
+        pokeText(options, OffFontMap, settings.fontMap, 356);
+    pokeText(options, OffAciFile, settings.aciFile, 257);
+    if (settings.restrictedTextFit >= 0)
+        poke<int32_t>(options, OffRestrictedTextFit, settings.restrictedTextFit);
     if (settings.backgroundMode >= 0)
         poke<int32_t>(options, OffBackgroundMode, settings.backgroundMode);
     std::vector<uint8_t> spec(8 + MAX_PATH, 0);

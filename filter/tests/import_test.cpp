@@ -11,9 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "cgm_builder.h"
-#include "import_host.h"
-#include "test_files.h"
+#include "import_pictures.h"
 
 using namespace importhost;
 
@@ -21,28 +19,6 @@ namespace {
 const auto words = BinaryCgm::words;
 constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t Black = 0x000000;
-
-#define REQUIRE_IMPORT()                                                      \
-    do {                                                                      \
-        ASSERT_NE(filter().module, nullptr) << "cannot load " << dllPath();   \
-        ASSERT_NE(filter().importGR, nullptr);                                \
-    } while (0)
-
-// A picture of 1000 x 1000 VDC with the given body, version 1 defaults.
-std::string picture(const std::string& name, const std::function<void(BinaryCgm&)>& body)
-{
-    BinaryCgm m;
-    BinaryCgm::Bytes extent;
-    for (int v : {0, 0, 1000, 1000})
-        BinaryCgm::i16(extent, v);
-    m.beginMetafile(name).version(1);
-    m.beginPicture(name).element(2, 6, extent).beginPictureBody();
-    body(m);
-    m.endPicture().endMetafile();
-    return windowsPath(testfiles::writeTemp(name + ".cgm", m.data));
-}
-
-BinaryCgm::Bytes colour(int r, int g, int b) { return {uint8_t(r), uint8_t(g), uint8_t(b)}; }
 
 std::string firstComment(const std::vector<Record>& list)
 {
@@ -247,9 +223,7 @@ TEST(Import, EveryRealFileGivesAPictureOfItsExtent)
         int h = std::max(1, int(w * im.height() / im.width()));
         Pixels px = render(im.metafile, w, std::min(h, 3000));
         uint32_t corner = px.at(0, 0);
-        // Text is not drawn yet: gnuplot's text page is white boxes and text.
-        if (path.find("gnuplot-text") == std::string::npos)
-            EXPECT_GT(px.countNot(corner), 50u) << path << ": the picture is blank";
+        EXPECT_GT(px.countNot(corner), 50u) << path << ": the picture is blank";
     }
 }
 
@@ -392,4 +366,92 @@ TEST(Import, ErrorSummaryWhenErrorsWereCountedAndShown)
         EXPECT_FALSE(presser.seen) << "no summary without ShowErrors";
         EXPECT_NE(im.result, 0);
     }
+}
+
+namespace {
+size_t recordCount(const std::string& path)
+{
+    Import im;
+    importFile(path, &im);
+    return im.result == 0 ? records(im.metafile).size() : 0;
+}
+
+BOOL CALLBACK firstDialog(HWND window, LPARAM found)
+{
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::string(name) != "#32770")
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+}
+
+// The window of unattended imports outlives one import: later imports of the
+// thread, imports of other threads and an unloaded library must all work.
+TEST(Import, TheImportWindowServesLaterImportsOtherThreadsAndAnUnload)
+{
+    REQUIRE_IMPORT();
+    const std::string path = picture("kept-window", [](BinaryCgm& m) { m.polyline({0, 0, 10, 10, 20, 0}); });
+    const size_t expected = recordCount(path);
+    ASSERT_GT(expected, 0u);
+    EXPECT_EQ(recordCount(path), expected);
+    size_t onThread = 0;
+    std::thread([&] { onThread = recordCount(path); }).join();
+    EXPECT_EQ(onThread, expected);
+    EXPECT_EQ(recordCount(path), expected) << "after the other thread and its window ended";
+
+    // A second copy of the library, used from a thread that lives on after
+    // the copy is unloaded: messages to that thread's window must not reach
+    // unloaded code.
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string copy = std::string(temp) + "GravfiltUnloadCopy.dll";
+    ASSERT_TRUE(CopyFileA(dllPath().c_str(), copy.c_str(), FALSE));
+    HMODULE module = LoadLibraryA(copy.c_str());
+    ASSERT_NE(module, nullptr);
+    auto getFilterInfo = reinterpret_cast<GetFilterInfoFn>(GetProcAddress(module, "GetFilterInfo"));
+    auto importGR = reinterpret_cast<ImportGRFn>(GetProcAddress(module, "ImportGR"));
+    ASSERT_TRUE(getFilterInfo && importGR);
+    HANDLE imported = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE finish = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<DWORD> threadId{0};
+    int32_t result = -1;
+    std::thread worker([&] {
+        threadId = GetCurrentThreadId();
+        HGLOBAL options = nullptr;
+        getFilterInfo(2, "VUROZEV", &options, 0);
+        poke<int32_t>(options, OffDisplay, 3);
+        std::vector<uint8_t> spec(8 + MAX_PATH, 0);
+        std::snprintf(reinterpret_cast<char*>(spec.data()) + 8, MAX_PATH, "%s", path.c_str());
+        uint8_t pict[24] = {};
+        result = importGR(nullptr, spec.data(), pict, options);
+        HENHMETAFILE metafile;
+        std::memcpy(&metafile, pict, sizeof metafile);
+        if (result == 0)
+            DeleteEnhMetaFile(metafile);
+        GlobalFree(options);
+        SetEvent(imported);
+        // Serve sent messages until told to end.
+        while (MsgWaitForMultipleObjects(1, &finish, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+        }
+    });
+    WaitForSingleObject(imported, INFINITE);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(FreeLibrary(module));
+    ASSERT_EQ(GetModuleHandleA(copy.c_str()), nullptr) << "the copy is unloaded";
+    HWND window = nullptr;
+    EnumThreadWindows(threadId, firstDialog, reinterpret_cast<LPARAM>(&window));
+    ASSERT_NE(window, nullptr) << "the worker's import window lives on";
+    EXPECT_EQ(GetWindowLongPtrA(window, DWLP_DLGPROC), 0) << "no dialog procedure left in unloaded code";
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(window, WM_COMMAND, IDCANCEL, 0, SMTO_BLOCK, 5000, &answer), 0);
+    SetEvent(finish);
+    worker.join();
+    CloseHandle(imported);
+    CloseHandle(finish);
+    DeleteFileA(copy.c_str());
 }

@@ -10,9 +10,12 @@
 #include "records/errors.h"
 #include "mapping/geometry.h"
 #include "records/interpreter_context.h"
+#include "elements/escape_elements.h"
 #include "elements/metafile_descriptor.h"
 #include "records/output_state.h"
 #include "elements/picture_descriptor.h"
+#include "elements/text_elements.h"
+#include "structures/aps_tree.h"
 
 namespace {
 using ProtectionRegionEntry = int (*)(void* user, int32_t index, int* status);
@@ -96,18 +99,14 @@ int readNameChunks(int code, bool setsCodingMode)
 }
 
 // An identifier or type of BEGIN APPLICATION STRUCTURE in one piece; with
-// two-byte coding only every second byte is kept.
+// two-byte coding the low byte of each character is kept.
 int readApsString(char** text, int32_t* length)
 {
     int r = ctx().readers->readString(PictureNameChunk, length, text, -1);
     if (r <= 0)
         return r < 0 ? r : ErrStringMissing;
-    if (ctx().stringCodingMode == 2 && *text) {
-        int32_t half = *length / 2;
-        for (int32_t k = 0; k < half; ++k)
-            (*text)[k] = (*text)[2 * k];
-        *length = half;
-    }
+    if (ctx().stringCodingMode == 2)
+        narrowTwoByteText(*text, length);
     return 0;
 }
 
@@ -130,9 +129,12 @@ void beginApplicationStructure()
     }
     if (r != 0) {
         ctx().elementError = r;
-    } else if (auto call = entry<BeginApsEntry>(Slot_beginAps)) {
-        int status = 0;
-        call(out().driverUser, id ? id : "", idLength, type ? type : "", typeLength, inheritance, &status);
+    } else {
+        if (auto call = entry<BeginApsEntry>(Slot_beginAps)) {
+            int status = 0;
+            call(out().driverUser, id ? id : "", idLength, type ? type : "", typeLength, inheritance, &status);
+        }
+        outApsBegin(id, idLength, type, typeLength, inheritance);
     }
     kqr_free(id);
     kqr_free(type);
@@ -234,6 +236,9 @@ void rsxdlm(int* result)
             int status = 0;
             drawBackground(0, &status);
         }
+        if (auto freeQueuedText = textLayerEntries()->freeQueuedText)
+            freeQueuedText();
+        outApsFreeTree();
         freePatternEntries();
         freePrimContexts();
         freeAttrBlock(&os.bodyStartAttributes);
@@ -279,6 +284,7 @@ void rsxdlm(int* result)
     case EC_ENDAPS:
         if (auto call = entry<ApsBodyEntry>(Slot_endAps))
             call(os.driverUser);
+        outApsEnd();
         break;
     case EC_BEGSEG:
     case EC_ENDSEG:

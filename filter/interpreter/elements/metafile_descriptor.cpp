@@ -18,6 +18,7 @@
 #include "records/growing_read.h"
 #include "records/interpreter_context.h"
 #include "records/output_state.h"
+#include "companion/font_map.h"
 #include "elements/picture_descriptor.h"
 #include "records/trace.h"
 #include "mapping/vdc_mapping.h"
@@ -875,6 +876,7 @@ int miifontlist(int stage, int32_t length, const char* text)
     if (k > 0 && text)
         std::memcpy(name, text, size_t(k));
     name[k] = '\0';
+    MapCgmFontName(name);
     os.fontList[n] = name;
     os.fontListCount = n + 1;
     const intptr_t value = reinterpret_cast<intptr_t>(name);

@@ -9,6 +9,8 @@
 #include "charset_list.h"
 #include "elements/closed_shapes.h"
 #include "pipeline/curves.h"
+#include "text/text_pieces.h"
+#include "front/region_capture.h"
 #include "elements/delimiter_elements.h"
 #include "records/errors.h"
 #include "font_config.h"
@@ -62,6 +64,8 @@ void commandCreate(FrontWord* words, int* status)
     registerShapeReaders();
     registerCellArrayReader();
     installCurveServices();
+    installTextLayer();
+    installRegionCapture();
     os->traceStream = reinterpret_cast<FILE*>(words[0]);
     words[1] = reinterpret_cast<FrontWord>(os);
 }

@@ -6,6 +6,7 @@
 #include "records/console.h"
 #include "elements/control_elements.h"
 #include "elements/delimiter_elements.h"
+#include "elements/escape_elements.h"
 #include "records/driver_table.h"
 #include "records/element_codes.h"
 #include "records/errors.h"
@@ -19,7 +20,8 @@
 #include "loop/state_table.h"
 
 // Classes whose handlers exist; the others are read and passed over.
-ClassHandler classHandlers[ClassHandlerCount] = {rsxdlm, rsxmfd, rsxpcd, rsxctl, rsxgpr, rsxatr};
+ClassHandler classHandlers[ClassHandlerCount] = {rsxdlm, rsxmfd, rsxpcd, rsxctl, rsxgpr,
+                                                 rsxatr, rsxesc, rsxext, nullptr, rsxaps};
 
 void registerClassHandler(int cls, ClassHandler handler)
 {

@@ -396,20 +396,3 @@ void endEmbeddedRead()
         popElementState();
     }
 }
-
-int readSdrMemberHeader(int32_t* type, int32_t* count)
-{
-    InterpreterContext& c = ctx();
-    int32_t t = 0;
-    int32_t n = 0;
-    if (c.readers->readIndexes(&t) != 1 || c.readers->readInts(1, &n) != 1)
-        return 0;
-    if (t < 1 || t > 22 || t == 7 || n < 0)
-        return 0;
-    c.sdrMember.type = t;
-    c.sdrMember.count = n;
-    c.sdrMember.position = 0;
-    *type = t;
-    *count = n;
-    return 1;
-}

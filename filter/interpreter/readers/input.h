@@ -47,4 +47,3 @@ int rewindInput(int* status);
 
 void beginEmbeddedRead(int32_t length, uint8_t* data);
 void endEmbeddedRead();
-int readSdrMemberHeader(int32_t* type, int32_t* count);

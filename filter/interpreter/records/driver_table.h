@@ -150,6 +150,14 @@ using BracketEntry = int (*)(void* user, int first, int phase, int second, int k
 using DelimiterEntry = int (*)(void* user, int code, const char* name, int* status);
 using PollAbortEntry = int (*)(void* user);
 using ReadAbortEntry = int (*)(void* user, int32_t fileSize, int32_t filePosition);
+// ESCAPE, APPLICATION DATA, MESSAGE and APPLICATION STRUCTURE ATTRIBUTE: the
+// bytes are not zero-terminated and belong to the interpreter.
+using EscapeEntry = int (*)(void* user, int32_t identifier, int32_t length, const uint8_t* bytes, int* status);
+using ApplicationDataEntry = int (*)(void* user, int32_t identifier, int32_t length, const uint8_t* bytes,
+                                     int* status);
+using MessageEntry = int (*)(void* user, int32_t action, int32_t length, const uint8_t* bytes, int* status);
+using ApsAttributeEntry = int (*)(void* user, const char* type, int32_t typeLength, const uint8_t* data,
+                                  int32_t dataLength, int* status);
 
 template <class Entry>
 Entry driverEntry(const OutputDriverTable& table, DriverSlot slot)

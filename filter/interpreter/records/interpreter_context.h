@@ -139,10 +139,12 @@ struct BitmapReadState {
     int32_t bitOffset;
 };
 
+// The member of a structured data record being read: its type, the values
+// still unread, and whether its colour list reader was set up.
 struct SdrMember {
     int32_t type;
-    int32_t count;
-    int32_t position;
+    int32_t left;
+    int32_t colourListReady;
 };
 
 struct InterpreterContext {

@@ -11,6 +11,7 @@
 #include "records/driver_table.h"
 #include "pipeline/effective_attributes.h"   // filter/output: the layer state below
 #include "mapping/vdc_mapping.h"
+#include "text/text_pieces.h"       // filter/fonts: the text layer state below
 
 constexpr int MaxInstances = 5;
 
@@ -18,6 +19,7 @@ struct FontConfigEntry;   // font_config.h
 struct FontMapCacheRow;
 struct PatternEntry;      // geometry.h
 struct SavedPrimitiveContext;   // control_elements.h
+struct ApsNode;                 // structures/aps_tree.h
 
 // File-backed memory input of front option 13.
 struct MemoryInput {
@@ -107,6 +109,9 @@ struct OutputState {
     int32_t option32;
     int32_t option33;
     int32_t apsCapture;
+    ApsNode** apsTopNodes;         // structure tree of the picture
+    int32_t apsTopCount;
+    ApsNode* apsCurrent;           // innermost open structure
     int32_t identitySwitch;        // option 34
     uint8_t driverKeepsSegments;   // set at the picture body from the workstation's capability
     int32_t driverStatus;          // the status word the driver entries write
@@ -127,6 +132,8 @@ struct OutputState {
     // Output layer: effective attribute records (the driver attribute
     // cache), clip state last sent, point buffer size (filter/output).
     OutputLayerState outputLayer;
+    // Text layer: queued pieces and their extent (filter/fonts/text).
+    TextLayerState textLayer;
 };
 
 OutputState* currentOutputState();

@@ -12,6 +12,7 @@
 #include "records/output_state.h"
 #include "front/picture_directory.h"
 #include "loop/state_stacks.h"
+#include "structures/aps_tree.h"
 
 namespace {
 OutputState* instanceTable[MaxInstances];
@@ -58,6 +59,8 @@ void freeInstanceOwned(OutputState* os)
     }
     kqr_free(os->patternEntries);
     freePrimContexts();
+    outApsFreeTree();
+    txtFreePieces();
     freeAttrBlock(&os->currentAttributes);
     freeAttrBlock(&os->defaultAttributes);
     freeAttrBlock(&os->bodyStartAttributes);

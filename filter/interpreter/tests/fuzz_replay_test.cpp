@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "metafile_input.h"
+#include "sdr_input.h"
 #include "records/errors.h"
 #include "test_files.h"
 
@@ -69,7 +70,35 @@ TEST(FuzzReplay, EveryRegressionInputEndsWithAKnownResult)
     auto files = testfiles::filesIn(CGM_FUZZ_REGRESSION_DIR, {".bin"});
     ASSERT_FALSE(files.empty()) << CGM_FUZZ_REGRESSION_DIR;
     for (const auto& path : files) {
-        MetafileRun r = run(testfiles::readAll(path));
+        std::vector<uint8_t> input = testfiles::readAll(path);
+        if (testfiles::baseName(path).compare(0, 4, "sdr-") == 0) {
+            runSdrInput(input.data(), input.size(), testfiles::tempPath("fuzz-replay"));
+            continue;
+        }
+        MetafileRun r = run(input);
         EXPECT_TRUE(knownResult(r.status)) << path << ": " << r.status;
+    }
+}
+
+// Members at the precisions the prefix sets; a getter of another type
+// reports on standard output, through the console function.
+TEST(FuzzReplay, RecordMembersAtThePrefixPrecisions)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> input;
+        int members;
+        int messages;
+    } cases[] = {
+        {"16-bit integers", {0, 0, 0, 0, 0, 6, 0, 2, 0, 7, 0xFF, 0xFD}, 1, 0},
+        {"32-bit integers", {3, 0, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 7}, 1, 0},
+        {"string then real", {0, 0, 0, 0, 0, 13, 0, 1, 3, 'a', 'b', 'c', 0, 12, 0, 1, 0, 1, 0, 0}, 2, 0},
+        {"another type's getter", {0, 0, 0, 2, 0, 13, 0, 1, 3, 'a', 'b', 'c'}, 1, 1},
+        {"nested record", {0, 0, 0, 0, 0, 1, 0, 1, 6, 0, 6, 0, 1, 0, 5}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SdrRun r = runSdrInput(c.input.data(), c.input.size(), testfiles::tempPath("fuzz-sdr"));
+        EXPECT_EQ(r.members, c.members) << c.name;
+        EXPECT_EQ(r.messages, c.messages) << c.name;
     }
 }

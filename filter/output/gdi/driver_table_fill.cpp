@@ -2,12 +2,18 @@
 #include <cstring>
 #include <type_traits>
 
+#include "gdi/app_data.h"
 #include "raster/cell_array.h"
 #include "records/colour_tables.h"
+#include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
+#include "gdi/gdi_text.h"
 #include "gdi/gdi_services.h"
 #include "mapping/geometry.h"
 #include "pipeline/primitives.h"
+#include "structures/aps_regions.h"
+#include "text/text_metrics.h"
+#include "text/text_pieces.h"
 
 // The callers' forms of the entries, checked where the table is filled.
 template <class Entry, class F>
@@ -40,6 +46,21 @@ static_assert(sameForm<CircleEntry>(GSLcircle));
 static_assert(sameForm<CellArrayEntry>(GSLcellArray));
 static_assert(sameForm<ProducerDefaultsEntry>(GSLinqProducerDefaults));
 static_assert(sameForm<TypeHookEntry>(GSLproducerMarkerType));
+static_assert(sameForm<EscapeEntry>(GSLescape));
+static_assert(sameForm<ApplicationDataEntry>(GSLapplicationData));
+static_assert(sameForm<TextEntry>(GSLtext));
+static_assert(sameForm<ApsPolylineEntry>(GSLapsPolyline));
+static_assert(sameForm<ApsCircleEntry>(GSLapsCircle));
+static_assert(sameForm<ApsPolygonEntry>(GSLapsPolygon));
+static_assert(sameForm<ApsRectangleEntry>(GSLapsRectangle));
+static_assert(sameForm<ApsEllipseEntry>(GSLapsEllipse));
+static_assert(sameForm<ApsPolygonSetEntry>(GSLapsPolygonSet));
+static_assert(sameForm<RestrictedTextEntry>(GSLrestrictedText));
+static_assert(sameForm<AppendTextEntry>(GSLappendText));
+static_assert(sameForm<InquireTextExtentEntry>(GSLinqTextExtent));
+static_assert(sameForm<InquireFontMetricsEntry>(GSLinqFontMetrics));
+static_assert(sameForm<SelectFontEntry>(GSLselectFont));
+static_assert(sameForm<ResolveFontNameEntry>(GSLresolveFontName));
 
 namespace {
 
@@ -98,8 +119,27 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_readAbort, GSLreadAbort);
     put(Slot_producerDefaults, GSLinqProducerDefaults);
     put(Slot_markerTypeHook, GSLproducerMarkerType);
+    put(Slot_escape, GSLescape);
+    put(Slot_applicationData, GSLapplicationData);
+    put(Slot_text, GSLtext);
+    put(Slot_restrictedText, GSLrestrictedText);
+    put(Slot_appendText, GSLappendText);
+    put(Slot_inquireTextExtent, GSLinqTextExtent);
+    put(Slot_inquireFontMetrics, GSLinqFontMetrics);
+    put(Slot_selectFont, GSLselectFont);
+    put(Slot_resolveFontName, GSLresolveFontName);
+    put(Slot_beginAps, GSLbeginAps);
+    put(Slot_beginApsBody, GSLbeginApsBody);
+    put(Slot_endAps, GSLendAps);
+    put(Slot_apsAttribute, GSLapsAttribute);
+    put(Slot_apsPolylineRegion, GSLapsPolyline);
+    put(Slot_apsCircleRegion, GSLapsCircle);
+    put(Slot_apsPolygonRegion, GSLapsPolygon);
+    put(Slot_apsRectangleRegion, GSLapsRectangle);
+    put(Slot_apsEllipseRegion, GSLapsEllipse);
+    put(Slot_apsPolygonSetRegion, GSLapsPolygonSet);
     // Entries of the text output, structures, host data and tiles are added
-    // here as their parts land (slots 31, 38 to 40, 64, 65, 68, 69, 80, 94,
+    // here as their parts land (slots 31, 38 to 40, 64, 65, 80, 94,
     // 108, 124 to 134); until then the slots stay
     // empty and the interpreter's own fallbacks apply.
     if (table)

@@ -8,19 +8,6 @@
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_services.h"
 
-// Text output: font slots and the run flag.
-GslFontSlot GslFontSlots[GslFontSlotCount] = {};
-int32_t GslRunRestricted = 0;
-
-// Structures: no id stack yet, so no structure is ever open.
-const uint8_t* ApsIdStackTop(int32_t* length)
-{
-    if (length)
-        *length = 0;
-    return nullptr;
-}
-
-void ApsIdStackFree() {}
 
 // Pattern simulation: classification and the colour list are complete; the
 // fills themselves draw nothing yet (the areas keep the black interior).

@@ -7,6 +7,7 @@
 
 #include "records/alloc.h"
 #include "front/front.h"
+#include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_services.h"
 #include "records/output_state.h"
@@ -67,12 +68,10 @@ bool apsBypassesCache()
     OutputState* os = currentOutputState();
     if (!os || !os->apsCapture)
         return false;
-    int32_t length = 0;
-    const uint8_t* id = ApsIdStackTop(&length);
-    if (!id)
-        return false;
-    for (int32_t i = 0; i < length; ++i)
-        if (id[i] != 0)
+    CountedText top{0, nullptr};
+    apsIdTop(&top);
+    for (int32_t i = 0; i < top.length; ++i)
+        if (top.bytes[i] != 0)
             return true;
     return false;
 }

@@ -20,8 +20,9 @@
 // The import's pending result word: 0 while it runs, the cancel code after.
 inline int32_t ImportPendingResult() { return g_progress.pendingCancel; }
 
-// Fires a host callback when one is registered for the kind.
-void FireHostCallback(int32_t kind, void* first, const void* second, const void* third);
+// Fires a host callback when one is registered for the kind; its answer, or
+// 0 when none is registered.
+int32_t FireHostCallback(int32_t kind, void* first, const void* second, const void* third);
 
 struct CountedText {
     int32_t length;
@@ -44,9 +45,7 @@ extern int32_t GslRunRestricted;
 
 // ---- Application structures ----------------------------------------------------
 
-// Id of the innermost open structure (length and bytes), or null.
-const uint8_t* ApsIdStackTop(int32_t* length);
-void ApsIdStackFree();
+// The id stack of the open structures: gdi/aps_entries.h.
 
 // ---- Producer quirks --------------------------------------------------------------
 

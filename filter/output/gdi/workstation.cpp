@@ -6,7 +6,9 @@
 
 #include "records/alloc.h"
 #include "records/errors.h"
+#include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
+#include "gdi/hotspot_records.h"
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_services.h"
 #include "mapping/geometry.h"
@@ -65,6 +67,8 @@ void ResetDriverImportState(int32_t paletteMode)
     forgetCharsets();
     kqr_free(GslState.metafileDescription);
     GslState.metafileDescription = nullptr;
+    // Each import's hotspot records are its own: none stay from the last.
+    hotspotListFree();
 }
 
 // ---- Life cycle ----------------------------------------------------------------------
@@ -135,7 +139,7 @@ int GSLfreeWsTables(GslWorkstation*, int* status)
 int GSLdeleteWs(GslWorkstation* ws, int* status)
 {
     setStatus(status, 0);
-    ApsIdStackFree();
+    apsIdClear();
     if (!ws)
         return 0;
     // The palette re-recording still reads the histogram.
@@ -499,10 +503,7 @@ CountedText CountedOf(const char* text)
     return {int32_t(std::strlen(text)), text};
 }
 
-void FireHostCallback(int32_t kind, void* first, const void* second, const void* third)
+int32_t FireHostCallback(int32_t kind, void* first, const void* second, const void* third)
 {
-    const CixCallbackSlot* slot = CixRegistered(kind);
-    if (!slot)
-        return;
-    slot->function(first, second, third, slot->user);
+    return CixFire(kind, first, second, third);
 }

@@ -8,6 +8,7 @@
 #include "records/alloc.h"
 #include "emf_fixture.h"
 #include "records/errors.h"
+#include "gdi/app_data.h"
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_services.h"
 
@@ -198,9 +199,10 @@ TEST_F(Workstation, ErrorTextsAndCounting)
 
 TEST_F(Workstation, DriverTableSlots)
 {
-    const std::set<int> filled = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  14,  15,  21, 22, 23, 33, 35,
-                                  41, 42, 43, 48, 51, 79, 82, 83, 84, 85, 86, 88, 89, 93, 100, 107, 110, 111, 122,
-                                  123};
+    const std::set<int> filled = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  14,  15,  21,  22,
+                                  23, 33, 35, 38, 39, 40, 41, 42, 43, 48, 51, 68, 69,  79,  80,  82,  83,
+                                  84, 85, 86, 88, 89, 93, 94, 100, 107, 108, 110, 111, 122, 123, 124, 125, 126,
+                                  127, 128, 129, 130, 131, 132, 133, 134};
     for (int16_t rectangles : {0, 1}) {
         CurrentOptions()->Rectangles = rectangles;
         OutputDriverTable* table = nullptr;
@@ -214,6 +216,8 @@ TEST_F(Workstation, DriverTableSlots)
         }
         EXPECT_EQ(table->entry[Slot_polyline], reinterpret_cast<DriverEntry>(GSLpolyline));
         EXPECT_EQ(table->entry[Slot_vdcExtent], reinterpret_cast<DriverEntry>(GSLvdcExtent));
+        EXPECT_EQ(table->entry[Slot_escape], reinterpret_cast<DriverEntry>(GSLescape));
+        EXPECT_EQ(table->entry[Slot_applicationData], reinterpret_cast<DriverEntry>(GSLapplicationData));
     }
 }
 

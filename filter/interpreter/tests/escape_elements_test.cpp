@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cgm_builder.h"
+#include "elements/escape_elements.h"
+#include "front_driver.h"
+#include "records/attribute_block.h"
+#include "records/driver_table.h"
+#include "records/output_state.h"
+#include "recording_driver.h"
+#include "test_files.h"
+
+namespace {
+using Bytes = BinaryCgm::Bytes;
+
+struct Element {
+    int cls;
+    int id;
+    Bytes params;
+    std::vector<size_t> partitions = {};
+};
+
+Bytes text(const std::string& s)
+{
+    Bytes b;
+    BinaryCgm::str(b, s);
+    return b;
+}
+
+// Two partitions, the first of 16000 bytes: elements longer than the
+// 32767 bytes one header can announce.
+std::vector<size_t> split(const Bytes& p) { return {16000, p.size() - 16000}; }
+
+// A string of n bytes 'a'.. in the long form with continuation pieces of
+// at most 32767 bytes.
+Bytes longText(size_t n)
+{
+    Bytes b = {255};
+    size_t at = 0;
+    while (true) {
+        const size_t piece = std::min<size_t>(n - at, 32767);
+        const bool more = at + piece < n;
+        BinaryCgm::i16(b, int((more ? 0x8000 : 0) | piece));
+        for (size_t i = 0; i < piece; ++i)
+            b.push_back(uint8_t('a' + (at + i) % 26));
+        at += piece;
+        if (!more)
+            return b;
+    }
+}
+
+RecordingDriver* recorder;
+std::vector<std::string>* calls;
+
+std::string bytesOf(int32_t length, const uint8_t* bytes)
+{
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes), size_t(length)) : std::string("<null>");
+}
+
+int escapeEntry(void*, int32_t id, int32_t length, const uint8_t* bytes, int* status)
+{
+    *status = 0;
+    calls->push_back("escape " + std::to_string(id) + " " + std::to_string(length) + " " +
+                     (length < 64 ? bytesOf(length, bytes) : std::string()));
+    return 0;
+}
+
+// Application data also report the transparent cell colour in force.
+int applicationEntry(void*, int32_t id, int32_t length, const uint8_t* bytes, int* status)
+{
+    *status = 0;
+    const AttributeBlock* b = currentAttrBlock();
+    const AttributeBlock& block = b ? *b : currentOutputState()->currentAttributes;
+    calls->push_back("appl " + std::to_string(id) + " " + std::to_string(length) + " " +
+                     (length < 64 ? bytesOf(length, bytes) : std::string()) + " transparent " +
+                     std::to_string(block.transparentCellIndicator) + " kind " +
+                     std::to_string(block.transparentCellColour.kind) + " value " +
+                     std::to_string(block.transparentCellColour.component[0].i));
+    return 0;
+}
+
+int messageEntry(void*, int32_t action, int32_t length, const uint8_t* bytes, int* status)
+{
+    *status = 0;
+    calls->push_back("message " + std::to_string(action) + " " + std::to_string(length) +
+                     (length < 64 ? " " + bytesOf(length, bytes) : std::string()));
+    return 0;
+}
+
+int apsAttributeEntry(void*, const char* type, int32_t typeLength, const uint8_t* data, int32_t dataLength,
+                      int* status)
+{
+    *status = 0;
+    calls->push_back("apsattr " + std::string(type, size_t(typeLength)) + " " + std::to_string(dataLength));
+    return 0;
+}
+
+int beginApsEntry(void*, const char* id, int32_t idLength, const char* type, int32_t typeLength, int32_t,
+                  int* status)
+{
+    *status = 0;
+    calls->push_back("beginaps " + std::string(id, size_t(idLength)) + " " + std::string(type, size_t(typeLength)));
+    return 0;
+}
+
+struct Outcome {
+    std::vector<std::string> calls;
+    std::vector<int> errors;
+};
+
+// One picture holding the elements, through the front with the four entries.
+Outcome run(const std::vector<Element>& body, bool twoByteStrings = false)
+{
+    BinaryCgm m;
+    m.beginMetafile(twoByteStrings ? "\x1B%/L" : "test").version(4);
+    m.beginPicture().element(2, 6, BinaryCgm::words({0, 0, 1000, 1000})).beginPictureBody();
+    for (const Element& e : body) {
+        if (e.partitions.empty())
+            m.element(e.cls, e.id, e.params);
+        else if (m.partitioned(e.cls, e.id, e.params, e.partitions).data.size() & 1)
+            m.raw({0});
+    }
+    m.endPicture().endMetafile();
+
+    Outcome out;
+    RecordingDriver d;
+    calls = &out.calls;
+    d.table.entry[Slot_escape] = reinterpret_cast<DriverEntry>(escapeEntry);
+    d.table.entry[Slot_applicationData] = reinterpret_cast<DriverEntry>(applicationEntry);
+    d.table.entry[Slot_message] = reinterpret_cast<DriverEntry>(messageEntry);
+    d.table.entry[Slot_apsAttribute] = reinterpret_cast<DriverEntry>(apsAttributeEntry);
+    d.table.entry[Slot_beginAps] = reinterpret_cast<DriverEntry>(beginApsEntry);
+    {
+        Front f;
+        EXPECT_EQ(f.open(testfiles::writeTemp("escape-elements.cgm", m.data), d), 0);
+        f.command(CmdPicturesByNumber, {1, 0});
+    }
+    out.errors = d.errors;
+    calls = nullptr;
+    return out;
+}
+
+Element escape(int id, const Bytes& data)
+{
+    Bytes p = BinaryCgm::words({id});
+    p.insert(p.end(), data.begin(), data.end());
+    return {6, 1, p};
+}
+
+Element applicationData(int id, const Bytes& data)
+{
+    Bytes p = BinaryCgm::words({id});
+    p.insert(p.end(), data.begin(), data.end());
+    return {7, 2, p};
+}
+
+// An SDR as the binary encoding carries it: a string of the record's bytes.
+Bytes sdr(const Bytes& record) { return text(std::string(record.begin(), record.end())); }
+
+// An attribute belongs to a structure: BEGIN APPLICATION STRUCTURE "s1"
+// of type "grobject" before it, END after.
+std::vector<Element> inStructure(const Element& e, const std::string& id = "s1", const std::string& type = "grobject")
+{
+    Bytes begin = text(id) + text(type) + BinaryCgm::words({0});
+    return {{0, 21, begin}, e, {0, 22, {}}, {0, 23, {}}};
+}
+
+const Element probe = applicationData(1, text("x"));
+
+bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+TEST(EscapeElements, TransparentCellEscapeReachesTheDriverAndSetsTheColour)
+{
+    // {enumerated 1: on, colour index 5}
+    const Bytes record = BinaryCgm::words({5, 1, 1, 2, 1}) + BinaryCgm::octets({5});
+    Outcome r = run({probe, escape(22, sdr(record)), probe});
+    ASSERT_EQ(r.calls.size(), 3u);
+    EXPECT_EQ(r.calls[0], "appl 1 1 x transparent 0 kind 0 value 0");
+    EXPECT_EQ(r.calls[1], "escape 22 11 " + std::string(record.begin(), record.end()));
+    EXPECT_EQ(r.calls[2], "appl 1 1 x transparent 1 kind 0 value 5");
+}
+
+TEST(EscapeElements, MalformedTransparentCellRecordsChangeNothing)
+{
+    const std::vector<Bytes> records = {
+        BinaryCgm::words({5, 1, 2, 2, 1}) + BinaryCgm::octets({5}),   // indicator 2
+        BinaryCgm::words({5, 2, 1, 1, 2, 1}) + BinaryCgm::octets({5}), // two indicators
+        BinaryCgm::words({6, 1, 1, 2, 1}) + BinaryCgm::octets({5}),   // not enumerated
+        BinaryCgm::words({5, 1, 1, 6, 1, 5}),                         // colour as integer
+        BinaryCgm::words({5, 1, 1}),                                  // no colour
+    };
+    for (const Bytes& record : records) {
+        Outcome r = run({escape(22, sdr(record)), probe});
+        ASSERT_EQ(r.calls.size(), 2u);
+        EXPECT_EQ(r.calls[1], "appl 1 1 x transparent 0 kind 0 value 0") << r.calls[0];
+    }
+}
+
+TEST(EscapeElements, EscapeWithoutDataIsDeliveredEmpty)
+{
+    Outcome r = run({escape(7, {})});
+    ASSERT_EQ(r.calls.size(), 1u);
+    EXPECT_EQ(r.calls[0], "escape 7 0 <null>");
+    EXPECT_TRUE(contains(r.errors, -12));
+}
+
+TEST(EscapeElements, MessageInThreeChunksIsOneCall)
+{
+    Bytes p = BinaryCgm::words({1});
+    const Bytes t = longText(32773);
+    p.insert(p.end(), t.begin(), t.end());
+    Outcome r = run({{7, 1, p, split(p)}});
+    ASSERT_EQ(r.calls.size(), 1u);
+    EXPECT_EQ(r.calls[0], "message 1 32773");
+}
+
+TEST(EscapeElements, MessageWithoutTextIsStillDelivered)
+{
+    Outcome r = run({{7, 1, BinaryCgm::words({0})}});
+    ASSERT_EQ(r.calls.size(), 1u);
+    EXPECT_EQ(r.calls[0], "message 0 0 <null>");
+    EXPECT_TRUE(contains(r.errors, -49));
+}
+
+TEST(EscapeElements, ApplicationDataFailingInItsSecondChunkMakesNoCall)
+{
+    // A 40000-byte text whose element ends 100 bytes into the second piece.
+    Bytes p = BinaryCgm::words({3});
+    Bytes t = longText(40000);
+    t.resize(2 + 1 + 32767 + 2 + 100);
+    p.insert(p.end(), t.begin(), t.end());
+    Outcome r = run({{7, 2, p, split(p)}, probe});
+    ASSERT_EQ(r.calls.size(), 1u);
+    EXPECT_EQ(r.calls[0].substr(0, 7), "appl 1 ");
+}
+
+// Two-byte texts are big-endian, as in CHARACTER SET LIST: the structure's
+// id and type and the attribute's type keep the low byte of each character.
+TEST(EscapeElements, TwoByteStructureTextsAreNarrowedBigEndian)
+{
+    Bytes p;
+    BinaryCgm::str(p, std::string("\0r\0e\0g\0i\0o\0n", 12));
+    const Bytes data = sdr(BinaryCgm::words({11, 1, 2}));
+    p.insert(p.end(), data.begin(), data.end());
+    Outcome r = run(inStructure({9, 1, p}, std::string("\0s\0" "1", 4), std::string("\0g\0r\0o\0b\0j\0e\0c\0t", 16)),
+                    true);
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[0], "beginaps s1 grobject");
+    EXPECT_EQ(r.calls[1], "apsattr region 6");
+}
+
+TEST(EscapeElements, LongApsAttributeDataArriveWhole)
+{
+    Bytes p = text("region");
+    const Bytes data = longText(40000);
+    p.insert(p.end(), data.begin(), data.end());
+    Outcome r = run(inStructure({9, 1, p, split(p)}));
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"beginaps s1 grobject", "apsattr region 40000"}));
+}
+
+TEST(EscapeElements, ApsAttributeWithoutDataMakesNoCall)
+{
+    Outcome r = run(inStructure({9, 1, text("region")}));
+    EXPECT_EQ(r.calls, std::vector<std::string>{"beginaps s1 grobject"});
+    EXPECT_TRUE(contains(r.errors, -49));
+}
+}  // namespace
