@@ -180,6 +180,22 @@ foreach(plot lines filled text colourmap multipage)
     DEPENDS "${in}/${plot}.gp")
 endforeach()
 
+# Raster tiles (not CGM): JPEG by cjpeg, T.6 by libtiff's Group 4 encoder,
+# PNG by the script's own zlib writer, beside the source images, in raster/.
+find_program(CGM_CJPEG  cjpeg  REQUIRED)
+find_program(CGM_TIFFCP tiffcp REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(raster_script "${PROJECT_SOURCE_DIR}/filter/output/tests/raster_fixtures.py")
+add_custom_command(
+  OUTPUT "${g}/raster/stamp"
+  COMMAND "${Python3_EXECUTABLE}" "${raster_script}" "${g}/raster" "${CGM_CJPEG}" "${CGM_TIFFCP}"
+  COMMAND "${CMAKE_COMMAND}" -E touch "${g}/raster/stamp"
+  DEPENDS "${raster_script}"
+  COMMENT "Generating raster tile fixtures"
+  VERBATIM)
+list(APPEND cgm_fixture_outputs "${g}/raster/stamp")
+unset(raster_script)
+
 add_custom_target(generated_fixtures DEPENDS ${cgm_fixture_outputs})
 unset(g)
 unset(in)

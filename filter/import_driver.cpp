@@ -9,11 +9,13 @@
 #include <string>
 
 #include "dialog_util.h"
+#include "files/font_messages.h"
 #include "filter_exports.h"
-#include "font_manager.h"
+#include "manager/font_manager.h"
 #include "front/front.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
+#include "gdi/gdi_services.h"
 #include "gdi/gdi_text.h"
 #include "host_callbacks.h"
 #include "imp_trace.h"
@@ -23,6 +25,7 @@
 #include "progress.h"
 #include "registry_store.h"
 #include "translation.h"
+#include "truetype/truetype_glyphs.h"
 
 namespace {
 constexpr int32_t NoSuchPictureStatus = -108;
@@ -152,6 +155,33 @@ void PlaceableFileName(const char* pattern, const char* cgmPath, const char* res
 }
 
 namespace {
+// Diagnostics of the font library go to the trace: an import never waits
+// for a user.
+void traceFontMessage(const char* caption, const char* text) { TraceFormat("%s: %s\n", caption, text); }
+
+bool optionIsNot(const char* name, const char* defaultText, const char* value)
+{
+    char text[64];
+    return ReadOptionValue(name, defaultText, text, sizeof text) == 0 && std::strcmp(text, value) != 0;
+}
+
+// The compound-file font library for SimulateText, with its registry switches.
+void startFontLibrary(const ImportOptions& options)
+{
+    setFontMessageOutput(traceFontMessage);
+    kqrSetGlyphSink(olfFillSavedPolyline);
+    kqrSetTrueTypePath(trueTypePath());
+    int started = kqr_font_Init(options.ResourceDirectory);
+    if (started != 0) {
+        // Traced and counted: a debug box would block unattended imports.
+        TraceFormat("kqr_font_Init(%s): %d\n", options.ResourceDirectory, started);
+        CountFilterError(0, started);
+    }
+    kqr_set_TrueTypeMode(optionIsNot("TextSimMode", "Normal", "Normal") ? 1 : 0);
+    FontEdgesSwitch = optionIsNot("FontEdges", "Off", "Off") ? 1 : 0;
+    kqr_set_FontHinting(optionIsNot("FontHinting", "Off", "Off") ? 1 : 0);
+}
+
 // Writes the placeable header and the metafile bytes; 0 or 5311, and the
 // file's size through *written.
 int32_t writePlaceableFile(HENHMETAFILE metafile, const ImportOptions& options, uint32_t* written)
@@ -290,14 +320,8 @@ int32_t DoCGMTrans(TranslationRecord* record)
         return FilterSetupError;
     }
 
-    if (options.SimulateText) {
-        int started = kqr_font_Init(options.ResourceDirectory);
-        if (started != 0) {
-            // Traced and counted: a debug box would block unattended imports.
-            TraceFormat("kqr_font_Init(%s): %d\n", options.ResourceDirectory, started);
-            CountFilterError(0, started);
-        }
-    }
+    if (options.SimulateText)
+        startFontLibrary(options);
 
     int encoding = 0;
     FILE* stream = nullptr;
@@ -438,6 +462,7 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
     g_translation.unitsPerInch = 0;
 
     auto discard = [&](int32_t result) {
+        ForgetRerecordWorkstation();
         HENHMETAFILE unwanted = CloseEnhMetaFile(dc);
         if (unwanted)
             DeleteEnhMetaFile(unwanted);
@@ -454,6 +479,9 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
         return discard(result);
 
     RestoreDC(dc, saved);
+    // A palette display gets the picture again behind its own palette.
+    if (palette && !opts->MapColors)
+        dc = RerecordWithPalette(dc);
     HENHMETAFILE metafile = CloseEnhMetaFile(dc);
     DeleteStandardPalettes();
     if (!metafile)

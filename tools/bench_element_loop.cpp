@@ -1,6 +1,6 @@
-// Walks a large generated binary metafile through the element loop and
-// reports the throughput. A benchmark, not a test: run it by hand.
-//   bench_element_loop [megabytes]
+// Walks a large generated metafile through the element loop and reports
+// the throughput. A benchmark, not a test: run it by hand.
+//   bench_element_loop [megabytes] [binary|clear]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +43,28 @@ std::vector<uint8_t> makeMetafile(size_t megabytes)
     return m.data;
 }
 
+// The same drawing in the clear-text encoding.
+std::vector<uint8_t> makeClearText(size_t megabytes)
+{
+    std::string polyline = "LINE";
+    for (int i = 0; i < 100; ++i)
+        polyline += " (" + std::to_string((i * 37) % 30000) + ", " + std::to_string((i * 91) % 30000) + ")";
+    polyline += ";\n";
+    std::string polygon = "POLYGON";
+    for (int i = 0; i < 50; ++i)
+        polygon += " " + std::to_string((i * 53) % 30000) + "," + std::to_string((i * 17) % 30000);
+    polygon += ";\n";
+    const std::string text = "TEXT (100, 200) final 'Benchmark text of a technical drawing';\n";
+    std::string m = "BEGMF 'benchmark';\nMFVERSION 1;\nBEGPIC 'big';\nBEGPICBODY;\n";
+    const size_t target = megabytes << 20;
+    for (int k = 0; m.size() < target; ++k) {
+        const std::string colour = std::to_string(k & 0xFF);
+        m += "LINECOLR " + colour + ";\n" + polyline + "FILLCOLR " + colour + ";\n" + polygon + text;
+    }
+    m += "ENDPIC;\nENDMF;\n";
+    return std::vector<uint8_t>(m.begin(), m.end());
+}
+
 double walk(const std::string& path)
 {
     auto start = std::chrono::steady_clock::now();
@@ -81,7 +103,8 @@ double walk(const std::string& path)
 int main(int argc, char** argv)
 {
     size_t megabytes = argc > 1 ? size_t(std::atoi(argv[1])) : 50;
-    std::vector<uint8_t> data = makeMetafile(megabytes);
+    const bool clear = argc > 2 && std::string(argv[2]) == "clear";
+    std::vector<uint8_t> data = clear ? makeClearText(megabytes) : makeMetafile(megabytes);
     std::string path = "bench_element_loop.cgm";
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out || std::fwrite(data.data(), 1, data.size(), out) != data.size()) {
@@ -97,6 +120,6 @@ int main(int argc, char** argv)
     }
     std::remove(path.c_str());
     double mb = double(data.size()) / (1 << 20);
-    std::printf("%.1f MB walked in %.3f s: %.0f MB/s\n", mb, best, mb / best);
+    std::printf("%s: %.1f MB walked in %.3f s: %.0f MB/s\n", clear ? "clear text" : "binary", mb, best, mb / best);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Imports one CGM file through Gravfilt.dll and writes the metafile, played
 // into a bitmap, as a PNG: for looking at what the filter makes.
-//   cgm2png <Gravfilt.dll> <file.cgm> <out.png> [width]
+//   cgm2png <Gravfilt.dll> <file.cgm> <out.png> [width] [font directory]
+// A font directory turns SimulateText on with that ResourceDirectory.
 #include <windows.h>
 
 #include <png.h>
@@ -73,7 +74,7 @@ const char* resultText(int32_t result)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: cgm2png <Gravfilt.dll> <file.cgm> <out.png> [width]\n");
+        std::fprintf(stderr, "usage: cgm2png <Gravfilt.dll> <file.cgm> <out.png> [width] [font directory]\n");
         return 2;
     }
     int width = argc > 4 ? std::atoi(argv[4]) : 800;
@@ -89,6 +90,11 @@ int main(int argc, char** argv)
     if (auto* block = static_cast<uint8_t*>(GlobalLock(options))) {
         int32_t display = 3;  // no window
         std::memcpy(block + 1762, &display, 4);
+        if (argc > 5) {
+            const int16_t simulate = 1;
+            std::memcpy(block + 1778, &simulate, 2);        // SimulateText
+            std::snprintf(reinterpret_cast<char*>(block + 617), 356, "%s", argv[5]);   // ResourceDirectory
+        }
         GlobalUnlock(options);
     }
     std::vector<uint8_t> spec(8 + MAX_PATH, 0);

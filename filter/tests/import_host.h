@@ -24,10 +24,12 @@ enum OptionOffset : size_t {
     OffAciFile = 1487,
     OffPicture = 1744,
     OffBackgroundMode = 1754,
+    OffPatternMode = 1758,
     OffDisplay = 1762,
     OffBackGroundRed = 1766,
     OffShowErrors = 1816,
     OffRestrictedTextFit = 1794,
+    OffOverrideCGMCharSet = 1792,
     OffExtentX1 = 2204,
     OffExtentY2 = 2208,
     OffExtentX2 = 2212,
@@ -106,9 +108,11 @@ struct Settings {
     int32_t picture = 1;
     int32_t backgroundMode = -1;   // -1: as the registry gives it
     int16_t showErrors = 0;
+    int32_t patternMode = -1;      // -1: as the registry gives it
     int32_t restrictedTextFit = -1;   // -1: as the registry gives it
     std::string fontMap;              // empty: as the registry gives it
     std::string aciFile;
+    int16_t overrideCharSet = -1;     // -1: as the registry gives it
 };
 
 inline void pokeText(HGLOBAL block, size_t offset, const std::string& text, size_t capacity)
@@ -128,10 +132,14 @@ inline void importFile(const std::string& path, Import* out, const Settings& set
     if (!settings.fontMap.empty())
         pokeText(options, OffFontMap, settings.fontMap, 356);
     pokeText(options, OffAciFile, settings.aciFile, 257);
+    if (settings.overrideCharSet >= 0)
+        poke<int16_t>(options, OffOverrideCGMCharSet, settings.overrideCharSet);
     if (settings.restrictedTextFit >= 0)
         poke<int32_t>(options, OffRestrictedTextFit, settings.restrictedTextFit);
     if (settings.backgroundMode >= 0)
         poke<int32_t>(options, OffBackgroundMode, settings.backgroundMode);
+    if (settings.patternMode >= 0)
+        poke<int32_t>(options, OffPatternMode, settings.patternMode);
     std::vector<uint8_t> spec(8 + MAX_PATH, 0);
     std::snprintf(reinterpret_cast<char*>(spec.data()) + 8, MAX_PATH, "%s", path.c_str());
     uint8_t pict[24] = {};

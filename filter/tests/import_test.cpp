@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "clear_text_writer.h"
 #include "import_pictures.h"
 
 using namespace importhost;
@@ -203,8 +204,7 @@ TEST(Import, EveryRealFileGivesAPictureOfItsExtent)
     REQUIRE_IMPORT();
     std::vector<std::string> files = testfiles::corpusFiles();
     for (const auto& path : testfiles::generatedFiles())
-        if (path.find("clear") == std::string::npos)
-            files.push_back(path);
+        files.push_back(path);
     ASSERT_FALSE(files.empty());
     for (const auto& path : files) {
         Import im;
@@ -225,6 +225,126 @@ TEST(Import, EveryRealFileGivesAPictureOfItsExtent)
         uint32_t corner = px.at(0, 0);
         EXPECT_GT(px.countNot(corner), 50u) << path << ": the picture is blank";
     }
+}
+
+// Two imports give the same records: the same primitives at the same device
+// coordinates, the same objects, the same comments, except the header's own
+// description of the file.
+void expectSameDrawing(const std::string& clearPath, const std::string& binaryPath)
+{
+    Import clear, binary;
+    importFile(windowsPath(clearPath), &clear);
+    importFile(windowsPath(binaryPath), &binary);
+    ASSERT_EQ(clear.result, 0) << clearPath;
+    ASSERT_EQ(binary.result, 0) << binaryPath;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(clear.box[k], binary.box[k]) << clearPath;
+    auto a = records(clear.metafile);
+    auto b = records(binary.metafile);
+    ASSERT_GT(countOf(a, {EMR_POLYLINE, EMR_POLYLINE16, EMR_POLYGON, EMR_POLYGON16, EMR_POLYPOLYLINE,
+                          EMR_POLYPOLYLINE16, EMR_POLYPOLYGON, EMR_POLYPOLYGON16}),
+              0u)
+        << clearPath;
+    ASSERT_EQ(a.size(), b.size()) << clearPath;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].type, b[i].type) << clearPath << " record " << i;
+        if (a[i].type == EMR_HEADER)
+            continue;
+        ASSERT_EQ(a[i].data.size(), b[i].data.size()) << clearPath << " record " << i << " type " << a[i].type;
+        // A font record holds the object index and the LOGFONTW; the names
+        // and design vector after it are not set by the filter.
+        const size_t compared =
+            a[i].type == EMR_EXTCREATEFONTINDIRECTW ? std::min(a[i].data.size(), 4 + sizeof(LOGFONTW)) : a[i].data.size();
+        for (size_t k = 0; k < compared; ++k)
+            ASSERT_EQ(int(a[i].data[k]), int(b[i].data[k]))
+                << clearPath << " record " << i << " type " << a[i].type << " byte " << k;
+    }
+}
+
+TEST(Import, ClearTextFilesDrawLikeTheirBinaryTwins)
+{
+    REQUIRE_IMPORT();
+    int compared = 0;
+    for (const auto& clearPath : testfiles::generatedFiles()) {
+        const size_t at = clearPath.rfind("-clear.cgm");
+        if (at == std::string::npos)
+            continue;
+        std::string binaryPath = clearPath;
+        binaryPath.replace(at, 10, "-binary.cgm");
+        expectSameDrawing(clearPath, binaryPath);
+        if (testing::Test::HasFatalFailure())
+            return;
+        ++compared;
+    }
+    EXPECT_GE(compared, 8);
+}
+
+// The corpus files the clear-text writer converts draw as their originals.
+TEST(Import, CorpusFilesWrittenAsClearTextDrawLikeTheOriginals)
+{
+    REQUIRE_IMPORT();
+    const auto files = testfiles::corpusFiles();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus at " << CGM_CORPUS_DIR;
+    int compared = 0;
+    for (const auto& path : files) {
+        const std::vector<uint8_t> binary = testfiles::readAll(path);
+        std::string unsupported;
+        const std::string text = binaryToClearText(binary, &unsupported);
+        if (text.empty())
+            continue;
+        expectSameDrawing(testfiles::writeTemp("corpus-clear.cgm", text), path);
+        if (testing::Test::HasFatalFailure())
+            return;
+        ++compared;
+    }
+    EXPECT_GE(compared, 20);
+}
+
+// A segment drawn where it is defined and twice more by COPY SEGMENT: three
+// polylines, each moved by its copy's translation.
+TEST(Import, SegmentCopiesAreDrawn)
+{
+    REQUIRE_IMPORT();
+    const std::string text = "BEGMF 'segments'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 0 1000 1000; BEGPICBODY;\n"
+                             "BEGSEG 1; LINEWIDTH 5; LINE (100,100) (300,100); ENDSEG;\n"
+                             "COPYSEG 1 1 0 0 1 0 400 no; COPYSEG 1 1 0 0 1 500 0 no;\nENDPIC; ENDMF;\n";
+    Import im;
+    importFile(windowsPath(testfiles::writeTemp("segments-clear.cgm", text)), &im);
+    ASSERT_EQ(im.result, 0);
+    ASSERT_NE(im.metafile, nullptr);
+    std::vector<std::vector<POINTL>> lines;
+    for (const Record& r : records(im.metafile)) {
+        if (r.type != EMR_POLYLINE16 && r.type != EMR_POLYLINE)
+            continue;
+        uint32_t count = 0;
+        std::memcpy(&count, r.data.data() + 16, 4);
+        std::vector<POINTL> points;
+        for (uint32_t k = 0; k < count; ++k) {
+            POINTL p{};
+            if (r.type == EMR_POLYLINE16) {
+                int16_t xy[2];
+                std::memcpy(xy, r.data.data() + 20 + 4 * k, 4);
+                p = {xy[0], xy[1]};
+            } else {
+                std::memcpy(&p, r.data.data() + 20 + 8 * k, 8);
+            }
+            points.push_back(p);
+        }
+        lines.push_back(points);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& line : lines)
+        ASSERT_EQ(line.size(), 2u);
+    // The copies keep the length and move by 400 up and 500 right.
+    const long length = lines[0][1].x - lines[0][0].x;
+    EXPECT_GT(length, 0);
+    // Within the rounding to device units.
+    EXPECT_NEAR(double(lines[1][1].x - lines[1][0].x), double(length), 1.0);
+    EXPECT_NEAR(double(lines[2][1].x - lines[2][0].x), double(length), 1.0);
+    EXPECT_NEAR(double(lines[1][0].x), double(lines[0][0].x), 1.0);
+    EXPECT_NEAR(double(lines[2][0].x - lines[0][0].x), 2.5 * length, 2.0);
+    EXPECT_NEAR(double(std::labs(lines[1][0].y - lines[0][0].y)), 2.0 * length, 2.0);
 }
 
 TEST(Import, BadInputGivesResultCodes)

@@ -190,6 +190,9 @@ TEST(Text, PathsOtherThanRightAreDrawnCharacterByCharacter)
         const LONG dy = r.outs[1].y - r.outs[0].y;
         EXPECT_EQ((dx > 0) - (dx < 0), c.dx) << c.path << ": " << dx;
         EXPECT_EQ((dy > 0) - (dy < 0), c.dy) << c.path << ": " << dy;
+        // Upright characters: no turn (a full turn is none).
+        ASSERT_FALSE(r.fonts.empty()) << c.path;
+        EXPECT_EQ(r.fonts.back().escapement % 3600, 0) << c.path;
     }
 }
 
@@ -299,4 +302,153 @@ TEST(Text, CompanionFileMapsAFontNameAndABadFileChangesNothing)
         EXPECT_EQ(r.fonts.back().face, c.face) << c.aci;
     }
     CoUninitialize();
+}
+
+TEST(Text, ShippedFontMapGivesEachFamilyItsFace)
+{
+    REQUIRE_IMPORT();
+    struct Case {
+        const char* fontList;
+        const wchar_t* face;
+        LONG weight;
+        BYTE italic;
+    } cases[] = {
+        {"Helvetica", L"Arial", 400, 0},           {"Helvetica-BoldOblique", L"Arial", 700, 1},
+        {"Times-Roman", L"Times New Roman", 400, 0}, {"TIMES-BOLD", L"Times New Roman", 700, 0},
+        {"Courier", L"Courier New", 400, 0},       {"Symbol", L"Symbol", 400, 0},
+        {"Hershey Simplex", L"Arial", 400, 0},
+    };
+    for (const Case& c : cases) {
+        BinaryCgm m;
+        BinaryCgm::Bytes names;
+        BinaryCgm::str(names, c.fontList);
+        m.beginMetafile("shipped").version(1).element(1, 13, names);
+        m.beginPicture("p").element(2, 6, words({0, 0, 1000, 1000})).beginPictureBody();
+        m.element(5, 15, words({50}));
+        m.element(4, 4, text(100, 500, 1, "Label"));
+        m.endPicture().endMetafile();
+        Settings s;
+        s.fontMap = windowsPath(SHIPPED_FONT_MAP);
+        Import im;
+        importFile(windowsPath(testfiles::writeTemp("text-shipped.cgm", m.data)), &im, s);
+        ASSERT_EQ(im.result, 0) << c.fontList;
+        bool found = false;
+        for (const Record& rec : records(im.metafile)) {
+            if (rec.type != EMR_EXTCREATEFONTINDIRECTW)
+                continue;
+            const auto* face = reinterpret_cast<const wchar_t*>(rec.data.data() + 32);
+            EXPECT_EQ(std::wstring(face, wcsnlen(face, LF_FACESIZE)), c.face) << c.fontList;
+            EXPECT_EQ(at<LONG>(rec.data, 20), c.weight) << c.fontList;
+            EXPECT_EQ(rec.data[24], c.italic) << c.fontList;
+            found = true;
+        }
+        EXPECT_TRUE(found) << c.fontList;
+    }
+}
+
+TEST(Text, CharacterSetsGiveTheirCharacters)
+{
+    REQUIRE_IMPORT();
+    struct Case {
+        const char* name;
+        int type;                  // CHARACTER SET LIST entry, -1 none
+        std::string designation;
+        std::string bytes;
+        int16_t overrideCharSet;
+        wchar_t expected;
+    } cases[] = {
+        {"default", -1, "", "\xE9", 0, L'\xE9'},                  // ISO Latin 1 by default
+        {"ansi", 4, "+-:", "\xE9", 0, L'\xE9'},
+        {"oem", 4, ")-:", "\x82", 0, L'\xE9'},                    // code page 437/850 e acute
+        {"latin1", 0, "B", "\xE9", 0, L'\xE9'},
+        {"utf8", 4, "%/I", "\xC3\xA9", 0, L'\xE9'},
+        {"oem-overridden", 4, ")-:", "\x82", 1, L'\x82'},         // the default set instead
+    };
+    for (const Case& c : cases) {
+        BinaryCgm m;
+        m.beginMetafile(c.name).version(1);
+        if (c.type >= 0) {
+            BinaryCgm::Bytes list = words({c.type});
+            BinaryCgm::str(list, c.designation);
+            m.element(1, 14, list);
+        }
+        m.beginPicture("p").element(2, 6, words({0, 0, 1000, 1000})).beginPictureBody();
+        m.element(5, 15, words({50}));
+        m.element(4, 4, text(100, 500, 1, c.bytes));
+        m.endPicture().endMetafile();
+        Settings s;
+        s.overrideCharSet = c.overrideCharSet;
+        Import im;
+        importFile(windowsPath(testfiles::writeTemp(std::string("text-cset-") + c.name + ".cgm", m.data)), &im, s);
+        ASSERT_EQ(im.result, 0) << c.name;
+        const TextRecords r = textRecords(im.metafile);
+        ASSERT_EQ(r.outs.size(), 1u) << c.name;
+        EXPECT_EQ(r.outs[0].text, std::wstring(1, c.expected)) << c.name << ": " << int(r.outs[0].text[0]);
+    }
+}
+
+TEST(Text, SpacingAndExpansionWidenTheText)
+{
+    REQUIRE_IMPORT();
+    auto inkWidth = [](const std::string& name, const std::function<void(BinaryCgm&)>& attributes) {
+        Import im;
+        importFile(picture(name, [&](BinaryCgm& m) {
+                       m.element(5, 15, words({60}));
+                       attributes(m);
+                       m.element(4, 4, text(50, 500, 1, "HHHH"));
+                   }),
+                   &im);
+        EXPECT_EQ(im.result, 0) << name;
+        Pixels px = render(im.metafile, 400, 400);
+        int minX = 400, maxX = -1;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (px.at(x, y) != White) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+        return maxX - minX;
+    };
+    const int plain = inkWidth("text-plain-width", [](BinaryCgm&) {});
+    const int spaced = inkWidth("text-spaced", [](BinaryCgm& m) { m.element(5, 13, fixedReal(0.5)); });
+    const int expanded = inkWidth("text-expanded", [](BinaryCgm& m) { m.element(5, 12, fixedReal(2.0)); });
+    ASSERT_GT(plain, 0);
+    // Three gaps of half the height (60 VDC = 24 pixels) each.
+    EXPECT_NEAR(spaced - plain, 3 * 12, 6);
+    EXPECT_NEAR(double(expanded) / plain, 2.0, 0.25);
+}
+
+TEST(Text, ContinuousAlignmentPlacesTheTextAsItsFraction)
+{
+    REQUIRE_IMPORT();
+    auto ink = [](const std::string& name, int h, double ch, int v, double cv, size_t* outs) {
+        Import im;
+        importFile(picture(name, [&](BinaryCgm& m) {
+                       m.element(5, 15, words({60}));
+                       m.element(5, 18, words({h, v}) + fixedReal(ch) + fixedReal(cv));
+                       m.element(4, 4, text(500, 500, 1, "HHHH"));
+                   }),
+                   &im);
+        EXPECT_EQ(im.result, 0) << name;
+        *outs = textRecords(im.metafile).outs.size();
+        Pixels px = render(im.metafile, 400, 400);
+        int box[4] = {400, 400, -1, -1};
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (px.at(x, y) != White) {
+                    box[0] = std::min(box[0], x);
+                    box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x);
+                    box[3] = std::max(box[3], y);
+                }
+        return std::vector<int>(box, box + 4);
+    };
+    size_t centredOuts = 0, continuousOuts = 0;
+    const std::vector<int> centred = ink("text-centre-base", 2, 0, 4, 0, &centredOuts);
+    const std::vector<int> continuous = ink("text-continuous-half", 4, 0.5, 4, 0, &continuousOuts);
+    EXPECT_EQ(centredOuts, 1u);
+    EXPECT_EQ(continuousOuts, 4u) << "GDI cannot align continuously: one character at a time";
+    ASSERT_GE(centred[2], 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(continuous[k], centred[k], 3) << k;
 }

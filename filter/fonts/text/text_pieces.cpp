@@ -49,8 +49,8 @@ bool accepted(int result, int* status)
 
 int offerText(const TextAttributeRecord* record, float x, float y, const char* text, int32_t final, int* status)
 {
-    auto text_ = entry<TextEntry>(Slot_text);
-    return text_(out().driverUser, record, x, y, text, uint8_t(final ? 1 : 0), status);
+    auto draw = entry<TextEntry>(Slot_text);
+    return draw(out().driverUser, record, x, y, text, uint8_t(final ? 1 : 0), status);
 }
 
 void normalise(float* x, float* y)
@@ -78,7 +78,9 @@ void unitUp(const TextPiece& p, float* x, float* y)
 
 bool emptyText(const TextPiece& p) { return !p.text || !p.text[0]; }
 
-void copyScores(TextAttributeRecord& to, const TextAttributeRecord& from)
+}
+
+void txtCopyScores(TextAttributeRecord& to, const TextAttributeRecord& from)
 {
     to.scores = nullptr;
     to.scoreCount = 0;
@@ -91,6 +93,8 @@ void copyScores(TextAttributeRecord& to, const TextAttributeRecord& from)
     to.scores = list;
     to.scoreCount = from.scoreCount;
 }
+
+namespace {
 
 void freePiece(TextPiece* p)
 {
@@ -328,7 +332,7 @@ void syncAttributes(const TextAttributeRecord& piece)
         (piece.scoreCount > 0 && std::memcmp(r.scores, piece.scores, size_t(piece.scoreCount) * sizeof(TextScorePair)));
     if (scoresDiffer) {
         kqr_free(r.scores);
-        copyScores(r, piece);
+        txtCopyScores(r, piece);
         bits |= TextBitScores;
     }
     outSendTextAttributes();
@@ -500,7 +504,7 @@ TextPiece* txtAddPiece(const char* text, int32_t length, const DevicePoint* poin
         p->y = point->y;
     }
     p->attributes = current();
-    copyScores(p->attributes, current());
+    txtCopyScores(p->attributes, current());
     s.pieces[s.count++] = p;
     return p;
 }

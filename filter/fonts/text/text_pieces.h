@@ -37,6 +37,8 @@ int txtQueueString(const char* text, int32_t length, const DevicePoint* point);
 // The new last piece, or null when memory ran out (nothing is queued then).
 TextPiece* txtAddPiece(const char* text, int32_t length, const DevicePoint* point);
 void txtFreePieces();
+// to gets its own copy of from's score list (none for a count of 0).
+void txtCopyScores(TextAttributeRecord& to, const TextAttributeRecord& from);
 void txtFinishText(int* status);
 
 // Registers the entries with the text element handlers.
@@ -57,3 +59,5 @@ using AppendTextEntry = int (*)(void* user, const TextAttributeRecord* record, c
 // and all queued pieces without a driver text entry.
 void txtDrawPieceOutline(TextPiece* piece);
 void txtFlushPieces();
+// Registers the font library with the output layer's font services.
+void installOutlineText();

@@ -1,7 +1,12 @@
 #include "elements/delimiter_elements.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "elements/segment_elements.h"
+#include "elements/segment_tables.h"
+#include "readers/character_input.h"
 #include "records/alloc.h"
 #include "records/console.h"
 #include "elements/control_elements.h"
@@ -14,12 +19,21 @@
 #include "elements/metafile_descriptor.h"
 #include "records/output_state.h"
 #include "elements/picture_descriptor.h"
+#include "elements/graphical_primitives.h"
+#include "mapping/vdc_mapping.h"
+#include "pipeline/effective_attributes.h"
+#include "pipeline/primitives.h"
+#include "raster/cell_array.h"
+#include "raster/tiles.h"
 #include "elements/text_elements.h"
 #include "structures/aps_tree.h"
 
 namespace {
 using ProtectionRegionEntry = int (*)(void* user, int32_t index, int* status);
 using PlainEntry = int (*)(void* user, int* status);
+// The fill and edge records last sent.
+using BeginFigureEntry = int (*)(void* user, const FillAttributeRecord* fill, const EdgeAttributeRecord* edge,
+                                 int* status);
 using EndPictureEntry = int (*)(void* user, int one, int minusOne, int* status);
 using BeginApsEntry = int (*)(void* user, const char* id, int32_t idLength, const char* type, int32_t typeLength,
                               int32_t inheritance, int* status);
@@ -140,6 +154,40 @@ void beginApplicationStructure()
     kqr_free(type);
 }
 
+// A figure the driver does not take is collected by the output layer.
+void beginFigure()
+{
+    OutputState& os = out();
+    bracket(1, 2);
+    outLineAttributes();
+    outFillAttributes();
+    outEdgeAttributes();
+    if (auto call = entry<BeginFigureEntry>(Slot_beginFigure)) {
+        int status = 0;
+        call(os.driverUser, &os.outputLayer.fill, &os.outputLayer.edge, &status);
+    }
+    const bool collect =
+        ctx().minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures));
+    if (collect)
+        if (auto figure = outputLayerServices()->figure) {
+            int status = 0;
+            figure(0, nullptr, 0, &status);
+        }
+}
+
+void endFigure()
+{
+    OutputState& os = out();
+    bracket(2, 2);
+    plain(Slot_endFigure);
+    if (!os.outputLayer.figureOpen)
+        return;
+    if (auto figure = outputLayerServices()->figure) {
+        figure(1, nullptr, 0, &os.driverStatus);
+        figure(3, nullptr, 0, &os.driverStatus);
+    }
+}
+
 void protectionRegion(bool begin)
 {
     if (begin) {
@@ -152,6 +200,7 @@ void protectionRegion(bool begin)
         if (out().suppressElement)
             return;
         bracket(1, 4);
+        outAllAttributes();
         if (auto call = entry<ProtectionRegionEntry>(Slot_beginProtectionRegion)) {
             int status = 0;
             call(out().driverUser, index, &status);
@@ -180,6 +229,108 @@ void beginPictureStart()
 
 void notifyPictureName(const char* name) { delimiter(3, name); }
 
+namespace {
+
+// The reciprocal of a cell's device length along a VDC unit vector; a VDC
+// size of 0 counts as 1.
+float reciprocalCellSize(float size, int ux, int uy)
+{
+    if (size == 0)
+        size = 1;
+    VdcPoint v{};
+    makeRealVdcPoint(float(ux) * size, float(uy) * size, &v);
+    DevicePoint d{};
+    vdcToDevVectors(1, &v, &d);
+    const double length = std::sqrt(double(d.x) * d.x + double(d.y) * d.y);
+    return length > 0 ? float(1.0 / length) : 0.0f;
+}
+
+// BEGIN TILE ARRAY: position; cell path and line progression directions;
+// tiles and cells per tile in path and line direction; cell sizes; image
+// offsets; cells of the image in path and line direction.
+int beginTileArray(bool suppressed)
+{
+    const ReaderTable& rd = *ctx().readers;
+    VdcPoint position{};
+    int32_t path = 0, line = 0;
+    int32_t counts[4] = {};
+    float sizes[2] = {};
+    int32_t image[4] = {};
+    int failure = 0;
+    auto need = [&](int r) {
+        if (failure == 0 && r != 1)
+            failure = r < 0 ? r : ErrInsufficientData;
+        return failure == 0;
+    };
+    if (need(rd.readPoints(1, &position)) && need(rd.readEnums(6, &path)) && need(rd.readEnums(7, &line))) {
+        for (int i = 0; i < 4 && need(rd.readInts(1, &counts[i])); ++i) {
+        }
+        for (int i = 0; i < 2 && failure == 0 && need(rd.readReals(1, &sizes[i])); ++i) {
+        }
+        for (int i = 0; i < 4 && failure == 0 && need(rd.readInts(1, &image[i])); ++i) {
+        }
+    }
+    // A broken descriptor opens no array; the element still closes the state.
+    if (failure != 0) {
+        ctx().elementError = failure;
+        return 0;
+    }
+    if (suppressed)
+        return 0;
+    OutputState& os = out();
+    TileArrayDescriptor a{};
+    DevicePoint at{};
+    vdcToDevPoints(1, &position, &at);
+    a.x = at.x;
+    a.y = at.y;
+    a.pathDirection = path;
+    a.lineDirection = line == 270 ? 1 : line == 90 ? 0 : line;
+    a.tilesInPath = counts[0];
+    a.tilesInLine = counts[1];
+    a.cellsPerTilePath = counts[2];
+    a.cellsPerTileLine = counts[3];
+    const bool alongX = path == 0 || path == 2;
+    a.cellSizePath = reciprocalCellSize(std::fabs(sizes[0]), alongX ? 1 : 0, alongX ? 0 : 1);
+    a.cellSizeLine = reciprocalCellSize(std::fabs(sizes[1]), alongX ? 0 : 1, alongX ? 1 : 0);
+    a.offsetPath = image[0];
+    a.offsetLine = image[1];
+    a.cellsInPath = image[2];
+    a.cellsInLine = image[3];
+
+    TileArrayState* tiles = tileArrayState();
+    outTileDescriptor(TileFreeAll, nullptr);
+    outTileDescriptor(TileKeepArray, &a);
+    tiles->open = 1;
+    tiles->tileNumber = 0;
+    tiles->forDriver = 0;
+    auto call = entry<BeginTileArrayEntry>(Slot_beginTileArray);
+    if (call && os.device.capabilityWord != 0 && !(os.driverOverrideBits & OverrideFilledShapes)) {
+        int status = 0;
+        tiles->forDriver = call(os.driverUser, &a, &status) == 0 ? 1 : 0;
+    }
+    if (os.apsCapture && cellArrayServices()->apsRegion) {
+        TilePlacement first{}, last{};
+        const int32_t count = a.tilesInPath * a.tilesInLine;
+        if (count > 0 && outTileGeometry(a, 0, &first) == 0 && outTileGeometry(a, count - 1, &last) == 0) {
+            const DevicePoint outline[2] = {first.corners[0], last.corners[2]};
+            cellArrayServices()->apsRegion(outline, 2, 1);
+        }
+    }
+    return 0;
+}
+
+void endTileArray()
+{
+    plain(Slot_endTileArray);
+    // The tile count stays readable until the next array.
+    TileArrayState* tiles = tileArrayState();
+    outTileDescriptor(TileFreeAll, nullptr);
+    tiles->open = 0;
+    tiles->forDriver = 0;
+}
+
+}  // namespace
+
 void rsxdlm(int* result)
 {
     InterpreterContext& c = ctx();
@@ -191,6 +342,14 @@ void rsxdlm(int* result)
             *result = ErrUnrecognizedElement;
         break;
     case EC_BEGMF: {
+        if (c.encoding == EncodingCharacter) {
+            const int declared = readSubstitutionDeclarations();
+            if (declared != 0) {
+                vrnError(declared);
+                *result = -1;
+                break;
+            }
+        }
         resetDescriptorState();
         int start = beginMetafileAttributes();
         *result = start != 0 ? start : readNameChunks(1, true);
@@ -198,6 +357,7 @@ void rsxdlm(int* result)
     }
     case EC_ENDMF:
         delimiter(2, nullptr);
+        freeDescriptorSegments();
         freeAttrBlock(&os.bodyStartAttributes);
         freeAttrBlock(&os.defaultAttributes);
         break;
@@ -219,6 +379,7 @@ void rsxdlm(int* result)
             int status = 0;
             drawBackground(1, &status);
         }
+        outClipArea(1);
         {
             int r = copyAttrBlock(&os.currentAttributes, &os.bodyStartAttributes);
             if (r != 0)
@@ -236,6 +397,7 @@ void rsxdlm(int* result)
             int status = 0;
             drawBackground(0, &status);
         }
+        freeBodySegments();
         if (auto freeQueuedText = textLayerEntries()->freeQueuedText)
             freeQueuedText();
         outApsFreeTree();
@@ -250,8 +412,10 @@ void rsxdlm(int* result)
     case EC_ENDFIGURE:
         if (suppressed)
             break;
-        bracket(c.element.code == EC_BEGFIGURE ? 1 : 2, 2);
-        plain(c.element.code == EC_BEGFIGURE ? Slot_beginFigure : Slot_endFigure);
+        if (c.element.code == EC_BEGFIGURE)
+            beginFigure();
+        else
+            endFigure();
         break;
     case EC_BEGPROTREGION:
     case EC_ENDPROTREGION:
@@ -269,9 +433,12 @@ void rsxdlm(int* result)
         delimiter(line ? (begin ? 6 : 7) : (begin ? 8 : 9), nullptr);
         break;
     }
+    case EC_BEGTILEARRAY:
+        *result = beginTileArray(suppressed);
+        break;
     case EC_ENDTILEARRAY:
         if (!suppressed)
-            plain(Slot_endTileArray);
+            endTileArray();
         break;
     case EC_BEGAPS:
         beginApplicationStructure();
@@ -287,10 +454,10 @@ void rsxdlm(int* result)
         outApsEnd();
         break;
     case EC_BEGSEG:
+        *result = beginSegmentElement();
+        break;
     case EC_ENDSEG:
-    case EC_BEGTILEARRAY:
-        // Segments and tile arrays are read and passed over until the
-        // recorder and the tile decoder exist.
+        *result = endSegmentElement();
         break;
     default:
         consoleMessage("rsxdlm: invalid opcode\n");

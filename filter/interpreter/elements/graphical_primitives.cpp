@@ -13,6 +13,7 @@
 #include "records/interpreter_context.h"
 #include "records/output_state.h"
 #include "pipeline/primitives.h"
+#include "raster/tiles.h"
 #include "elements/text_elements.h"
 #include "records/trace.h"
 #include "mapping/vdc_mapping.h"
@@ -708,6 +709,9 @@ void toDriverColour(CgmColour colour, TileColour* result)
 
 bool tileForDriver() { return tileArray.open && tileArray.forDriver; }
 
+int32_t bitonalPadding = 0;   // row padding of the current BITONAL TILE
+int32_t currentBitonalPadding() { return bitonalPadding; }
+
 void countTile()
 {
     if (tileArray.open)
@@ -724,6 +728,7 @@ void miibitile(BitonalTileRecord* descriptor)
     tileArray.tileRefused = 1;
     tileArray.requestedType = descriptor->compressionType;
     tileArray.deliveredType = descriptor->compressionType;
+    bitonalPadding = descriptor->rowPadding;
     if (!tileArray.open)
         return;
     if (descriptor->parameterLength < 1) {
@@ -731,11 +736,24 @@ void miibitile(BitonalTileRecord* descriptor)
         descriptor->parameters = nullptr;
     }
     auto call = entry<BitonalTileEntry>(Slot_bitonalTile);
-    if (call && tileArray.forDriver && devHasCompression(descriptor->compressionType)) {
+    int result = 1;
+    if (call && tileArray.forDriver) {
         OutputState& os = out();
-        int result = call(os.driverUser, descriptor, status());
-        tileArray.tileRefused = result != 0 ? 1 : 0;
+        if (devHasCompression(descriptor->compressionType))
+            result = call(os.driverUser, descriptor, status());
+        if (result != 0) {
+            const int32_t arriving = descriptor->compressionType;
+            if (const int delivered = outBitonalTileMode(arriving)) {
+                descriptor->compressionType = delivered;
+                result = call(os.driverUser, descriptor, status());
+                descriptor->compressionType = arriving;
+            }
+        }
     }
+    // The interpreter's own drawing decodes the data as it arrives.
+    if (outTileDescriptor(TileKeepBitonal, descriptor) == ErrOutOfMemory)
+        vrnError(ErrOutOfMemory);
+    tileArray.tileRefused = result != 0 ? 1 : 0;
 }
 
 void miibitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
@@ -745,7 +763,34 @@ void miibitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
     auto call = entry<TileDataEntry>(Slot_bitonalTileData);
     if (call && tileForDriver() && !tileArray.tileRefused) {
         OutputState& os = out();
-        call(os.driverUser, stage, bitCount, bytes, status());
+        const bool decode = tileArray.requestedType == TileT6 && tileArray.deliveredType == TileBitmap;
+        if (!decode) {
+            call(os.driverUser, stage, bitCount, bytes, status());
+        } else if (stage == StageStart) {
+            outTileCollect(0, 0, nullptr);
+            call(os.driverUser, stage, 0, nullptr, status());
+        } else if (stage == StageAdd) {
+            if (outTileCollect(1, bitCount, bytes) != 0)
+                vrnError(ErrOutOfMemory);
+        } else if (stage == StageFinish) {
+            // T.6 codes run across chunks: the whole tile is decoded at its end.
+            int64_t dataBits = 0;
+            const uint8_t* data = outTileCollected(&dataBits);
+            uint8_t* bits = nullptr;
+            int64_t bitsOut = 0;
+            const TileArrayDescriptor* array = outTileArray();
+            if (array && outDecodeT6Tile(currentBitonalPadding(), data, dataBits, &bits, &bitsOut) == 0 &&
+                bitsOut <= INT32_MAX)
+                call(os.driverUser, StageAdd, int32_t(bitsOut), bits, status());
+            else
+                vrnTrace("error decoding compressed tile.\n");
+            kqr_free(bits);
+            outTileCollectedFree();
+            call(os.driverUser, stage, 0, nullptr, status());
+        }
+    } else if (tileArray.open) {
+        if (outBitonalTileData(stage, bitCount, bytes) == ErrOutOfMemory)
+            vrnError(ErrOutOfMemory);
     }
     if (stage == StageFinish)
         countTile();
@@ -769,6 +814,8 @@ void miitile(TileRecord* descriptor)
         if (auto call = entry<TileEntry>(Slot_tile))
             result = call(out().driverUser, descriptor, status());
     }
+    if (outTileDescriptor(TileKeepTile, descriptor) == ErrOutOfMemory)
+        vrnError(ErrOutOfMemory);
     tileArray.tileRefused = result != 0 ? 1 : 0;
 }
 
@@ -777,8 +824,13 @@ void miitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
     if (suppressed())
         return;
     auto call = entry<TileDataEntry>(Slot_tileData);
+    int result = 1;
     if (call && tileForDriver() && !tileArray.tileRefused)
-        call(out().driverUser, stage, bitCount, bytes, status());
+        result = call(out().driverUser, stage, bitCount, bytes, status());
+    if (result != 0 && tileArray.open) {
+        if (outTileData(stage, bitCount, bytes) == ErrOutOfMemory)
+            vrnError(ErrOutOfMemory);
+    }
     if (stage == StageFinish)
         countTile();
 }

@@ -8,6 +8,8 @@
 #include "records/alloc.h"
 #include "records/attribute_block.h"
 #include "readers/binary_reader.h"
+#include "readers/character_reader.h"
+#include "readers/clear_text_reader.h"
 #include "charset_list.h"
 #include "records/colour_tables.h"
 #include "records/driver_table.h"
@@ -936,8 +938,15 @@ void rsxmel(int* status)
             *status = r;
         return;
     }
-    // The character and clear-text element-list readers are not built yet.
-    reportMetafileDescriptor(11, nullptr, 0);
+    if (clearText()) {
+        const int r = ctxReadElementList(elementListSink, nullptr);
+        if (r < 0)
+            *status = r;
+        return;
+    }
+    const int r = chrReadElementList(elementListSink, nullptr);
+    if (r < 0)
+        *status = r;
 }
 
 void rsxDefaultsLoop(int* status)

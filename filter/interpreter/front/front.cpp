@@ -9,12 +9,15 @@
 #include "charset_list.h"
 #include "elements/closed_shapes.h"
 #include "pipeline/curves.h"
+#include "figures/figures.h"
+#include "lines/line_types.h"
+#include "polygons/polygon_set_decomposition.h"
 #include "text/text_pieces.h"
 #include "front/region_capture.h"
 #include "elements/delimiter_elements.h"
 #include "records/errors.h"
 #include "font_config.h"
-#include "font_manager.h"
+#include "manager/font_manager.h"
 #include "readers/input.h"
 #include "records/interpreter_context.h"
 #include "records/output_state.h"
@@ -64,7 +67,11 @@ void commandCreate(FrontWord* words, int* status)
     registerShapeReaders();
     registerCellArrayReader();
     installCurveServices();
+    installLineTypeServices();
+    installFigureServices();
+    installDecompositionService();
     installTextLayer();
+    installOutlineText();
     installRegionCapture();
     os->traceStream = reinterpret_cast<FILE*>(words[0]);
     words[1] = reinterpret_cast<FrontWord>(os);

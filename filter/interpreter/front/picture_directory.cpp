@@ -56,14 +56,16 @@ bool readPictureName(std::string* name, bool* present)
     }
 }
 
+// The whole name, ignoring case: a request for "ABC" never opens a picture
+// named "A", and an empty picture name matches no request.
 bool nameMatches(const std::string& pictureName, bool present, const char* wanted)
 {
     if (!present)
         return !wanted || !*wanted;
-    if (!wanted)
+    if (!wanted || !*wanted || pictureName.empty())
         return false;
-    size_t n = pictureName.size();
-    if (std::strlen(wanted) < n)
+    const size_t n = pictureName.size();
+    if (std::strlen(wanted) != n)
         return false;
     for (size_t i = 0; i < n; ++i)
         if (std::tolower(static_cast<unsigned char>(pictureName[i])) !=

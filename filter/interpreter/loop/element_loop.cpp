@@ -15,13 +15,14 @@
 #include "elements/metafile_descriptor.h"
 #include "records/output_state.h"
 #include "elements/picture_descriptor.h"
+#include "elements/segment_elements.h"
 #include "front/picture_directory.h"
 #include "loop/state_stacks.h"
 #include "loop/state_table.h"
 
 // Classes whose handlers exist; the others are read and passed over.
 ClassHandler classHandlers[ClassHandlerCount] = {rsxdlm, rsxmfd, rsxpcd, rsxctl, rsxgpr,
-                                                 rsxatr, rsxesc, rsxext, nullptr, rsxaps};
+                                                 rsxatr, rsxesc, rsxext, rsxseg, rsxaps};
 
 void registerClassHandler(int cls, ClassHandler handler)
 {
@@ -403,6 +404,8 @@ int elementFilter(int code)
         os->apsCapture = regionEntry && os->option33 ? 1 : 0;
     }
 
+    if (cls == ClassGraphicalPrimitive || code == EC_COPYSEG)
+        applySegmentCopyTransformation();
     if (cls == ClassGraphicalPrimitive) {
         callBracket(os, ctx, 1);
         if (os->stopRequest)

@@ -4,6 +4,7 @@
 
 #include "records/alloc.h"
 #include "records/output_state.h"
+#include "readers/segment_recording.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }
@@ -14,8 +15,12 @@ inline void advanceBits(InputSource& in, int bits)
     int before = in.bitPosition >> 3;
     in.bitPosition += bits;
     int after = in.bitPosition >> 3;
-    ctx().element.byteCounter += after - before;
+    InterpreterContext& c = ctx();
+    c.element.byteCounter += after - before;
     in.current = in.base + after;
+    if (c.recordingSegment)
+        for (int i = before; i < after; ++i)
+            recordSegmentByte(in.base[i]);
 }
 
 inline bool ensureInput(InputSource& in)

@@ -4,6 +4,9 @@
 #include "records/alloc.h"
 #include "records/console.h"
 #include "readers/binary_reader.h"
+#include "readers/character_input.h"
+#include "readers/character_reader.h"
+#include "readers/clear_text_reader.h"
 #include "readers/input.h"
 #include "records/interpreter_context.h"
 
@@ -97,6 +100,62 @@ void fillBinary(ReaderTable& t)
     t.readColrList = binReadColrList;
 }
 
+void fillCharacter(ReaderTable& t)
+{
+    t.getByte = chrGetByte;
+    t.nextByte = chrNextByte;
+    t.peekByte = chrPeekByte;
+    t.readHeader = chrReadHeader;
+    t.endElement = chrEndElement;
+    t.readInts = chrReadInts;
+    t.readIntsPrec = chrReadIntsPrec;
+    t.readUintsPrec = chrReadUintsPrec;
+    t.readIndexes = chrReadIndexes;
+    t.readName = chrReadName;
+    t.readReals = chrReadReals;
+    t.readDirectColr = chrReadDirectColr;
+    t.readSignedPrec = chrReadSignedPrec;
+    t.readUnsignedPrec = chrReadUnsignedPrec;
+    t.beginPointList = chrBeginPointList;
+    t.readPointList = chrReadPointList;
+    t.readPoints = chrReadPoints;
+    t.readVdcs = chrReadVdcs;
+    t.readEnums = chrReadEnums;
+    t.readMatrix = readMatrixThroughSlots;
+    t.readString = chrReadString;
+    t.readBitmap = chrReadBitmap;
+    t.setupColrList = chrSetupColrList;
+    t.readColrList = chrReadColrList;
+}
+
+void fillClearText(ReaderTable& t)
+{
+    t.getByte = inputGetByte;
+    t.nextByte = inputNextByte;
+    t.peekByte = inputPeekByte;
+    t.readHeader = ctxReadHeader;
+    t.endElement = ctxEndElement;
+    t.readInts = ctxReadInts;
+    t.readIntsPrec = ctxReadIntsPrec;
+    t.readUintsPrec = ctxReadUintsPrec;
+    t.readIndexes = ctxReadIndexes;
+    t.readName = ctxReadName;
+    t.readReals = ctxReadReals;
+    t.readDirectColr = binReadDirectColr;
+    t.readSignedPrec = ctxReadSignedPrec;
+    t.readUnsignedPrec = ctxReadUnsignedPrec;
+    t.beginPointList = noPointListSetUp;
+    t.readPointList = ctxReadPoints;
+    t.readPoints = ctxReadPoints;
+    t.readVdcs = ctxReadVdcs;
+    t.readEnums = ctxReadEnums;
+    t.readMatrix = readMatrixThroughSlots;
+    t.readString = ctxReadString;
+    t.readBitmap = ctxReadBitmap;
+    t.setupColrList = ctxSetupColrList;
+    t.readColrList = ctxReadColrList;
+}
+
 }  // namespace
 
 int rsxBuildReaders(int encoding)
@@ -118,14 +177,14 @@ int rsxBuildReaders(int encoding)
         c->element.vdcType = 0;
         break;
     case EncodingCharacter:
-        t.readMatrix = readMatrixThroughSlots;
+        fillCharacter(t);
+        c->element.vdcType = 0;
+        chrDefaultPrecisions(*c);
         break;
     case EncodingClearText:
-        t.getByte = inputGetByte;
-        t.nextByte = inputNextByte;
-        t.peekByte = inputPeekByte;
-        t.beginPointList = noPointListSetUp;
-        t.readMatrix = readMatrixThroughSlots;
+        fillClearText(t);
+        ctxDefaultPrecisions(*c);
+        c->element.vdcType = 0;
         break;
     default:
         break;

@@ -150,6 +150,15 @@ using BracketEntry = int (*)(void* user, int first, int phase, int second, int k
 using DelimiterEntry = int (*)(void* user, int code, const char* name, int* status);
 using PollAbortEntry = int (*)(void* user);
 using ReadAbortEntry = int (*)(void* user, int32_t fileSize, int32_t filePosition);
+// Segments kept by the driver. The matrices are device matrices: the 2 by
+// 2 part as it was read, the translation in device units.
+using BeginSegmentEntry = int (*)(void* user, int place, int32_t id);
+using EndSegmentEntry = int (*)(void* user);
+using CopySegmentEntry = int (*)(void* user, int32_t id, const float* matrix, int apply);
+using InheritanceFilterEntry = int (*)(void* user, const int32_t* designators, int count, int setting);
+using ClipInheritanceEntry = int (*)(void* user, int value);
+using SegmentTransformationEntry = int (*)(void* user, int32_t id, const float* matrix);
+using SegmentValueEntry = int (*)(void* user, int32_t value);
 // ESCAPE, APPLICATION DATA, MESSAGE and APPLICATION STRUCTURE ATTRIBUTE: the
 // bytes are not zero-terminated and belong to the interpreter.
 using EscapeEntry = int (*)(void* user, int32_t identifier, int32_t length, const uint8_t* bytes, int* status);

@@ -451,9 +451,43 @@ ElementCode elementCodeOf(int cls, int id)
     return mapPair(cls, id, encoding == EncodingBinary);
 }
 
+namespace {
+constexpr uint32_t NameSlots = 512;
+
+uint32_t hashName(const char* s)
+{
+    uint32_t h = 2166136261u;
+    for (; *s; ++s)
+        h = (h ^ uint8_t(*s)) * 16777619u;
+    return h;
+}
+
+// Open addressing over the name table, built once: every clear-text
+// element header is looked up.
+struct ElementNameIndex {
+    int16_t slot[NameSlots];
+    ElementNameIndex()
+    {
+        static_assert(ElementCodeCount < NameSlots / 2, "the index stays sparse");
+        for (int16_t& s : slot)
+            s = -1;
+        for (int i = 0; i < ElementCodeCount; ++i) {
+            if (!ElementNameTable[i].keyword)
+                continue;
+            uint32_t h = hashName(ElementNameTable[i].keyword) % NameSlots;
+            while (slot[h] >= 0)
+                h = (h + 1) % NameSlots;
+            slot[h] = int16_t(i);
+        }
+    }
+};
+}  // namespace
+
 int lookupElementName(const char* keyword, int* cls, int* id, int* code)
 {
-    for (const ElementNameEntry& e : ElementNameTable) {
+    static const ElementNameIndex index;
+    for (uint32_t h = hashName(keyword) % NameSlots; index.slot[h] >= 0; h = (h + 1) % NameSlots) {
+        const ElementNameEntry& e = ElementNameTable[index.slot[h]];
         if (std::strcmp(e.keyword, keyword) == 0) {
             *cls = e.cls;
             *id = e.id;

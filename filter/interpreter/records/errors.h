@@ -46,6 +46,7 @@ enum InterpreterError : int32_t {
     ErrNoSuchPicture = -108,
     ErrColourModel = -109,
     ErrCompressionType = -110,
+    ErrTileDecoding = -111,    // reported with the unknown-code text
 };
 
 enum ErrorSeverity : int32_t {

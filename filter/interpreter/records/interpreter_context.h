@@ -130,6 +130,11 @@ struct ColourListState {
     int32_t representationMode;  // 0 run length, else packed
     int32_t runRemaining;
     CgmColour runColour;
+    // Character encoding: the list's coding type (-1 not read yet) and its
+    // open six-bit stream.
+    int32_t codingType;
+    int32_t streamByte;
+    int32_t streamBitsLeft;
 };
 
 // Bitmap read of one element: open after a result 2; bitOffset is the
@@ -145,6 +150,17 @@ struct SdrMember {
     int32_t type;
     int32_t left;
     int32_t colourListReady;
+};
+
+// The raw element bytes of one segment, as read between its BEGIN and END
+// SEGMENT, with the reader state saved at its BEGIN SEGMENT.
+struct SegmentRecord {
+    int32_t id;              // 0 none yet, -1 after a recording
+    uint8_t* bytes;
+    int32_t capacity;
+    int32_t length;
+    int32_t statePosition;   // 1-based entry of the element-state stack
+    uint8_t failed;          // a byte could not be kept: the record is dropped
 };
 
 struct InterpreterContext {
@@ -170,8 +186,13 @@ struct InterpreterContext {
     VdcPoint incrementalBase;
     int32_t pointListMode[2];
     float pointListScale;
-    // Segment recording.
-    void* recordingSegment;
+    // Segment recording: the record bytes go to while one is being
+    // recorded (none otherwise), the recording flag, and the recorded ones.
+    SegmentRecord* recordingSegment;
+    int32_t recordingFlag;
+    SegmentRecord segmentRecording;
+    SegmentRecord* segmentRecords;
+    int32_t segmentRecordCount;
     uint8_t quiet;
     int32_t parameterCounter;
     uint8_t textFlag;

@@ -30,6 +30,30 @@ struct MemoryInput {
     int32_t word;
 };
 
+// A segment's identifier and the 1-based position of its saved attributes.
+struct SegmentEntry {
+    int32_t id;
+    int32_t position;
+};
+
+// Attribute states saved at BEGIN SEGMENT; equal states share one block.
+struct SegmentTable {
+    AttributeBlock* blocks;
+    int32_t blockCount;
+    SegmentEntry* entries;
+    int32_t entryCount;
+};
+
+// The COPY SEGMENT in progress: its matrix, the segment's own
+// transformation, and whether they were composed into the mapping yet.
+struct SegmentCopyState {
+    int32_t replayDepth;
+    uint8_t applyTransformation;   // the COPY SEGMENT's application flag
+    uint8_t transformationApplied;
+    CgmMatrix copyMatrix;
+    CgmMatrix segmentTransformation;
+};
+
 struct OutputState {
     int32_t contextIndex;
     FILE* traceStream;
@@ -95,7 +119,9 @@ struct OutputState {
     uint8_t greyFuzzSet;
     uint8_t greyFuzzPercent;
     int32_t imageBandBudget;       // option 27
-    int32_t outlineTextParameter;  // option 19
+    int32_t outlineTextParameter;  // option 19: minimum outline height
+    float outlineScale;            // font library units to device units
+    float outlineOriginX, outlineOriginY;   // device position of the piece being drawn
     uint8_t textSimulation;        // option 29
     int32_t restrictedTextFit;     // option 25
     int32_t textMode;              // option 20
@@ -127,6 +153,9 @@ struct OutputState {
     AttributeBlock bodyStartAttributes;     // taken at BEGIN PICTURE BODY
     AttributeBlock* currentBlock;           // the block element implementations write
     uint8_t replayFlag;                     // raised while a COPY SEGMENT replay runs
+    SegmentTable descriptorSegments;        // segments begun in the metafile descriptor
+    SegmentTable bodySegments;              // all others; freed at END PICTURE
+    SegmentCopyState segmentCopy;
     SavedPrimitiveContext* primitiveContexts;   // SAVE PRIMITIVE CONTEXT records of the picture
     int32_t primitiveContextCount;
     // Output layer: effective attribute records (the driver attribute

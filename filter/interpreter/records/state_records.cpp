@@ -7,8 +7,10 @@
 #include "font_config.h"
 #include "mapping/geometry.h"
 #include "readers/input.h"
+#include "readers/segment_recording.h"
 #include "records/interpreter_context.h"
 #include "elements/metafile_descriptor.h"
+#include "elements/segment_tables.h"
 #include "records/output_state.h"
 #include "front/picture_directory.h"
 #include "loop/state_stacks.h"
@@ -37,6 +39,7 @@ void freeContextRecord(InterpreterContext* ctx)
     kqr_free(ctx->elementStates.entries);
     kqr_free(ctx->inputSources.entries);
     kqr_free(ctx->readers);
+    freeSegmentRecords(ctx);
     kqr_free(ctx);
 }
 
@@ -46,6 +49,7 @@ void freeInstanceOwned(OutputState* os)
         kqr_free(os->ownedPointers[i]);
     kqr_free(os->ownedPointers);
     freeMemoryInput();
+    freeSegmentTables(os);
     kqr_free(os->pointBuffer);
     kqr_free(os->fontDirectory);
     kqr_free(os->fontMapPath);
@@ -113,6 +117,7 @@ void initOutputState()
     os->option22Switch = 1;
     os->memoryInputSize = 4096;
     os->outlineTextParameter = 16;
+    os->outlineScale = 1.0f;
     os->restrictedTextFit = -1;
     os->textAttributeSwitch = 1;
     os->textSwitch = 1;
@@ -245,6 +250,7 @@ void rsxReset()
     }
     ctx->descriptorMode = 1;
     ctx->recordingSegment = nullptr;
+    ctx->recordingFlag = 0;
     ctx->quiet = 0;
     ctx->parameterCounter = 0;
     ctx->textFlag = 0;

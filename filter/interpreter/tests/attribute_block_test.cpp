@@ -450,7 +450,14 @@ TEST_F(AttributeBlocks, BlocksFollowTheMetafileThroughTheDelimiters)
 
     ASSERT_EQ(f.command(CmdPicturesByNumber, {1, 1}), 0);
     EXPECT_EQ(fos.currentBlock, &fos.currentAttributes);
-    EXPECT_EQ(compareAttrBlock(&fos.currentAttributes, &fos.defaultAttributes), 0);
+    // The picture body made the extent the clip area (polygon and, with no
+    // CLIP RECTANGLE given, rectangle); the rest is the defaults'.
+    EXPECT_EQ(fos.currentAttributes.clipPolygonCount, 4);
+    AttributeBlock withoutClip = fos.currentAttributes;
+    std::memcpy(withoutClip.clipRectangle, fos.defaultAttributes.clipRectangle, sizeof withoutClip.clipRectangle);
+    withoutClip.clipPolygonCount = fos.defaultAttributes.clipPolygonCount;
+    withoutClip.clipPolygon = fos.defaultAttributes.clipPolygon;
+    EXPECT_EQ(compareAttrBlock(&withoutClip, &fos.defaultAttributes), 0);
     EXPECT_EQ(fos.bodyStartAttributes.colourTable, nullptr) << "END PICTURE frees the picture-body copy";
     EXPECT_NE(fos.currentAttributes.colourTable, fos.defaultAttributes.colourTable);
 

@@ -542,6 +542,51 @@ TEST(AttributeElements, OnlyMarkedGroupsAreSentAgain)
     }
 }
 
+// An individual aspect source flag marks its own group: the next primitive
+// of the group is sent again and takes the bundle's value. Every
+// individual flag type, with an individual value no default bundle has.
+TEST(AttributeElements, EachIndividualAspectSourceFlagResolvesItsGroupAgain)
+{
+    struct Case {
+        int type;
+        Element individual;
+        int bundleElement;   // the group's BUNDLE INDEX element
+        Element primitive;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {0, attr(2, words({4})), 1, polyline, "line "},
+        {1, attr(3, reals({3.5})), 1, polyline, "line "},
+        {2, attr(4, octets({7})), 1, polyline, "line "},
+        {3, attr(6, words({5})), 5, polymarker, "marker "},
+        {4, attr(7, reals({37})), 5, polymarker, "marker "},
+        {5, attr(8, octets({7})), 5, polymarker, "marker "},
+        {6, attr(10, words({3})), 9, text(), "text "},
+        {7, attr(11, words({1})), 9, text(), "text "},
+        {8, attr(12, reals({0.3})), 9, text(), "text "},
+        {9, attr(13, reals({0.45})), 9, text(), "text "},
+        {10, attr(14, octets({7})), 9, text(), "text "},
+        {11, attr(22, words({2})), 21, polygon, "fill "},
+        {12, attr(23, octets({7})), 21, polygon, "fill "},
+        {13, attr(24, words({5})), 21, polygon, "fill "},
+        {14, attr(25, words({3})), 21, polygon, "fill "},
+        {15, attr(27, words({4})), 26, polygon, "edge "},
+        {16, attr(28, reals({3.5})), 26, polygon, "edge "},
+        {17, attr(29, octets({7})), 26, polygon, "edge "},
+    };
+    for (const Case& c : cases) {
+        Picture run = picture({c.individual, attr(c.bundleElement, words({2})), c.primitive, asf({c.type, 1}),
+                               c.primitive});
+        const std::vector<std::string> records = lines(run, c.prefix);
+        ASSERT_EQ(records.size(), 2u) << "type " << c.type;
+        // Without a FONT LIST neither font index names a font: the record
+        // goes again unchanged.
+        if (c.type != 6)
+            EXPECT_NE(records.front(), records.back()) << "type " << c.type << " takes the bundle's value";
+        EXPECT_EQ(run.errors, std::vector<int>{}) << "type " << c.type;
+    }
+}
+
 // During a COPY SEGMENT replay only elements whose inheritance-filter flag
 // has bit 0 set are applied.
 TEST(AttributeElements, InheritanceFilterDecidesDuringAReplay)

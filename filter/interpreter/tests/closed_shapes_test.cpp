@@ -915,22 +915,23 @@ TEST(ClosedShapes, ShapesInAGatheredFigureReachTheFigureNotTheDriver)
 {
     Log stages;
     figureLog = &stages;
-    outputLayerServices()->figure = figureStage;
+    auto* const real = outputLayerServices()->figure;
     {
         Shapes s(metafile([](BinaryCgm& m) {
-            m.element(0, 8);   // BEGIN FIGURE
-            m.element(4, Circle, i16s({50, 60, 10}));
-            m.element(4, Hyperbolic, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1}));
-            m.element(4, Arc3, i16s({10, 0, 0, 10, -10, 0}));
-            m.element(0, 9);   // END FIGURE
-        }));
+                     m.element(0, 8);   // BEGIN FIGURE
+                     m.element(4, Circle, i16s({50, 60, 10}));
+                     m.element(4, Hyperbolic, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1}));
+                     m.element(4, Arc3, i16s({10, 0, 0, 10, -10, 0}));
+                     m.element(0, 9);   // END FIGURE
+                 }),
+                 WithCurveEntries, {}, true, [](Shapes&) { outputLayerServices()->figure = figureStage; });
         EXPECT_EQ(s.drawn(), Log{});
     }
-    outputLayerServices()->figure = nullptr;
+    outputLayerServices()->figure = real;
     figureLog = nullptr;
     // The circle opens and closes a sub-path round its boundary; the arc keeps
     // the element's direction (no exchange), its 32 points go in as drawn.
-    EXPECT_EQ(stages, (Log{"figure 1 0", "figure 2 64 from 57", "figure 1 0", "figure 2 12 from 12",
+    EXPECT_EQ(stages, (Log{"figure 0 0", "figure 1 0", "figure 2 64 from 57", "figure 1 0", "figure 2 12 from 12",
                            "figure 2 32 from 10"}));
 }
 

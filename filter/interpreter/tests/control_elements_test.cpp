@@ -203,6 +203,8 @@ struct PictureSetup {
     std::vector<std::vector<Element>> bodies = {{}};
     Bytes extent = words({0, 0, 1000, 1000});
     bool contextEntry = false;
+    // Runs once the front is open (and has installed the layer's services).
+    std::function<void()> afterOpen;
 };
 
 struct Picture {
@@ -243,6 +245,8 @@ Picture pictures(const PictureSetup& setup)
     {
         Front f;
         EXPECT_EQ(f.open(testfiles::writeTemp("control-elements.cgm", m.data), d), 0);
+        if (setup.afterOpen)
+            setup.afterOpen();
         EXPECT_EQ(f.command(CmdPicturesByNumber, {1, 0}), 0);
     }
     recorder = nullptr;
@@ -374,8 +378,10 @@ TEST(ControlElements, ClipRectangleAndIndicatorReachTheDriverOncePerChange)
                            // Outside the extent the area is empty, not the gap between the two.
                            clipRectangle(2000, 2000, 3000, 3000)});
     EXPECT_EQ(lines(run, "clipRectangle"),
-              (std::vector<std::string>{"clipRectangle 100,100 500,400", "clipRectangle 0,0 1000,1000",
-                                        "clipRectangle 100,100 500,400", "clipRectangle 2000,2000 2000,2000"}));
+              // The picture body starts with the clip area of the extent.
+              (std::vector<std::string>{"clipRectangle 0,0 1000,1000", "clipRectangle 100,100 500,400",
+                                        "clipRectangle 0,0 1000,1000", "clipRectangle 100,100 500,400",
+                                        "clipRectangle 2000,2000 2000,2000"}));
     EXPECT_EQ(run.errors, std::vector<int>{});
 }
 
@@ -393,8 +399,10 @@ TEST(ControlElements, ClipRectangleOfTheDefaultsStartsEveryPicture)
     for (const std::string& line : run.all)
         if (line.rfind("clipRectangle", 0) == 0 || line.rfind("delimiter 4", 0) == 0)
             seen.push_back(line);
-    EXPECT_EQ(seen, (std::vector<std::string>{"delimiter 4", "clipRectangle 100,100 500,400", "delimiter 4",
-                                              "clipRectangle 100,100 500,400"}));
+    // Once with the mapping, once as the picture body's clip area.
+    EXPECT_EQ(seen, (std::vector<std::string>{"delimiter 4", "clipRectangle 100,100 500,400",
+                                              "clipRectangle 100,100 500,400", "delimiter 4",
+                                              "clipRectangle 100,100 500,400", "clipRectangle 100,100 500,400"}));
     EXPECT_EQ(run.errors, std::vector<int>{});
 }
 
@@ -417,17 +425,19 @@ TEST(ControlElements, RegionsAndTransparentCellColourReachTheDriver)
 {
     auto* services = outputLayerServices();
     auto* savedFigure = services->figure;
-    services->figure = figureService;
-    Picture run = picture({beginFigure, control(10, {}), polyline, endFigure, control(17, words({2, 1})),
-                           control(17, words({3, 0})), control(17, words({2, 0})), control(20, words({1}) + octets({4})),
-                           polygon, control(20, words({2}) + octets({4})), polygon});
+    PictureSetup setup;
+    setup.bodies = {{beginFigure, control(10, {}), polyline, endFigure, control(17, words({2, 1})),
+                     control(17, words({3, 0})), control(17, words({2, 0})), control(20, words({1}) + octets({4})),
+                     polygon, control(20, words({2}) + octets({4})), polygon}};
+    setup.afterOpen = [services] { services->figure = figureService; };
+    Picture run = pictures(setup);
     services->figure = savedFigure;
     std::vector<std::string> seen;
     for (const std::string& line : run.log)
         for (const char* prefix : {"newRegion", "figure", "protection", "transparentCell", "contexts"})
             if (line.rfind(prefix, 0) == 0)
                 seen.push_back(line);
-    EXPECT_EQ(seen, (std::vector<std::string>{"newRegion", "figure 1", "figure 2", "protection 2 1", "protection 3 0",
+    EXPECT_EQ(seen, (std::vector<std::string>{"figure 0", "newRegion", "figure 1", "figure 2", "protection 2 1", "protection 3 0",
                                               "protection 2 0", "transparentCellColour 1 c4",
                                               "transparentCellColour 0 c4", "contexts 0 regions 2"}));
     EXPECT_EQ(run.errors, std::vector<int>{});
@@ -476,8 +486,8 @@ TEST(ControlElements, RestoredContextBringsBackListsAndClipping)
     EXPECT_EQ(lines(run, "fill "), std::vector<std::string>{"fill s0 interp2 stages[ 0.25 0.75] colours3"});
     EXPECT_EQ(lines(run, "text "), std::vector<std::string>{"text scores1 mode0"});
     EXPECT_EQ(lines(run, "clipRectangle"),
-              (std::vector<std::string>{"clipRectangle 100,100 500,400", "clipRectangle 0,0 200,200",
-                                        "clipRectangle 100,100 500,400"}));
+              (std::vector<std::string>{"clipRectangle 0,0 1000,1000", "clipRectangle 100,100 500,400",
+                                        "clipRectangle 0,0 200,200", "clipRectangle 100,100 500,400"}));
     EXPECT_EQ(lines(run, "clippingModes"),
               (std::vector<std::string>{"clippingModes bits7 1,0,0", "clippingModes bits1 2,0,0",
                                         "clippingModes bits1 1,0,0"}));

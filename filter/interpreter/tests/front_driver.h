@@ -51,7 +51,8 @@ struct Front {
     {
         return open(path, &driver.table);
     }
-    int open(const std::string& path, const OutputDriverTable* table)
+    // An encoding other than 0 replaces the detected one.
+    int open(const std::string& path, const OutputDriverTable* table, int forcedEncoding = 0)
     {
         option(26, 1);
         option(27, 32767);
@@ -66,6 +67,8 @@ struct Front {
         FILE* stream = nullptr;
         if (vrnOpenFile(handle, path.c_str(), &encoding, &stream) != 0)
             return -30;
+        if (forcedEncoding != 0)
+            encoding = forcedEncoding;
         return command(CmdAttachMetafile, {reinterpret_cast<FrontWord>(stream), encoding, 1024, 0});
     }
 };

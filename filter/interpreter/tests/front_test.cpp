@@ -241,7 +241,9 @@ TEST(Front, MemoryInputOfAnySizeReadsAsFileInputDoes)
 // a picture must end instead of reading the same nothing for ever.
 TEST(Front, FilesWithoutReadersEndEveryPictureSearch)
 {
+    // A readable file attached with an encoding no reader exists for.
     std::string path = testfiles::writeTemp("clear-text.cgm", std::string("BEGMF 'x';\nBEGPIC 'one';\nENDMF;\n"));
+    constexpr int NoSuchEncoding = 4;
     struct Case {
         int command;
         std::vector<FrontWord> words;
@@ -254,7 +256,7 @@ TEST(Front, FilesWithoutReadersEndEveryPictureSearch)
     for (const Case& c : cases) {
         RecordingDriver driver;
         Front f;
-        EXPECT_NE(f.open(path, driver), 0);
+        EXPECT_NE(f.open(path, &driver.table, NoSuchEncoding), 0);
         f.command(c.command, c.words);
         EXPECT_TRUE(driver.eventsStartingWith("delimiter 3").empty());
     }

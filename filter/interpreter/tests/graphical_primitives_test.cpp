@@ -194,6 +194,12 @@ int capabilityEntry(void*, int, void* record, int* status)
     return 0;
 }
 
+int acceptTileArray(void*, const void*, int* status)
+{
+    *status = 0;
+    return 0;
+}
+
 template <class Entry>
 void set(OutputDriverTable& table, DriverSlot slot, Entry entry)
 {
@@ -689,14 +695,25 @@ TEST(GraphicalPrimitives, TilesReachTheDriverOnlyWithACompleteDescriptor)
          {},
          1},
         {"compression the driver lacks is not offered", true,
-         [](BinaryCgm& m) { m.element(4, 28, bitonalTile(2, {0xA5, 0x0F})); },
+         [](BinaryCgm& m) { m.element(4, 28, bitonalTile(7, {0xA5, 0x0F})); },
          {},
+         {},
+         1},
+        {"T.6 goes to a driver of bitmaps decoded; data that does not decode gives no rows", true,
+         [](BinaryCgm& m) { m.element(4, 28, bitonalTile(2, {0xA5, 0x0F})); },
+         {"bitonaltile 5 pad 1 params 'pq'", "bitonaldata 0 bits 0", "bitonaldata 2 bits 0"},
+         {},
+         1},
+        {"T.6 of two EOLs decodes to white rows for the driver", true,
+         [](BinaryCgm& m) { m.element(4, 28, bitonalTile(2, {0x00, 0x10, 0x01, 0x00})); },
+         {"bitonaltile 5 pad 1 params 'pq'", "bitonaldata 0 bits 0", "bitonaldata 1 bits 16 0 0",
+          "bitonaldata 2 bits 0"},
          {},
          1},
         {"bitonal tile with no array open is read and not drawn", false,
          [](BinaryCgm& m) { m.element(4, 28, bitonalTile(5, {0xA5, 0x0F})); },
          {},
-         {},
+         {-35},
          0},
         {"bitonal tile without its colours", true,
          [](BinaryCgm& m) {
@@ -717,17 +734,21 @@ TEST(GraphicalPrimitives, TilesReachTheDriverOnlyWithACompleteDescriptor)
          1},
     };
     for (const auto& c : cases) {
-        if (c.arrayOpen)
-            *tileArrayState() = TileArrayState{1, 1, 0, 0, 0, 0};
         BinaryCgm m;
         m.beginMetafile("tiles").version(4).beginPicture("p").beginPictureBody();
-        m.element(0, 19);   // BEGIN TILE ARRAY: the tile elements' state
+        // BEGIN TILE ARRAY of one 16 x 1 tile at the origin (cell sizes 1.0
+        // in 16.16 fixed point), taken by the driver.
+        // Without its parameters it opens no array.
+        if (c.arrayOpen)
+            m.element(0, 19, i16s({0, 0, 0, 1, 1, 1, 16, 1, 1, 0, 1, 0, 0, 0, 16, 1}));
+        else
+            m.element(0, 19);
         c.body(m);
         m.element(0, 20);
         m.endPicture().endMetafile();
         int tiles = -1;
         {
-            Drawing run(m.data, 0, {});
+            Drawing run(m.data, 0, [](OutputDriverTable& t) { set(t, Slot_beginTileArray, acceptTileArray); });
             tiles = tileArrayState()->tileNumber;
             EXPECT_EQ(run.status, 0) << c.name;
             EXPECT_EQ(run.drawn(), c.drawn) << c.name;

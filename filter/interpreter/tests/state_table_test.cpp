@@ -94,6 +94,28 @@ const Cell Cells[] = {
     {EC_APPLDATA, 12, -2},    {EC_SEGPICKPRI, 8, -1},    {EC_SEGTRAN, 7, -2},      {EC_APSATTR, 9, -1},
 };
 
+// Inside a figure only these may appear: the VDC precisions, auxiliary
+// colour and transparency, NEW REGION, the open and closed primitives and
+// curves (not text, cell arrays or tiles), the edge attributes and aspect
+// source flags, ESCAPE, the external elements; END FIGURE ends it; NOOP
+// keeps the state. Every row of the figure column is checked.
+TEST(StateTable, FigureColumnOfEveryRow)
+{
+    const std::vector<Range> allowed = {{66, 69}, {75, 75},   {82, 85},   {91, 94},
+                                        {96, 112}, {142, 146}, {151, 151}, {168, 171}};
+    for (int code = 0; code < StateTableRows; ++code) {
+        int expected = -2;
+        for (const Range& r : allowed)
+            if (code >= r.first && code <= r.last)
+                expected = -1;
+        if (code == EC_ENDFIGURE)
+            expected = -3;
+        if (code == 0)
+            expected = 1;   // NOOP: back to the figure itself
+        EXPECT_EQ(StateTable[code][StateColumnMinor + 1], expected) << "code " << code;
+    }
+}
+
 TEST(StateTable, SampledCells)
 {
     for (const Cell& c : Cells)

@@ -696,7 +696,9 @@ TEST_F(VdcPictureSetup, PictureBodyAndEndPictureThroughTheDelimiterHandler)
     ASSERT_GE(calls.size(), 8u);
     EXPECT_EQ(calls[0], "delimiter 4");
     EXPECT_EQ(calls[1], "backgroundColour 0 1 0 0");
-    EXPECT_EQ(calls.back(), "background 1 -1 1 0 0 0 0 1000 500 draw 1 0");
+    // The background, then the picture's clip area: the whole extent.
+    EXPECT_EQ(calls[calls.size() - 2], "background 1 -1 1 0 0 0 0 1000 500 draw 1 0");
+    EXPECT_EQ(calls.back(), "clipRectangle 0 0 1000 500");
     EXPECT_EQ(os.mappingReady, 1);
 
     PatternEntry e{3, {1, 1}, static_cast<int32_t*>(kqr_calloc(1, sizeof(int32_t))), kqr_malloc(4)};

@@ -4,6 +4,8 @@
 
 #include "gdi/app_data.h"
 #include "raster/cell_array.h"
+#include "raster/tile_geometry.h"
+#include "elements/graphical_primitives.h"
 #include "records/colour_tables.h"
 #include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
@@ -46,6 +48,9 @@ static_assert(sameForm<CircleEntry>(GSLcircle));
 static_assert(sameForm<CellArrayEntry>(GSLcellArray));
 static_assert(sameForm<ProducerDefaultsEntry>(GSLinqProducerDefaults));
 static_assert(sameForm<TypeHookEntry>(GSLproducerMarkerType));
+static_assert(sameForm<BeginTileArrayEntry>(GSLtileArray));
+static_assert(sameForm<BitonalTileEntry>(GSLbitonalTile));
+static_assert(sameForm<TileDataEntry>(GSLbitonalTileData));
 static_assert(sameForm<EscapeEntry>(GSLescape));
 static_assert(sameForm<ApplicationDataEntry>(GSLapplicationData));
 static_assert(sameForm<TextEntry>(GSLtext));
@@ -119,6 +124,9 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_readAbort, GSLreadAbort);
     put(Slot_producerDefaults, GSLinqProducerDefaults);
     put(Slot_markerTypeHook, GSLproducerMarkerType);
+    put(Slot_beginTileArray, GSLtileArray);
+    put(Slot_bitonalTile, GSLbitonalTile);
+    put(Slot_bitonalTileData, GSLbitonalTileData);
     put(Slot_escape, GSLescape);
     put(Slot_applicationData, GSLapplicationData);
     put(Slot_text, GSLtext);
@@ -138,10 +146,6 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_apsRectangleRegion, GSLapsRectangle);
     put(Slot_apsEllipseRegion, GSLapsEllipse);
     put(Slot_apsPolygonSetRegion, GSLapsPolygonSet);
-    // Entries of the text output, structures, host data and tiles are added
-    // here as their parts land (slots 31, 38 to 40, 64, 65, 80, 94,
-    // 108, 124 to 134); until then the slots stay
-    // empty and the interpreter's own fallbacks apply.
     if (table)
         *table = &g_gslTable;
     if (status)

@@ -106,6 +106,7 @@ struct GslDriverState {
     int32_t cellColumn;     // cells written into the open row
     int32_t cellTransparent;
     int32_t cellRefused;    // the image could not be made; calls are refused
+    int32_t cellTransposed; // rows run along y: stored as the image's columns
     DevicePoint cellCorners[3];
 };
 
@@ -187,6 +188,14 @@ int GSLvdcExtent(void* user, int scalingMode, float metricFactor, float* extent,
 int GSLunusedEntry1(void* user, int* status);
 int GSLunusedEntry2(void* user, int* status);
 int GSLunusedEntry3(void* user, int* status);
+
+// Tile entries (slots 31, 64, 65): arrays whose rows run along x are taken;
+// bitonal tiles arrive as bitmaps.
+struct TileArrayDescriptor;
+struct BitonalTileRecord;
+int GSLtileArray(void* user, const TileArrayDescriptor* array, int* status);
+int GSLbitonalTile(void* user, const BitonalTileRecord* tile, int* status);
+int GSLbitonalTileData(void* user, int stage, int32_t bitCount, const uint8_t* bytes, int* status);
 
 // Text of a TransparentCellComment (no terminating zero counted); its length.
 int FormatTransparentCellComment(char* buffer, int size, int32_t indicator, int red, int green, int blue);

@@ -10,6 +10,7 @@
 #include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_services.h"
+#include "manager/font_manager.h"
 #include "records/output_state.h"
 
 PenCacheState PenCache = {nullptr, -1.0f, {0, 0, 0, 0}, 1, 1};
@@ -367,6 +368,14 @@ double deviceAngle(double x, double y)
     return y < 0.0 ? a + 90.0 : a - 90.0;
 }
 
+bool logicalYRunsUp()
+{
+    SIZE window{1, 1}, viewport{1, 1};
+    GetWindowExtEx(GslMetafileDc, &window);
+    GetViewportExtEx(GslMetafileDc, &viewport);
+    return (window.cy < 0) != (viewport.cy < 0);
+}
+
 int16_t tenthsOf(double v)
 {
     LONG t = truncatedLong(v);
@@ -389,7 +398,10 @@ void GenTextOrientation(const TextAttributeRecord* text, int16_t* escapement, in
     case 1:
     case 2:
     case 3:
-        *escapement = tenthsOf(deviceAngle(text->upX, text->upY) * 10.0 - 900.0);
+        // The base direction is a quarter turn clockwise from up on the page;
+        // where the window makes logical y run up, that turn is the other way
+        // in logical terms.
+        *escapement = tenthsOf(deviceAngle(text->upX, text->upY) * 10.0 + (logicalYRunsUp() ? 900.0 : -900.0));
         break;
     default:
         break;

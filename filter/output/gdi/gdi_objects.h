@@ -113,6 +113,12 @@ void GenTextColour(const float* colour);
 void GenTextFillBrush();
 void GenBkMode(uint8_t transparency);
 
+// Registry value FontEdges: glyph outlines get an edge pen.
+extern int32_t FontEdgesSwitch;
+// Glyph sink of the compound-file font library (its GlyphSink): the count to
+// keep for a contour of a filled shape, else 0.
+int olfFillSavedPolyline(int opcode, int32_t count, int16_t* coordinates, int fill, int outline, int depth);
+
 // Rounded integer points; null when out of memory. Free with kqr_free.
 POINT* GenPoints(const DevicePoint* points, int32_t count);
 // 0, or 1 when out of memory. Outputs are kqr_free'd by the caller. The last

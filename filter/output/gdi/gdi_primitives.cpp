@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <initializer_list>
 
 #include "records/alloc.h"
@@ -176,7 +177,10 @@ int GSLpolyline(void*, const LineAttributeRecord* line, int32_t count, const Dev
     GenBkMode(line->transparency);
     GenLinePen(line->lineType, line->widthDevice, line->colour, 1);
     if (LineSimulationNeeded(line->lineType, line->widthDevice, 1)) {
-        LineStyleSimulate(points, count, line);
+        if (LineStyleSimulate(points, count, line) == ErrOutOfMemory) {
+            setStatus(status, ErrOutOfMemory);
+            return 0;
+        }
     } else {
         POINT* p = GenPoints(points, count);
         if (!p) {
@@ -215,9 +219,6 @@ int GSLpolygon(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord
             EndFillPattern();
         break;
     }
-    case 2:
-        DoTransparentPatternFill(p, count, fill);
-        break;
     case 3:
         DoTransparentPatternSim(p, count, fill);
         break;
@@ -324,6 +325,11 @@ bool startCellImages(int32_t nx, int32_t ny)
     freeCellImages();
     if (nx < 1 || ny < 1)
         return false;
+    GslState.cellNx = nx;
+    GslState.cellNy = ny;
+    // Rows that run along y are stored as the image's columns.
+    if (GslState.cellTransposed)
+        std::swap(nx, ny);
     const int64_t stride = (3 * int64_t(nx) + 3) & ~int64_t(3);
     const int64_t pixels = stride * int64_t(ny);
     if (stride > INT32_MAX || pixels > CellImageByteLimit)
@@ -344,13 +350,21 @@ bool startCellImages(int32_t nx, int32_t ny)
         h->biCompression = BI_RGB;
         h->biSizeImage = DWORD(pixels);
     }
-    GslState.cellNx = nx;
-    GslState.cellNy = ny;
     GslState.cellStride = int32_t(stride);
     GslState.cellRow = 0;
     GslState.cellColumn = 0;
     GslState.cellTransparent = 0;
     return true;
+}
+
+// ColourComponentToByte, inlined: it runs once for each cell.
+inline uint8_t componentByte(float component)
+{
+    if (!(component > 0.0f))
+        return 0;
+    if (component >= 1.0f)
+        return 255;
+    return uint8_t(component * 255.0f);
 }
 
 int32_t runCells(float count)
@@ -370,7 +384,7 @@ void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
     for (int32_t r = 0; r < rows && cellFloats - at >= 4; ++r) {
         // A row delivered in chunks over several calls is continued.
         if (GslState.cellColumn == 0) {
-            if (GslState.cellRow < ny) {
+            if (GslState.cellRow < ny && !GslState.cellTransposed) {
                 std::memset(cellRowPixels(GslState.cellImage, GslState.cellRow), 0, size_t(GslState.cellStride));
                 std::memset(cellRowPixels(GslState.cellMask, GslState.cellRow), 0, size_t(GslState.cellStride));
             }
@@ -378,8 +392,14 @@ void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
         }
         const int32_t row = GslState.cellRow - 1;
         const bool stored = row < ny;
-        uint8_t* colour = stored ? cellRowPixels(GslState.cellImage, row) : nullptr;
-        uint8_t* mask = stored ? cellRowPixels(GslState.cellMask, row) : nullptr;
+        // Neighbouring cells of a row are 3 bytes apart, or a stride when
+        // rows run along y.
+        const bool transposed = GslState.cellTransposed != 0;
+        const size_t step = transposed ? size_t(GslState.cellStride) : 3;
+        auto pixel = [&](BITMAPINFOHEADER* image, int32_t column) {
+            return transposed ? cellRowPixels(image, column) + 3 * size_t(row)
+                              : cellRowPixels(image, row) + 3 * size_t(column);
+        };
         int32_t column = GslState.cellColumn;
         while (column < nx && cellFloats - at >= 4) {
             const float* run = cells + at;
@@ -387,26 +407,26 @@ void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
             int32_t n = runCells(run[0]);
             if (n > nx - column)
                 n = nx - column;
-            const uint8_t red = ColourComponentToByte(run[1]);
-            const uint8_t green = ColourComponentToByte(run[2]);
-            const uint8_t blue = ColourComponentToByte(run[3]);
+            const uint8_t red = componentByte(run[1]);
+            const uint8_t green = componentByte(run[2]);
+            const uint8_t blue = componentByte(run[3]);
             const bool transparent = GslState.transparentIndicator != 0 && red == GslState.transparentColour[0] &&
                                      green == GslState.transparentColour[1] &&
                                      blue == GslState.transparentColour[2];
             if (transparent && n > 0)
                 GslState.cellTransparent = 1;
-            if (stored) {
-                for (int32_t k = 0; k < n; ++k) {
-                    uint8_t* c = colour + 3 * size_t(column + k);
-                    uint8_t* m = mask + 3 * size_t(column + k);
+            if (stored && n > 0) {
+                // Both images start zeroed: an opaque cell's mask stays 0,
+                // a transparent cell's colour stays black.
+                uint8_t* c = pixel(GslState.cellImage, column);
+                uint8_t* m = pixel(GslState.cellMask, column);
+                for (int32_t k = 0; k < n; ++k, c += step, m += step) {
                     if (transparent) {
-                        c[0] = c[1] = c[2] = 0;
                         m[0] = m[1] = m[2] = 255;
                     } else {
                         c[0] = blue;
                         c[1] = green;
                         c[2] = red;
-                        m[0] = m[1] = m[2] = 0;
                     }
                 }
             }
@@ -423,12 +443,19 @@ void drawCellImages()
     double y = k[1].y;
     double w = double(k[2].x) - k[0].x;
     double h = double(k[2].y) - k[1].y;
+    if (GslState.cellTransposed) {
+        // Image columns follow the rows' progression, image rows the cells.
+        y = k[2].y;
+        w = double(k[1].x) - k[2].x;
+        h = double(k[0].y) - k[2].y;
+    }
     x += w >= 0 ? -0.5 : 0.5;
     y += h >= 0 ? -0.5 : 0.5;
     w += w >= 0 ? 0.5 : -0.5;
     h += h >= 0 ? 0.5 : -0.5;
     const int dx = truncated(x), dy = truncated(y), dw = truncated(w), dh = truncated(h);
-    const int nx = GslState.cellNx, ny = GslState.cellNy;
+    const int nx = GslState.cellTransposed ? GslState.cellNy : GslState.cellNx;
+    const int ny = GslState.cellTransposed ? GslState.cellNx : GslState.cellNy;
     auto* maskInfo = reinterpret_cast<BITMAPINFO*>(GslState.cellMask);
     auto* colourInfo = reinterpret_cast<BITMAPINFO*>(GslState.cellImage);
     const void* maskBits = cellRowPixels(GslState.cellMask, 0);
@@ -455,6 +482,10 @@ int GSLcellArray(void*, const DevicePoint* corners, const DevicePoint*, int32_t 
     const bool last = flags && flags[1];
     if (first) {
         GslState.cellRefused = 0;
+        GslState.cellTransposed =
+            corners && std::fabs(double(corners[2].y) - corners[0].y) > std::fabs(double(corners[2].x) - corners[0].x)
+                ? 1
+                : 0;
         if (!corners || !startCellImages(nx, ny)) {
             // The output layer draws the cells of a refused array itself.
             GslState.cellRefused = 1;

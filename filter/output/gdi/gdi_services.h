@@ -54,24 +54,39 @@ void ForgetProducerColourTable();
 
 // ---- Pattern simulation ------------------------------------------------------------
 
-// Pattern class: 0 XOR fill, 1 DIB brush, 2 transparent DIB brush,
-// 3 transparent scan-line fill, 4 not a pattern fill.
+// Pattern class: 0 XOR fill, 3 transparent scan-line fill, 4 not a pattern
+// fill or no such pattern (1 DIB brush and 2 transparent DIB brush are not
+// produced).
 int PatternWinCompat(const FillAttributeRecord* fill, int32_t* entryIndex);
+// 0, or 1 out of memory.
 int StorePattern(PatternTableEntry* entry, const float* colours);
+int MakeWinPattern(PatternTableEntry* entry, const float* colours);
+// The packed DIB of an 8 x 8 entry; 0, or 1 on failure.
+int BuildFillPattern(PatternTableEntry* entry);
+// 0 the first image is drawn (draw the area black, then EndFillPattern);
+// 1 out of memory or comment failure; 2 no such pattern.
 int StartFillPattern(const FillAttributeRecord* fill, const DevicePoint* points, int32_t count);
 void EndFillPattern();
+// 0 drawn; 1 memory or comment failure; 2 no such pattern.
 int DoTransparentPatternSim(const POINT* points, int32_t count, const FillAttributeRecord* fill);
-int DoTransparentPatternFill(const POINT* points, int32_t count, const FillAttributeRecord* fill);
 
 // ---- Palette reduction ----------------------------------------------------------------
 
 enum HistogramOperation : int { HistogramCreate = 0, HistogramReduce = 1, HistogramFree = 2 };
+// Reduce answers the number of palette entries produced (at most 256).
 int ReduceColourHistogram(GslWorkstation* ws, int operation);
+
+// The workstation GSLdeleteWs keeps for the re-recording (palette mode with
+// MapColors off), or null.
+extern GslWorkstation* GslRerecordWorkstation;
+// Records the picture of dc again into a new metafile DC that selects the
+// reduced palette (or the standard one) first; frees the kept workstation.
+// The DC that now holds the picture (dc when there is nothing to do).
+HDC RerecordWithPalette(HDC dc);
+// Frees the kept workstation of an import that ends without re-recording.
+void ForgetRerecordWorkstation();
 
 // ---- Dash simulation on the driver side ---------------------------------------------
 
+// 0, or -68 out of memory (the dashes so far stay drawn).
 int LineStyleSimulate(const DevicePoint* points, int32_t count, const LineAttributeRecord* line);
-
-// ---- Font library ------------------------------------------------------------------------
-
-int kqr_set_Font(const char* name);

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <cwchar>
+#include <vector>
 
 #include "records/alloc.h"
 #include "records/output_state.h"
@@ -13,10 +15,70 @@
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_services.h"
+#include "imp_trace.h"
+#include "manager/font_manager.h"
+#include "progress.h"
 
 namespace {
 
 const ImportOptions& options() { return *CurrentOptions(); }
+
+// ---- The font library's side of a run (SimulateText) ----------------------------
+// Its refusals are traced: a message box would block an unattended import.
+
+bool librarySelects(const TextAttributeRecord& r)
+{
+    return options().SimulateText &&
+           (kqr_set_Font(r.fontName) == 0 || (r.fontListNameGiven && kqr_set_Font(r.fontListName) == 0));
+}
+
+void libraryLayout(const TextAttributeRecord& r)
+{
+    int rc = kqr_set_CharacterVectors(r.baseX, r.baseY, r.upX, r.upY);
+    if (rc != 0)
+        TraceFormat("kqr_set_CharacterVectors(): %d\n", rc);
+    rc = kqr_set_TextPath(r.textPath);
+    if (rc != 0)
+        TraceFormat("kqr_set_TextTath(%d): %d\n", int(r.textPath), rc);
+    rc = kqr_set_TextAlignment(r.horizontalAlignment, r.verticalAlignment, r.continuousHorizontal,
+                               r.continuousVertical);
+    if (rc != 0)
+        TraceFormat("kqr_set_TextAlignment(h=%d,v=%d): %d\n", int(r.horizontalAlignment), int(r.verticalAlignment),
+                    rc);
+}
+
+void librarySize(const TextAttributeRecord& r)
+{
+    char text[32];
+    int rc = kqr_set_CharacterSpacing(r.characterSpacing);
+    if (rc != 0) {
+        FormatReal2(r.characterSpacing, text, sizeof text);
+        TraceFormat("kqr_set_CharacterSpacing(%s): %d\n", text, rc);
+    }
+    rc = kqr_set_ExpansionFactor(r.characterExpansion);
+    if (rc != 0) {
+        FormatReal2(r.characterExpansion, text, sizeof text);
+        TraceFormat("kqr_set_ExpansionFactor(%s): %d\n", text, rc);
+    }
+    const int16_t height = int16_t(int32_t(r.characterHeight));
+    rc = kqr_set_CharacterHeight(height);
+    if (rc != 0)
+        TraceFormat("kqr_set_CharacterHeight(%d): %d\n", int(height), rc);
+}
+
+// 8-bit text of a 16-bit one (the standard library's conversion); owned by
+// the caller (kqr_free), null when out of memory.
+char* narrowText(const wchar_t* text, int32_t length)
+{
+    auto* out = static_cast<char*>(kqr_calloc(size_t(length) * MB_LEN_MAX + 1, 1));
+    if (!out)
+        return nullptr;
+    std::vector<wchar_t> copy(text, text + length);
+    copy.push_back(0);
+    if (std::wcstombs(out, copy.data(), size_t(length) * MB_LEN_MAX) == size_t(-1))
+        out[0] = '\0';
+    return out;
+}
 
 struct GslTextPiece {
     wchar_t* text;
@@ -227,6 +289,20 @@ void drawPiece(const GslTextPiece& p, const TextAttributeRecord& call, int16_t e
     HDC dc = GslMetafileDc;
     GenFont(&p.record, escapement, orientation, dc);
     GenTextColour(p.record.colour);
+    if (SimulatedTextFlag) {
+        librarySize(p.record);
+        CurrentTextRecord = &p.record;
+        const int rc = GSLwideTextOut(p.text, p.length, int16_t(clampCoordinate(x)), int16_t(clampCoordinate(y)));
+        if (rc == FontLibSingular) {
+            CountFilterError(0, -43);
+        } else if (rc != 0) {
+            char* bytes = narrowText(p.text, p.length);
+            TraceFormat("kqr_output_Text(%.60s): %d\n", bytes ? bytes : "", rc);
+            kqr_free(bytes);
+        }
+        CurrentTextRecord = nullptr;
+        return;
+    }
     GenBkMode(p.record.transparency);
     if (!vertical(p.record.textPath))
         SetTextCharacterExtra(dc, int(p.record.characterHeight * p.record.characterSpacing));
@@ -276,6 +352,8 @@ void drawRun(const TextAttributeRecord& call)
         first.record.verticalAlignment = 4;
         g_run.currentY = std::max(-32767.0f, std::min(32767.0f, g_run.currentY));
     }
+    if (SimulatedTextFlag)
+        libraryLayout(first.record);
     int16_t escapement = 0, orientation = 0;
     GenTextOrientation(&first.record, &escapement, &orientation);
     // A centred run of several pieces is drawn left-aligned from the left
@@ -585,8 +663,36 @@ int GSLinqWideTextExtent(const TextAttributeRecord* record, const wchar_t* text,
 {
     const wchar_t* t = text ? text : L"";
     const int n = int(std::wcslen(t));
+    SimulatedTextFlag = 0;
+    if (librarySelects(*record)) {
+        SimulatedTextFlag = 1;
+        libraryLayout(*record);
+        librarySize(*record);
+        char* bytes = narrowText(t, n);
+        *width = *height = 0.0f;
+        if (!bytes)
+            return 0;
+        const int rc = kqr_InquireTextExtent(bytes, int32_t(std::strlen(bytes)), width, height);
+        if (rc == FontLibSingular)
+            CountFilterError(0, -43);
+        else if (rc != 0)
+            TraceFormat("kqr_InquireTextExtent(%s): %d\n", bytes, rc);
+        kqr_free(bytes);
+        return 0;
+    }
     inquireExtent(record, n, width, height, [&](HDC dc, SIZE* size) { GetTextExtentPoint32W(dc, t, n, size); });
     return 0;
+}
+
+int GSLwideTextOut(const wchar_t* text, int32_t length, int16_t x, int16_t y)
+{
+    char* bytes = narrowText(text, length);
+    if (!bytes)
+        return 0;
+    const int32_t at[2] = {x, y};
+    const int rc = kqr_output_Text(bytes, int32_t(std::strlen(bytes)), at);
+    kqr_free(bytes);
+    return rc;
 }
 
 int GSLinqFontMetrics(void*, const TextAttributeRecord* record, int32_t* heightCount, float** heights,
@@ -627,12 +733,15 @@ int GSLinqFontMetrics(void*, const TextAttributeRecord* record, int32_t* heightC
         *status = -68;
         return 1;
     }
+    // The text layer scales widths by the character height over cap minus
+    // base (the ascent): widths in that unit make its steps the drawn ones.
+    const float unit = record->characterHeight > 0.0f ? float(tm.tmAscent) / record->characterHeight : 1.0f;
     if (GetCharABCWidthsA(dc, UINT(firstChar), UINT(lastChar), abc)) {
         for (int32_t i = 0; i < n; ++i)
-            g_charWidths[i] = float(abc[i].abcA + int(abc[i].abcB) + abc[i].abcC);
+            g_charWidths[i] = float(abc[i].abcA + int(abc[i].abcB) + abc[i].abcC) * unit;
     } else {
         for (int32_t i = 0; i < n; ++i)
-            g_charWidths[i] = float(tm.tmAveCharWidth);
+            g_charWidths[i] = float(tm.tmAveCharWidth) * unit;
     }
     kqr_free(abc);
     RestoreDC(dc, saved);

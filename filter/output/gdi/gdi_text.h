@@ -24,6 +24,9 @@ uint8_t GSLresolveFontName(void* user, const char* name, const char** result);
 int GSLinqTextExtent(void* user, const TextAttributeRecord* record, const char* text, float* width, float* height,
                      int* status);
 int GSLinqWideTextExtent(const TextAttributeRecord* record, const wchar_t* text, float* width, float* height);
+// 16-bit text through the font library (kqr_output_Text) with its first glyph
+// aligned on (x, y); the library's result.
+int GSLwideTextOut(const wchar_t* text, int32_t length, int16_t x, int16_t y);
 // Slot 94: 0 filled, 1 the font library handles the font.
 int GSLinqFontMetrics(void* user, const TextAttributeRecord* record, int32_t* heightCount, float** heights,
                       int32_t* expansionCount, float** expansions, int32_t* spacingCount, float** spacings,

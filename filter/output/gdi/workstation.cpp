@@ -143,8 +143,14 @@ int GSLdeleteWs(GslWorkstation* ws, int* status)
     if (!ws)
         return 0;
     // The palette re-recording still reads the histogram.
-    if (GslState.paletteMode && !options().MapColors)
+    if (GslState.paletteMode && !options().MapColors) {
+        if (GslRerecordWorkstation != ws)
+            ForgetRerecordWorkstation();
+        GslRerecordWorkstation = ws;
         return 0;
+    }
+    if (GslRerecordWorkstation == ws)
+        GslRerecordWorkstation = nullptr;
     ReduceColourHistogram(ws, HistogramFree);
     kqr_free(ws->paletteBuffer);
     kqr_free(ws);
@@ -473,6 +479,7 @@ int GSLerror(void*, int code)
     case -35:
     case -25:
     case -12:
+    case ErrTileDecoding:   // the tile is not drawn, the picture goes on
         return SeverityNone;
     case -104:
     case -101:

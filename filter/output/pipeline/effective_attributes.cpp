@@ -726,6 +726,9 @@ void outFreeLayerState(OutputLayerState* s)
     kqr_free(s->lastClipPolygon);
     s->lastClipPolygon = nullptr;
     s->lastClipPolygonCount = 0;
+    if (auto release = outputLayerServices()->figureRelease)
+        release();
+    s->figureOpen = 0;
 }
 
 void outAllAttributes()

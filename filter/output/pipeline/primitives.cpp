@@ -86,8 +86,11 @@ int drawRefusedLineType(const DevicePoint* points, int32_t count, int* status)
             services.privateLineType(os.driverUser, &line, count, points, status);
         outPrimitiveBracket(2, status);
     } else if (line.lineType > 1) {
-        if (services.lineTypeSimulate)
-            services.lineTypeSimulate(os.driverUser, points, count, &line);
+        if (services.lineTypeSimulate) {
+            const int r = services.lineTypeSimulate(os.driverUser, points, count, &line);
+            if (r != 0)
+                *status = r;
+        }
     }
     return 0;
 }
@@ -166,7 +169,11 @@ int decompose(const DevicePoint* points, int32_t count, const int32_t* flags, in
         return 1;
     EdgesOff off;
     ++decompositionDepth;
-    const int error = services.decomposePolygonSet(state().driverUser, count, points, flags, pointsPerCall() - 1,
+    // Pieces must fit the polygon entry, or they would be decomposed again.
+    int32_t limit = pointsPerCall() - 1;
+    if (state().maxPointsPerPolygon < limit)
+        limit = state().maxPointsPerPolygon;
+    const int error = services.decomposePolygonSet(state().driverUser, count, points, flags, limit,
                                                    GeometryTolerance, decompositionSink);
     --decompositionDepth;
     (void)status;

@@ -115,5 +115,7 @@ struct OutputLayerServices {
     // the edges collected so far with their edge attributes.
     int32_t* (*figureLastEdgeFlag)();
     void (*figureEdgeSnapshot)();
+    // Drops what an unfinished figure holds (the instance ends).
+    void (*figureRelease)();
 };
 OutputLayerServices* outputLayerServices();

@@ -14,11 +14,12 @@
 #include "records/output_state.h"
 #include "pipeline/primitives.h"
 #include "records/trace.h"
+#include "raster/image_bands.h"
 
 namespace {
 
 CellArrayState g_cell{};
-CellArrayServices g_services{};
+CellArrayServices g_services{nullptr, imageBandSetup, imageBandStage};
 float* g_runFloats = nullptr;
 size_t g_runFloatCapacity = 0;
 
@@ -143,6 +144,36 @@ void simulateCall(int64_t firstCell, int32_t runCount, const float* floats)
             outPolygon(quad, 5, &status, FillModeFill, 0);
         }
     }
+}
+
+// One call of `cells` cells: the driver's cellArray entry, the simulation
+// when it is absent, forbidden or refuses.
+void sendCall(int64_t cells, int32_t runCount, const float* floats)
+{
+    OutputState& os = state();
+    const int per = g_cell.floatsPerColour;
+    DevicePoint band[3];
+    const int64_t first = g_cell.cellsDone;
+    bandOf(first, cells, band);
+    g_cell.cellsDone = int32_t(std::min<int64_t>(first + cells, INT32_MAX));
+    if (int64_t(g_cell.cellsDone) >= int64_t(g_cell.nx) * g_cell.ny)
+        g_cell.flags[1] = 1;
+
+    int answer = 1;
+    auto call = driverEntry<CellArrayEntry>(os.driver, Slot_cellArray);
+    if (call && !(os.driverOverrideBits & OverrideFilledShapes)) {
+        const DevicePoint corners[3] = {g_cell.p, g_cell.q, g_cell.r};
+        int status = 0;
+        answer = call(os.driverUser, corners, band, g_cell.nx, g_cell.ny, 1, floats, runCount * per,
+                      g_cell.localColourPrecision, g_cell.axisAligned, g_cell.flags, &status);
+    }
+    if (answer != 0) {
+        simulateCall(first, runCount, floats);
+        os.attributeChangeBits |= 0x08;
+    }
+    g_cell.flags[0] = 0;
+    if (g_cell.flags[1])
+        closeSimulation();
 }
 
 }  // namespace
@@ -272,27 +303,55 @@ int outCellArrayRows(int stage, int32_t runCount, const ColourRun* runs)
     if (cells > g_cell.nx)
         cells = g_cell.nx;
 
-    DevicePoint band[3];
-    const int64_t first = g_cell.cellsDone;
-    bandOf(first, cells, band);
-    g_cell.cellsDone = int32_t(std::min<int64_t>(first + cells, INT32_MAX));
-    if (int64_t(g_cell.cellsDone) >= int64_t(g_cell.nx) * g_cell.ny)
-        g_cell.flags[1] = 1;
-
-    int answer = 1;
-    auto call = driverEntry<CellArrayEntry>(os.driver, Slot_cellArray);
-    if (call && !(os.driverOverrideBits & OverrideFilledShapes)) {
-        const DevicePoint corners[3] = {g_cell.p, g_cell.q, g_cell.r};
-        int status = 0;
-        answer = call(os.driverUser, corners, band, g_cell.nx, g_cell.ny, 1, g_runFloats, runCount * per,
-                      g_cell.localColourPrecision, g_cell.axisAligned, g_cell.flags, &status);
-    }
-    if (answer != 0) {
-        simulateCall(first, runCount, g_runFloats);
-        os.attributeChangeBits |= 0x08;
-    }
-    g_cell.flags[0] = 0;
-    if (g_cell.flags[1])
-        closeSimulation();
+    sendCall(cells, runCount, g_runFloats);
     return 0;
+}
+
+void outCellArrayBeginDevice(const DevicePoint* corners, int32_t nx, int32_t ny)
+{
+    OutputState& os = state();
+    closeSimulation();
+    g_cell.bandPath = 0;
+    g_cell.degenerate = nx < 1 || ny < 1 ? 1 : 0;
+    g_cell.rememberedModel = -1;
+    g_cell.nx = nx;
+    g_cell.ny = ny;
+    g_cell.p = corners[0];
+    g_cell.q = corners[1];
+    g_cell.r = corners[2];
+    g_cell.localColourPrecision = 0;
+    g_cell.representationMode = 0;
+    const DevicePoint p = g_cell.p, q = g_cell.q, r = g_cell.r;
+    const float dot = (r.x - p.x) * (r.x - q.x) + (r.y - p.y) * (r.y - q.y);
+    g_cell.axisAligned = !notZeroEps(dot) && (!notZeroEps(r.x - p.x) || !notZeroEps(r.x - q.x)) ? 1 : 0;
+    g_cell.origin = p;
+    g_cell.column = {(r.x - p.x) / float(nx > 0 ? nx : 1), (r.y - p.y) / float(nx > 0 ? nx : 1)};
+    g_cell.row = {(q.x - r.x) / float(ny > 0 ? ny : 1), (q.y - r.y) / float(ny > 0 ? ny : 1)};
+    g_cell.cellsDone = 0;
+    g_cell.flags[0] = 1;
+    g_cell.flags[1] = 0;
+    g_cell.floatsPerColour = os.colourIndexFlag && !os.colourComponentFlag ? 2 : 4;
+}
+
+int32_t outCellArrayFloatsPerColour() { return g_cell.floatsPerColour; }
+
+int outCellArrayFloatRow(int32_t runCount, const float* runs)
+{
+    if (g_cell.degenerate || runCount <= 0 || !runs)
+        return 0;
+    const int per = g_cell.floatsPerColour;
+    int64_t cells = 0;
+    for (int32_t i = 0; i < runCount; ++i)
+        if (runs[size_t(i) * size_t(per)] > 0)
+            cells += int64_t(runs[size_t(i) * size_t(per)]);
+    if (cells > g_cell.nx)
+        cells = g_cell.nx;
+    sendCall(cells, runCount, runs);
+    return 0;
+}
+
+void outCellArrayEndDevice()
+{
+    closeSimulation();
+    freeRunFloats();
 }

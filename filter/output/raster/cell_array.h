@@ -75,3 +75,14 @@ struct CellArrayServices {
     int (*bandStage)(int stage, int32_t runCount, const ColourRun* runs);
 };
 CellArrayServices* cellArrayServices();
+
+// Rows whose cells are already in the driver's form (tiles): the array's
+// corners P, Q, R in device space and its cells. Runs are (count, index)
+// pairs when floatsPerColour is 2, else (count, red, green, blue).
+void outCellArrayBeginDevice(const DevicePoint* corners, int32_t nx, int32_t ny);
+int32_t outCellArrayFloatsPerColour();
+// One row of runs: to the driver's cellArray entry unless the driver-use
+// override forbids it, else (or on refusal) drawn as quadrilaterals.
+// 0 or -68.
+int outCellArrayFloatRow(int32_t runCount, const float* runs);
+void outCellArrayEndDevice();

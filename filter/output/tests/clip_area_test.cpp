@@ -48,6 +48,36 @@ TEST(OutputClipArea, RectangleReducedToTheExtent)
     }
 }
 
+// An extent that starts away from the origin and is not square: every one
+// of the four bounds comes from its own coordinate.
+TEST(OutputClipArea, OffsetNonSquareExtentSendsAllFourBounds)
+{
+    struct Case {
+        const char* name;
+        uint8_t indicator;
+        bool given;
+        float rect[4];
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the extent", 0, false, {0, 0, 0, 0}, "clipRectangle 100,0 200,50"},
+        {"inside", 1, true, {120, 10, 180, 40}, "clipRectangle 120,10 180,40"},
+        {"over every side", 1, true, {50, -10, 300, 70}, "clipRectangle 100,0 200,50"},
+        {"over the left and top", 1, true, {50, 20, 150, 70}, "clipRectangle 100,20 150,50"},
+        {"over the right and bottom", 1, true, {150, -20, 250, 30}, "clipRectangle 150,0 200,30"},
+    };
+    for (const Case& c : cases) {
+        ClipFixture f;
+        makeRealVdcPoint(100, 0, &f.block().vdcExtent[0]);
+        makeRealVdcPoint(200, 50, &f.block().vdcExtent[1]);
+        f.block().clipIndicator = c.indicator;
+        if (c.given)
+            f.clipRectangle(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+        outClipArea(0);
+        EXPECT_EQ(f.drawn(), Log{c.expected}) << c.name;
+    }
+}
+
 TEST(OutputClipArea, SentOnceUnlessForced)
 {
     ClipFixture f;

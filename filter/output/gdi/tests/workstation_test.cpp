@@ -167,7 +167,7 @@ int32_t __cdecl errorCallback(void* first, const void* second, const void*, int3
 
 TEST_F(Workstation, ErrorSeverities)
 {
-    const std::set<int> none = {-107, -106, -103, -102, -73, -72, -71, -70, -49, -46, -45, -37, -36, -35, -25, -12};
+    const std::set<int> none = {-111, -107, -106, -103, -102, -73, -72, -71, -70, -49, -46, -45, -37, -36, -35, -25, -12};
     const std::set<int> element = {-104, -101, -68};
     for (int code = -120; code < 0; ++code) {
         const int expected = none.count(code) ? 0 : element.count(code) ? 1 : 4;
@@ -200,7 +200,7 @@ TEST_F(Workstation, ErrorTextsAndCounting)
 TEST_F(Workstation, DriverTableSlots)
 {
     const std::set<int> filled = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  14,  15,  21,  22,
-                                  23, 33, 35, 38, 39, 40, 41, 42, 43, 48, 51, 68, 69,  79,  80,  82,  83,
+                                  23, 31, 33, 35, 38, 39, 40, 41, 42, 43, 48, 51, 64, 65, 68, 69,  79,  80,  82,  83,
                                   84, 85, 86, 88, 89, 93, 94, 100, 107, 108, 110, 111, 122, 123, 124, 125, 126,
                                   127, 128, 129, 130, 131, 132, 133, 134};
     for (int16_t rectangles : {0, 1}) {

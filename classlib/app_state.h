@@ -1,0 +1,14 @@
+// Per-thread application state: the main window of the calling thread and
+// the wait cursor.
+#pragma once
+
+#include <windows.h>
+
+// Null when the thread has none.
+HWND AfxGetMainWnd();
+void AfxSetMainWnd(HWND window);
+
+// The wait cursor; the calls nest, the last end restores the cursor.
+void AfxBeginWaitCursor();
+void AfxEndWaitCursor();
+int AfxWaitCursorDepth();

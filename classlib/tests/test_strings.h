@@ -1,0 +1,6 @@
+#pragma once
+
+#define IDS_TWO_INSERTS 40001
+#define IDS_ONE_INSERT 40002
+#define IDS_PLAIN 40003
+#define IDS_MISSING 40099

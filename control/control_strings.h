@@ -1,0 +1,14 @@
+// Identifiers of the control's message strings (control_strings.rc).
+#pragma once
+
+#define IDS_FUNCTION_NOT_FOUND 12110
+#define IDS_INCOMPATIBLE_FILTER 12112
+#define IDS_PICTURE_EMPTY 12113
+#define IDS_IMPORT_FAILED 12114
+#define IDS_PICTURE_NOT_FOUND 12115
+#define IDS_MESSAGES_HEADER 12401
+#define IDS_MESSAGES_SUMMARY 12403
+#define IDS_LOG_ERROR 12404
+#define IDS_LOG_WARNING 12405
+#define IDS_LOADING_DLLS 12406
+#define IDS_LOADED_DLL 12407

@@ -1,0 +1,262 @@
+// The character-encoding readers: a drawing written in the character
+// encoding reads into the driver calls of its clear-text twin; opcodes,
+// basic format numbers, substitution, point lists and bad input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "character_builder.h"
+#include "front_driver.h"
+#include "records/interpreter_context.h"
+#include "recording_driver.h"
+#include "test_files.h"
+
+namespace {
+struct Walk {
+    std::vector<std::string> log;
+    std::vector<int> errors;
+    int status = 0;
+};
+
+// The precision declarations are written per encoding.
+bool encodingSpecific(const std::string& call)
+{
+    return call.rfind("mfd 4 ", 0) == 0 || call.rfind("mfd 5 ", 0) == 0 || call.rfind("mfd 7 ", 0) == 0;
+}
+
+Walk walkBytes(const std::string& bytes, FrontWord last = 0)
+{
+    const std::string name =
+        std::string("character-") + testing::UnitTest::GetInstance()->current_test_info()->name() + ".cgm";
+    RecordingDriver driver;
+    driver.addOutputEntries();
+    Walk w;
+    Front f;
+    w.status = f.open(testfiles::writeTemp(name, bytes), driver);
+    if (w.status == 0)
+        w.status = f.command(CmdPicturesByNumber, {1, last});
+    for (const auto& call : driver.log)
+        if (!encodingSpecific(call))
+            w.log.push_back(call);
+    w.errors = driver.errors;
+    return w;
+}
+
+std::vector<std::string> polylines(const Walk& w)
+{
+    std::vector<std::string> out;
+    for (const auto& call : w.log)
+        if (call.rfind("polyline ", 0) == 0 || call.rfind("disjointPolyline ", 0) == 0)
+            out.push_back(call);
+    return out;
+}
+
+// BEGIN METAFILE (with declarations) to BEGIN PICTURE BODY of a 100 x 100
+// picture; the body follows.
+CharacterCgm start(const std::string& declarations = "", const std::string& name = "test", bool direct = false)
+{
+    CharacterCgm m;
+    m.op(0, 1).raw(declarations).string(name);
+    m.op(1, 1).integer(3);
+    m.op(0, 3).string("p");
+    m.op(2, 6).integer(0).integer(0).integer(100).integer(100);
+    if (direct)
+        m.op(2, 2).integer(1);
+    m.op(0, 4);
+    return m;
+}
+
+std::string finish(CharacterCgm& m)
+{
+    m.op(0, 5).op(0, 2);
+    return m.data;
+}
+
+const char* const ClearStart = "BEGMF 'test'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 0 100 100; BEGPICBODY;\n";
+}
+
+TEST(CharacterEncoding, DrawingReadsLikeItsClearTextTwin)
+{
+    CharacterCgm m = start();
+    m.op(4, 1).points({0, 0, 10, 10, 37, -1});
+    m.op(4, 2).points({0, 0, 10, 0, 0, 20, 10, 20});
+    m.op(5, 4).integer(2);
+    m.op(5, 3).real(2.5);
+    m.op(5, 22).integer(1);
+    m.op(4, 7).points({0, 0, 50, 0, 50, 50});
+    m.op(4, 4).integer(10).integer(10).integer(1).string("Hi");
+    const Walk character = walkBytes(finish(m));
+    const Walk clear = walkBytes(std::string(ClearStart) +
+                                 "LINE (0,0) (10,10) (37,-1); DISJTLINE (0,0) (10,0) (0,20) (10,20); LINECOLR 2;"
+                                 "LINEWIDTH 2.5; INTSTYLE solid; POLYGON (0,0) (50,0) (50,50); TEXT (10,10) final 'Hi';"
+                                 "ENDPIC; ENDMF;");
+    ASSERT_EQ(clear.status, 0);
+    ASSERT_EQ(character.status, 0);
+    EXPECT_EQ(character.log, clear.log);
+    EXPECT_EQ(character.errors, std::vector<int>{});
+    ASSERT_EQ(polylines(character).size(), 2u);
+}
+
+// Opcodes and basic format integers as the encoding's tables give them.
+TEST(CharacterEncoding, OpcodesAndBasicFormatIntegers)
+{
+    // "0" " " BEGIN METAFILE, "!" DISJOINT POLYLINE, 0x61 0x45 is 37 and
+    // 0x51 is -1.
+    CharacterCgm m = start();
+    m.raw("!").integer(0).integer(0).raw("\x61\x45\x51");
+    const Walk w = walkBytes(finish(m));
+    ASSERT_EQ(w.status, 0);
+    ASSERT_EQ(w.log.front(), "delimiter 1 test");
+    ASSERT_EQ(polylines(w).size(), 1u);
+    EXPECT_EQ(polylines(w)[0], "disjointPolyline 2: 0,0 0.37,-0.01 [t1 c1 w1.024]");
+    // "1" "," is END METAFILE DEFAULTS REPLACEMENT (class 1, id 0): the
+    // state check refuses it in a picture body.
+    CharacterCgm d = start();
+    d.raw("1,").op(4, 1).points({0, 0, 10, 10});
+    const Walk refused = walkBytes(finish(d));
+    bool seen = false;
+    for (const auto& call : refused.log)
+        seen = seen || (call.rfind("error ", 0) == 0 && call.find(" at 1/0") != std::string::npos);
+    EXPECT_TRUE(seen);
+}
+
+// "~G" declared: "~G" in the data is 0x07 and a raw 0x07 is ignored; an
+// undeclared "~x" is "~x"; "~0" is no declaration.
+TEST(CharacterEncoding, SubstitutionDeclarations)
+{
+    struct Case {
+        std::string declarations;
+        std::string name;
+        std::string delivered;
+    } cases[] = {
+        {"~G\x1b\\", "A~GB", "A\x07" "B"},
+        {"~G\x1b\\", "A\x07" "C", "AC"},
+        {"~G\x1b\\", "A~xB", "A~xB"},
+        {"~>\x1b\\", "A~>B", "A~B"},
+        {"~G~J\x1b\\", "~J~G", "\n\x07"},
+        {"", "plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        CharacterCgm m = start(c.declarations, c.name);
+        m.op(4, 1).points({0, 0, 10, 10});
+        const Walk w = walkBytes(finish(m));
+        ASSERT_FALSE(w.log.empty()) << c.name;
+        EXPECT_EQ(w.log.front(), "delimiter 1 " + c.delivered) << c.name;
+        EXPECT_EQ(polylines(w).size(), 1u) << c.name;
+    }
+    CharacterCgm bad = start("~0\x1b\\");
+    const Walk w = walkBytes(finish(bad));
+    EXPECT_NE(std::find(w.errors.begin(), w.errors.end(), -19), w.errors.end());
+    EXPECT_TRUE(polylines(w).empty());
+}
+
+// After the first point a 0x50 announces a mode: 1 goes on with
+// displacements, another reads codes from the bit stream.
+TEST(CharacterEncoding, PointListModes)
+{
+    CharacterCgm m = start();
+    m.op(4, 1).integer(10).integer(10).raw("\x50" + CharacterCgm::stream("000001")).integer(5).integer(0);
+    m.op(4, 1).integer(10).integer(10).raw("\x50" + CharacterCgm::stream("000010" "10" "01" "00" "10" "110" "0" "110" "1"));
+    const Walk w = walkBytes(finish(m));
+    ASSERT_EQ(w.status, 0);
+    EXPECT_EQ(polylines(w), (std::vector<std::string>{
+                                "polyline 2: 0.1,0.1 0.15,0.1 [t1 c1 w1.024]",
+                                "polyline 4: 0.1,0.1 0.11,0.09 0.11,0.1 0.13,0.08 [t1 c1 w1.024]",
+                            }));
+}
+
+TEST(CharacterEncoding, BadInputEndsWithAnError)
+{
+    const std::string longNumber = "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x5f";
+    for (const std::string& body : {std::string("\x20") + longNumber + "\x40",   // integer outside 32 bits
+                                     std::string("\x20\x40"),                     // one VDC value
+                                     std::string("\x24\x40\x40\x41\x1bXnever closed"),
+                                     std::string("\x3f\x3f\x80\xff\x01")}) {
+        CharacterCgm m = start();
+        m.raw(body);
+        const Walk w = walkBytes(finish(m), 1);
+        EXPECT_FALSE(w.errors.empty()) << testing::PrintToString(body);
+    }
+    CharacterCgm m = start("~G\x1b\\");
+    m.op(4, 1).points({0, 0, 10, 10, 20, 5});
+    m.op(5, 22).integer(1).op(4, 7).points({0, 0, 50, 0, 50, 50});
+    m.op(4, 4).integer(10).integer(10).integer(1).string("it~Gs");
+    const std::string whole = finish(m);
+    ASSERT_EQ(walkBytes(whole, 1).status, 0);
+    const size_t end = whole.size() - 4;
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        const Walk w = walkBytes(whole.substr(0, cut), 1);
+        if (cut < end)
+            EXPECT_NE(w.status, 0) << "cut at " << cut;
+    }
+}
+
+// Direct colours: the components interleaved bit by bit, six bits a byte,
+// at the default colour precision of 6 bits and value extent 0..63.
+TEST(CharacterEncoding, DirectColoursAreInterleavedBitStreams)
+{
+    struct Case {
+        const char* bits;   // r g b interleaved, most significant first
+        const char* clear;  // the same colour at 0..255
+    } cases[] = {
+        {"100100100100100100", "255 0 0"},
+        {"010010010010010010", "0 255 0"},
+        {"111111111111111111", "255 255 255"},
+        {"100000100000100000", "170 0 0"},
+    };
+    for (const Case& c : cases) {
+        CharacterCgm m = start("", "test", true);
+        m.op(5, 4).raw(CharacterCgm::stream(c.bits));
+        m.op(4, 1).points({0, 0, 10, 10});
+        const Walk character = walkBytes(finish(m));
+        const Walk clear = walkBytes(std::string("BEGMF 'test'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 0 100 100; COLRMODE direct;"
+                                                 "BEGPICBODY; LINECOLR ") +
+                                     c.clear + "; LINE (0,0) (10,10); ENDPIC; ENDMF;");
+        ASSERT_EQ(polylines(character).size(), 1u) << c.bits;
+        EXPECT_EQ(polylines(character), polylines(clear)) << c.bits;
+        EXPECT_EQ(character.errors, std::vector<int>{}) << c.bits;
+    }
+}
+
+// The defaults replacement of the descriptor reaches the picture.
+TEST(CharacterEncoding, DefaultsReplacement)
+{
+    CharacterCgm m;
+    m.op(0, 1).string("test");
+    m.op(1, 1).integer(3);
+    m.op(1, 12).op(5, 4).integer(2).op(1, 0);
+    m.op(0, 3).string("p");
+    m.op(2, 6).integer(0).integer(0).integer(100).integer(100);
+    m.op(0, 4);
+    m.op(4, 1).points({0, 0, 10, 10});
+    const Walk character = walkBytes(finish(m));
+    const Walk clear = walkBytes(std::string("BEGMF 'test'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 0 100 100; BEGPICBODY;"
+                                             "LINECOLR 2; LINE (0,0) (10,10); ENDPIC; ENDMF;"));
+    ASSERT_EQ(polylines(character).size(), 1u);
+    EXPECT_EQ(polylines(character), polylines(clear));
+    EXPECT_EQ(character.errors, std::vector<int>{});
+}
+
+// A string longer than one chunk: the chunks join to the whole string, an
+// escape pair of a nested string split between chunks included.
+TEST(CharacterEncoding, LongStringsArriveInChunksThatJoin)
+{
+    const std::string name = std::string(16383, 'a') + "\x1bXb\x1b\\" + std::string(100, 'c');
+    CharacterCgm m = start("", name);
+    m.op(4, 1).points({0, 0, 10, 10});
+    const Walk w = walkBytes(finish(m));
+    ASSERT_EQ(w.status, 0);
+    std::string joined;
+    size_t chunks = 0;
+    for (const auto& call : w.log) {
+        if (call.rfind("delimiter 1 ", 0) == 0) {
+            joined += call.substr(12);
+            ++chunks;
+        }
+    }
+    EXPECT_EQ(chunks, 2u);
+    EXPECT_EQ(joined, name);
+    EXPECT_EQ(polylines(w).size(), 1u);
+}

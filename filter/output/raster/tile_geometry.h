@@ -1,0 +1,49 @@
+// Where one tile of a tile array lies on the device, and which of its cells
+// show.
+#pragma once
+#include <cstdint>
+
+#include "pipeline/effective_attributes.h"
+
+// BEGIN TILE ARRAY as the driver's beginTileArray entry gets it: 14 words in
+// element order. Cell sizes are the reciprocals of the device lengths of one
+// cell (0 when that length is 0).
+struct TileArrayDescriptor {
+    float x;
+    float y;
+    int32_t pathDirection;      // 0..3: along +x, +y, -x, -y
+    int32_t lineDirection;      // 0: 90 degrees, 1: 270 degrees
+    int32_t tilesInPath;
+    int32_t tilesInLine;
+    int32_t cellsPerTilePath;
+    int32_t cellsPerTileLine;
+    float cellSizePath;
+    float cellSizeLine;
+    int32_t offsetPath;
+    int32_t offsetLine;
+    int32_t cellsInPath;
+    int32_t cellsInLine;
+};
+static_assert(sizeof(TileArrayDescriptor) == 56, "tile array descriptor is 14 words");
+
+// The driver's beginTileArray entry (slot 31): 0 takes the array.
+using BeginTileArrayEntry = int (*)(void* user, const TileArrayDescriptor* array, int* status);
+
+struct TilePlacement {
+    // First cell's corner, end of the first visible row, diagonal corner.
+    DevicePoint corners[3];
+    DevicePoint pathStep;      // device vector of one cell along the path
+    DevicePoint lineStep;      // and along the line progression
+    int32_t firstPath;         // first visible cell in the tile, path direction
+    int32_t firstLine;
+    int32_t visiblePath;       // visible cells in path direction
+    int32_t visibleLine;
+};
+
+// Placement of tile `tileNumber` (counted row after row of the tile grid);
+// sx, sy: signs of the VDC-to-device scale in x and y. 0, or -1 for a path
+// direction outside 0..3 or a tile outside the grid.
+int tileGeometry(const TileArrayDescriptor& array, int32_t tileNumber, float sx, float sy, TilePlacement* out);
+
+// The same with the signs of the current mapping.
+int outTileGeometry(const TileArrayDescriptor& array, int32_t tileNumber, TilePlacement* out);
