@@ -1,11 +1,11 @@
 #include "readers/binary_reader.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "records/alloc.h"
+#include "records/console.h"
 #include "records/element_codes.h"
 #include "loop/element_loop.h"
 #include "records/errors.h"
@@ -521,7 +521,7 @@ int readPackedColours(InterpreterContext& c, int n, CgmColour* out)
     if (components == 0) {
         // Nothing can be read in an unknown model; ending the list keeps the
         // caller from counting cells without data.
-        std::fputs("mixcolr: internal error\n", stdout);
+        consoleMessage("mixcolr: internal error\n");
         return 0;
     }
     const int w = local ? local : (indexed ? e.precision.colourIndexPrecision : e.precision.colourPrecision);
@@ -737,7 +737,7 @@ int binReadDirectColr(int precision, CgmColour* out)
     const int model = c.element.colourModel;
     const int components = componentCount(model);
     if (components == 0) {
-        std::fputs("mixcolr: internal error\n", stdout);
+        consoleMessage("mixcolr: internal error\n");
         return 1;
     }
     out->kind = model;
@@ -865,7 +865,7 @@ int binReadBitmap(int bytesPerRow, int32_t* bitCount, uint8_t** buffer, int chun
     *bitCount = 0;
     *buffer = nullptr;
     if (chunkIndex > 0 && !bm.open) {
-        std::fputs("mitbmap: bad call - not in bitmap\n", stdout);
+        consoleMessage("mitbmap: bad call - not in bitmap\n");
         return 0;
     }
     const bool starting = chunkIndex <= 0;
@@ -946,7 +946,7 @@ int binReadColrList(int n, CgmColour* out)
     InterpreterContext& c = ctx();
     ColourListState& list = c.colourList;
     if (!list.initialised) {
-        std::fputs("mibclist: not initialized\n", stdout);
+        consoleMessage("mibclist: not initialized\n");
         return 0;
     }
     if (n <= 0)

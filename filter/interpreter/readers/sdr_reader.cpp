@@ -8,6 +8,7 @@
 #include "readers/clear_text_lexer.h"
 #include "readers/input.h"
 #include "records/alloc.h"
+#include "records/console.h"
 #include "records/errors.h"
 #include "records/interpreter_context.h"
 #include "records/output_state.h"
@@ -49,12 +50,15 @@ int checkMember(const char* typeName, const char* countName, std::initializer_li
                 int32_t countType = 0)
 {
     const SdrMember& m = ctx().sdrMember;
+    char text[96];
     if (!oneOf(m.type, types)) {
-        std::printf("%s: type error: type=%ld\n", typeName, long(m.type));
+        std::snprintf(text, sizeof text, "%s: type error: type=%ld\n", typeName, long(m.type));
+        consoleMessage(text);
         return -1;
     }
     if (m.left <= 0) {
-        std::printf("%s: count error: type=%ld\n", countName, long(countType ? countType : m.type));
+        std::snprintf(text, sizeof text, "%s: count error: type=%ld\n", countName, long(countType ? countType : m.type));
+        consoleMessage(text);
         return -1;
     }
     return 0;
