@@ -312,9 +312,44 @@ void CLmAps::SetHighlight(bool on, bool keep)
 
 void CLmAps::Highlight()
 {
-    SetHighlight(true, true);
+    m_highlighted = 1;
+    m_keptHighlighted = 1;
+    CentreFirstView();
+    for (int i = 0; i < m_children->GetSize(); ++i)
+        if (CLmAps* child = m_children->GetAt(i))
+            if (child->GetType() == "grnode")
+                child->Highlight();
     if (m_document)
         m_document->UpdateAllViews();
+}
+
+void CLmAps::CentreFirstView()
+{
+    int rotation = 0;
+    RECT picture{};
+    RectF box;
+    if (!m_document || !GetBoundingBox(box) || !m_document->GetFirstView(rotation, picture))
+        return;
+    float left = static_cast<float>(picture.left), top = static_cast<float>(picture.top);
+    float width = static_cast<float>(picture.right - picture.left);
+    float height = static_cast<float>(picture.bottom - picture.top);
+    float x = left + (box.left + box.right) / 2 * width;
+    float y = top + (box.top + box.bottom) / 2 * height;
+    float x0 = left, y0 = top, x1 = left + width, y1 = top + height;
+    float cx = x, cy = y;
+    if (rotation == 90) {
+        cx = y;
+        cy = x1 - x;
+    } else if (rotation == 180) {
+        cx = x1 - (x - x0);
+        cy = y1 - (y - y0);
+    } else if (rotation == 270) {
+        cx = y1 - y;
+        cy = x;
+    }
+    // In and out again: the zoom stays, the view comes to the structure.
+    m_document->ZoomFirstViewAt(static_cast<int>(cx), static_cast<int>(cy), true);
+    m_document->ZoomFirstViewAt(static_cast<int>(cx), static_cast<int>(cy), false);
 }
 
 void CLmAps::HighlightOff()

@@ -82,9 +82,10 @@ public:
     // "grnode" child, recursively.
     void SetHighlight(bool on, bool keep);
     void ClearHighlight();
-    // Both flags on (off), group-node children alike, then the document's
-    // views are updated. Centring the view on the structure is the view's.
+    // Both flags on and the first view centred on the structure, the same
+    // for every "grnode" child, then the document's views are updated.
     void Highlight();
+    // Both flags off, group-node children alike, then the views are updated.
     void HighlightOff();
     // Not for layers, group nodes and "IsoL1"; with allActive every other
     // structure; otherwise one with a tip, link, view context or region, or
@@ -128,6 +129,8 @@ protected:
 
 private:
     void DeleteRegions();
+    // Zooms the first view in and out at the bounding box's centre.
+    void CentreFirstView();
     // The index-th "LinkUri" attribute, null outside the links.
     const CLmApsAttr* LinkAttribute(int index) const;
     // The document's VDC extent, or the unit square without a document.
