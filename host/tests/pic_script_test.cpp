@@ -183,6 +183,38 @@ TEST_F(Pictures, ScriptMembers)
     }
 }
 
+TEST_F(Pictures, IdentifiersArePositionsAndTheTitleIsTheValue)
+{
+    CLmPic* pic = new CLmPic;
+    pic->SetTitle("p1");
+    IDispatch* d = pic->GetIDispatch(false);
+    const wchar_t* names[] = {L"title", L"BGCOLOR", L"apsCount", L"pictid", L"highlight", L"aps", L"VdcExtent"};
+    for (int i = 0; i < 7; ++i) {
+        LPOLESTR name = const_cast<LPOLESTR>(names[i]);
+        DISPID id = 0;
+        EXPECT_EQ(d->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK) << i;
+        EXPECT_EQ(id, i + 1) << i;
+    }
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(d->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+    ASSERT_EQ(result.vt, VT_BSTR);
+    EXPECT_STREQ(result.bstrVal, L"p1");
+    VariantClear(&result);
+
+    // A write through the default member replaces the title.
+    VARIANT value;
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(L"p2");
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS one = {&value, &put, 1, 1};
+    EXPECT_EQ(d->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYPUT, &one, nullptr, nullptr, nullptr), S_OK);
+    VariantClear(&value);
+    EXPECT_EQ(pic->GetTitle(), "p2");
+    pic->ExternalRelease();
+}
+
 TEST_F(Pictures, AStructureKeptByAScriptSurvivesTheReset)
 {
     RecordingDocument document;
