@@ -506,6 +506,11 @@ int componentCount(int model)
 
 void clearColour(CgmColour* colour) { std::memset(colour, 0, sizeof *colour); }
 
+// The colour record holds signed words: a 32-bit colour value keeps its top
+// 31 bits, as does the extent it is normalised by, so the whole unsigned range
+// stays in order.
+int32_t colourWord(uint32_t v, int precision) { return precision >= 32 ? int32_t(v >> 1) : int32_t(v); }
+
 // Packed colour list: colours one after the other, read in runs of words.
 int readPackedColours(InterpreterContext& c, int n, CgmColour* out)
 {
@@ -533,7 +538,7 @@ int readPackedColours(InterpreterContext& c, int n, CgmColour* out)
             clearColour(&colour);
             colour.kind = indexed ? 0 : e.colourModel;
             for (int k = 0; k < components; ++k)
-                colour.component[k].i = int32_t(raw[i * components + k]);
+                colour.component[k].i = indexed ? int32_t(raw[i * components + k]) : colourWord(raw[i * components + k], w);
         }
         done += got;
         if (r % components)
@@ -736,6 +741,7 @@ int binReadDirectColr(int precision, CgmColour* out)
         return 1;
     }
     out->kind = model;
+    const int width = precision ? precision : c.element.precision.colourPrecision;
     for (int k = 0; k < components; ++k) {
         int32_t v = 0;
         const int r = t.readSignedPrec(precision, &v);
@@ -743,7 +749,7 @@ int binReadDirectColr(int precision, CgmColour* out)
             return r;
         if (r == 0)
             return k == 0 ? 0 : ErrInsufficientData;
-        out->component[k].i = v;
+        out->component[k].i = c.encoding == EncodingBinary ? colourWord(uint32_t(v), width) : v;
     }
     return 1;
 }
