@@ -13,8 +13,8 @@
 namespace {
 
 // Steps of edge tests and strip work after which the set counts as too
-// complex: a million-point comb must not take hours.
-constexpr int64_t WorkBudget = 50000000;
+// complex: a dense set must not take minutes (sorting counts n log n).
+constexpr int64_t WorkBudget = 10000000;
 constexpr int32_t MinimumPiece = 5;
 
 struct Edge {
@@ -187,13 +187,12 @@ struct Sweep {
                 return;
             }
         }
-        const double tol = tolerance;
-        std::sort(xs.items, xs.items + xs.count, [tol](const Crossing& p, const Crossing& q) {
-            if (std::fabs(p.xb - q.xb) >= tol)
-                return p.xb < q.xb;
-            return p.xc < q.xc;
-        });
-        work += xs.count;
+        // Edges cross only at strip ends, so their order along the strip is
+        // the order of their middles: a strict ordering, as sort needs (a
+        // tolerance test between two values is not one).
+        std::sort(xs.items, xs.items + xs.count,
+                  [](const Crossing& p, const Crossing& q) { return p.xb + p.xc < q.xb + q.xc; });
+        work += xs.count * (1 + int64_t(std::log2(double(xs.count) + 1.0)));
         nextRunning.count = 0;
         int64_t r = 0;
         for (int64_t i = 0; i + 1 < xs.count && !failed; i += 2) {
