@@ -40,6 +40,14 @@ bool makeTempFile(std::string* path)
 #endif
 }
 
+FILE* openRawFile(const char* path, const char* mode)
+{
+    FILE* f = std::fopen(path, mode);
+    if (f)
+        std::setvbuf(f, nullptr, _IOFBF, 1 << 18);
+    return f;
+}
+
 // ---- JPEG ------------------------------------------------------------------------
 
 namespace {
@@ -96,7 +104,7 @@ int readJpegTile(const char* jpegPath, const char* rawPath, int32_t* rowBytes, i
         std::fprintf(stderr, "can't open %s\n", jpegPath);
         return 0;
     }
-    FILE* raw = std::fopen(rawPath, "wb");
+    FILE* raw = openRawFile(rawPath, "wb");
     if (!raw) {
         std::fprintf(stderr, "can't open %s\n", rawPath);
         std::fclose(in);
@@ -191,7 +199,7 @@ int readPngTile(const char* pngPath, const char* rawPath, int32_t* rowBytes, int
         std::printf("Could not find input file %s\n", pngPath);
         return 1;
     }
-    FILE* raw = std::fopen(rawPath, "wb");
+    FILE* raw = openRawFile(rawPath, "wb");
     if (!raw) {
         std::printf("Could not open output file %s\n", rawPath);
         std::fclose(in);
