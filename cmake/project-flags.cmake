@@ -71,6 +71,25 @@ else()
     add_compile_options(${sanitizers})
     add_link_options(${sanitizers})
   endif()
+  # A compiler with libFuzzer (clang) instruments every library for the fuzz
+  # targets; see filter/interpreter/fuzz.
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=fuzzer)
+  check_cxx_source_compiles([=[
+    #include <cstddef>
+    #include <cstdint>
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
+  ]=] CGM_HAVE_LIBFUZZER)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(CGM_HAVE_LIBFUZZER)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
+  # Line coverage of the fuzz targets over their corpus (scripts/fuzz).
+  option(CGM_COVERAGE "Instrument for llvm-cov line coverage" OFF)
+  if(CGM_COVERAGE)
+    add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+    add_link_options(-fprofile-instr-generate)
+  endif()
 endif()
 
 # Warnings for project code only; call after add_subdirectory of third-party code.

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "gdi/held_fonts.h"
 #include "import_options.h"
 #include "progress.h"
 
@@ -7,7 +8,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 {
     FilterAttach(instance);
     // On process exit (reserved set) the windows go with the process.
-    if (reason == DLL_PROCESS_DETACH && !reserved)
+    if (reason == DLL_PROCESS_DETACH && !reserved) {
         ReleaseHiddenDialog();
+        ReleaseHeldFonts();
+    }
     return TRUE;
 }

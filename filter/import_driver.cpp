@@ -76,12 +76,10 @@ void writeVersionComment(HDC dc)
         GdiComment(dc, UINT(length), reinterpret_cast<const BYTE*>(text));
 }
 
-// The device context is the screen's: 0 to 256 colours means a palette device.
-bool screenHasPalette()
+// 0 to 256 colours on the screen means a palette device.
+bool screenHasPalette(HDC screen)
 {
-    HDC screen = GetDC(nullptr);
     int colours = GetDeviceCaps(screen, NUMCOLORS);
-    ReleaseDC(nullptr, screen);
     return colours >= 0 && colours <= 256;
 }
 
@@ -429,21 +427,20 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
         return result;
     };
 
-    HDC dc;
-    if (opts->ImportMode != ImportFilterMode) {
-        dc = CreateEnhMetaFileA(nullptr, opts->OutputFile, nullptr, nullptr);
-        if (!dc) {
+    // The screen is the recording's reference device, as with none given;
+    // given, it spares creating a display DC for every import.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateEnhMetaFileA(screen, opts->ImportMode != ImportFilterMode ? opts->OutputFile : nullptr, nullptr,
+                                nullptr);
+    bool palette = screenHasPalette(screen);
+    ReleaseDC(nullptr, screen);
+    if (!dc) {
+        if (opts->ImportMode != ImportFilterMode)
             FilterMessageBox(GetActiveWindow(), "Can't create temporary WMF file",
                              "CGM IMPORT FILTER -- File Open Error", MB_OK | MB_ICONERROR);
-            return cleanUp(FilterNoMemory);
-        }
-    } else {
-        dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
-        if (!dc)
-            return cleanUp(FilterNoMemory);
+        return cleanUp(FilterNoMemory);
     }
 
-    bool palette = screenHasPalette();
     opts->UsePaletteColors = palette ? 1 : 0;
     ResetDriverImportState(palette ? 1 : 0);
 

@@ -4,12 +4,14 @@
 //   bench_import <Gravfilt.dll> <file or folder>...
 // Each file: best of 3 imports and best of 3 re-recordings; then the totals,
 // the fixed cost (a one-polyline file imported after the first import of the
-// process) and the peak working set.
+// process) and the peak working set. Each file's line ends with a hash of
+// its metafile's bytes, to compare the records of two builds.
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +34,55 @@ double seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 struct Timing {
     double import = 1e30, floor = 1e30;
     unsigned records = 0, bytes = 0;
+    uint64_t hash = 0;
 };
+
+// GDI leaves whatever followed the terminator in the name fields of a
+// font creation record, and in its closing padding: those bytes are cleared
+// before hashing.
+void clearFontNameTails(std::vector<uint8_t>& bits)
+{
+    struct Field {
+        size_t offset, characters;
+    };
+    static const Field names[] = {
+        {offsetof(EMREXTCREATEFONTINDIRECTW, elfw.elfLogFont.lfFaceName), LF_FACESIZE},
+        {offsetof(EMREXTCREATEFONTINDIRECTW, elfw.elfFullName), LF_FULLFACESIZE},
+        {offsetof(EMREXTCREATEFONTINDIRECTW, elfw.elfStyle), LF_FACESIZE}};
+    for (size_t at = 0; at + 8 <= bits.size();) {
+        uint32_t type, size;
+        std::memcpy(&type, &bits[at], 4);
+        std::memcpy(&size, &bits[at + 4], 4);
+        if (size < 8 || size > bits.size() - at)
+            break;
+        if (type == EMR_EXTCREATEFONTINDIRECTW && size >= sizeof(EMREXTCREATEFONTINDIRECTW)) {
+            for (const Field& f : names) {
+                uint8_t* name = &bits[at + f.offset];
+                size_t k = 0;
+                while (k < f.characters && (name[2 * k] || name[2 * k + 1]))
+                    ++k;
+                std::memset(name + 2 * k, 0, 2 * (f.characters - k));
+            }
+            const size_t padding = offsetof(EMREXTCREATEFONTINDIRECTW, elfw.elfPanose) + sizeof(PANOSE);
+            std::memset(&bits[at + padding], 0, size - padding);
+        }
+        at += size;
+    }
+}
+
+// FNV-1a over the metafile's records, header included; 0 when they cannot be read.
+uint64_t recordsHash(HENHMETAFILE metafile)
+{
+    UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
+    std::vector<uint8_t> bits(size);
+    if (size == 0 || GetEnhMetaFileBits(metafile, size, bits.data()) != size)
+        return 0;
+    clearFontNameTails(bits);
+    uint64_t hash = 14695981039346656037ull;
+    for (uint8_t b : bits)
+        hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
 
 double peakWorkingSetMb()
 {
@@ -94,6 +144,8 @@ bool measure(const std::string& path, Timing& t)
             return false;
         if (g_peakAfterFirstImport < 0)
             g_peakAfterFirstImport = peakWorkingSetMb();
+        if (run == 0)
+            t.hash = recordsHash(metafile);
         ENHMETAHEADER header = {};
         double floor = rerecord(metafile, header);
         DeleteEnhMetaFile(metafile);
@@ -194,9 +246,9 @@ int main(int argc, char** argv)
         totalFloor += t.floor;
         if (&file == &files.front())
             firstBytes = t.bytes;
-        std::printf("%-60s %7u records  ImportGR %8.2f ms  floor %8.2f ms  ratio %5.2f\n",
+        std::printf("%-60s %7u records  ImportGR %8.2f ms  floor %8.2f ms  ratio %5.2f  %016llx\n",
                     file.substr(file.find_last_of("\\/") + 1).c_str(), t.records, t.import * 1e3, t.floor * 1e3,
-                    t.import / t.floor);
+                    t.import / t.floor, static_cast<unsigned long long>(t.hash));
     }
     std::printf("total: %zu files (%d failed)  ImportGR %.1f ms  floor %.1f ms  ratio %.2f\n", files.size(), failed,
                 totalImport * 1e3, totalFloor * 1e3, totalFloor > 0 ? totalImport / totalFloor : 0.0);

@@ -1,5 +1,7 @@
 #include "aps.h"
 
+#include "document/visitor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +20,8 @@ DISP_FUNCTION("highlight", &CLmAps::ScriptHighlight)
 DISP_FUNCTION("highlightoff", &CLmAps::ScriptHighlightOff)
 DISP_PROPERTY_IGNORE_SET("viewcontext", &CLmAps::ScriptGetViewContext)
 DISP_PROPERTY_IGNORE_SET("region", &CLmAps::ScriptGetRegion)
+DISP_PROPERTY_EX("linkuri", &CLmAps::ScriptGetLinkUri, &CLmAps::ScriptSetLinkUri)
+DISP_PROPERTY_IGNORE_SET("linktitle", &CLmAps::ScriptGetLinkTitle)
 END_DISPATCH_MAP(CLmAps, CCmdTarget)
 
 namespace {
@@ -25,6 +29,24 @@ namespace {
 bool IsLink(const CLmApsAttr* attribute)
 {
     return attribute && attribute->GetName().CompareNoCase("LinkUri") == 0;
+}
+
+// The link's three texts when the attribute holds one fixed-string item of
+// exactly three values; a value that is not text stays empty.
+bool LinkParts(const CLmApsAttr* attribute, CString& uri, CString& title, CString& behaviour)
+{
+    CLmSdrItemArray* items = attribute->GetItems();
+    const CLmSdrItem* item = items->GetSize() == 1 ? items->GetAt(0) : nullptr;
+    if (!item || item->GetType() != kSdrFixedString || item->GetValues().size() != 3)
+        return false;
+    CString* parts[3] = {&uri, &title, &behaviour};
+    for (size_t i = 0; i < 3; ++i) {
+        const SdrValueCell& cell = item->GetValues()[i];
+        parts[i]->Empty();
+        if (cell.tag == kCellText)
+            *parts[i] = CString(cell.Text(), cell.textLength);
+    }
+    return true;
 }
 
 }  // namespace
@@ -171,6 +193,57 @@ int CLmAps::GetLinkCount() const
     return count;
 }
 
+const CLmApsAttr* CLmAps::LinkAttribute(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    for (int i = 0; i < m_attributes.GetSize(); ++i)
+        if (IsLink(m_attributes.GetAt(i)) && index-- == 0)
+            return m_attributes.GetAt(i);
+    return nullptr;
+}
+
+void CLmAps::GetLinks(CLmLinkUriArray& out) const
+{
+    CString uri, title, behaviour;
+    for (int i = 0; i < m_attributes.GetSize(); ++i)
+        if (IsLink(m_attributes.GetAt(i)) && LinkParts(m_attributes.GetAt(i), uri, title, behaviour))
+            out.Add(new CLmLinkUri(uri, title, behaviour));
+}
+
+CString CLmAps::GetLinkUri(int index) const
+{
+    const CLmApsAttr* attribute = LinkAttribute(index);
+    CString uri, title, behaviour;
+    if (!attribute || !LinkParts(attribute, uri, title, behaviour))
+        return CString();
+    return CLmLinkUri(uri, title, behaviour).Describe();
+}
+
+CString CLmAps::GetLinkTitle(int index) const
+{
+    const CLmApsAttr* attribute = LinkAttribute(index);
+    if (!attribute)
+        return "Wrong link uri number";
+    CString uri, title, behaviour;
+    if (!LinkParts(attribute, uri, title, behaviour))
+        return CString();
+    return CLmLinkUri(uri, title, behaviour).GetTitle();
+}
+
+void CLmAps::SetLinkUri(const CString& text)
+{
+    CLmLinkUri link(text, CString(), CString());
+    CString uri = link.GetUri(), title = link.GetTitle(), behaviour = link.GetBehaviour();
+    RemoveLinks();
+    AddLink(uri, title, behaviour);
+}
+
+void CLmAps::Accept(CLmVisitor& visitor, SIZE size, bool frame)
+{
+    visitor.Visit(this, size, frame);
+}
+
 void CLmAps::RemoveLinks()
 {
     for (int i = m_attributes.GetSize() - 1; i >= 0; --i) {
@@ -239,9 +312,44 @@ void CLmAps::SetHighlight(bool on, bool keep)
 
 void CLmAps::Highlight()
 {
-    SetHighlight(true, true);
+    m_highlighted = 1;
+    m_keptHighlighted = 1;
+    CentreFirstView();
+    for (int i = 0; i < m_children->GetSize(); ++i)
+        if (CLmAps* child = m_children->GetAt(i))
+            if (child->GetType() == "grnode")
+                child->Highlight();
     if (m_document)
         m_document->UpdateAllViews();
+}
+
+void CLmAps::CentreFirstView()
+{
+    int rotation = 0;
+    RECT picture{};
+    RectF box;
+    if (!m_document || !GetBoundingBox(box) || !m_document->GetFirstView(rotation, picture))
+        return;
+    float left = static_cast<float>(picture.left), top = static_cast<float>(picture.top);
+    float width = static_cast<float>(picture.right - picture.left);
+    float height = static_cast<float>(picture.bottom - picture.top);
+    float x = left + (box.left + box.right) / 2 * width;
+    float y = top + (box.top + box.bottom) / 2 * height;
+    float x0 = left, y0 = top, x1 = left + width, y1 = top + height;
+    float cx = x, cy = y;
+    if (rotation == 90) {
+        cx = y;
+        cy = x1 - x;
+    } else if (rotation == 180) {
+        cx = x1 - (x - x0);
+        cy = y1 - (y - y0);
+    } else if (rotation == 270) {
+        cx = y1 - y;
+        cy = x;
+    }
+    // In and out again: the zoom stays, the view comes to the structure.
+    m_document->ZoomFirstViewAt(static_cast<int>(cx), static_cast<int>(cy), true);
+    m_document->ZoomFirstViewAt(static_cast<int>(cx), static_cast<int>(cy), false);
 }
 
 void CLmAps::HighlightOff()

@@ -5,6 +5,7 @@
 
 #include "cmd_target.h"
 #include "document/aps_attr.h"
+#include "document/link_uri.h"
 #include "document/model_array.h"
 #include "document/model_document.h"
 #include "document/rect_f.h"
@@ -13,6 +14,7 @@
 #include "view/xform_f.h"
 
 class CLmApsArray;
+class CLmVisitor;
 
 class CLmAps : public Styled, public CCmdTarget {
     DECLARE_DYNCREATE(CLmAps)
@@ -55,10 +57,21 @@ public:
     CString GetName() const { return GetAttributeValue("name"); }
 
     int GetLinkCount() const;
+    // A new link appended to `out` for every "LinkUri" attribute holding one
+    // fixed-string item of three values; `out` owns them.
+    void GetLinks(CLmLinkUriArray& out) const;
+    // The index-th link's description; empty outside the links or for an
+    // attribute of another shape.
+    CString GetLinkUri(int index) const;
+    // The index-th link's title; "Wrong link uri number" outside the links.
+    CString GetLinkTitle(int index) const;
     void RemoveLinks();
     // A "LinkUri" attribute with one fixed-string item of three texts;
     // nothing for a "layer".
     void AddLink(const CString& uri, const CString& title, const CString& behaviour);
+    // Exactly one link left, that URI with empty title and behaviour (none
+    // for a "layer").
+    void SetLinkUri(const CString& text);
 
     // The first "ViewContext" attribute's four VDC values; -1 where absent.
     RectF GetViewContext() const;
@@ -69,9 +82,10 @@ public:
     // "grnode" child, recursively.
     void SetHighlight(bool on, bool keep);
     void ClearHighlight();
-    // Both flags on (off), group-node children alike, then the document's
-    // views are updated. Centring the view on the structure is the view's.
+    // Both flags on and the first view centred on the structure, the same
+    // for every "grnode" child, then the document's views are updated.
     void Highlight();
+    // Both flags off, group-node children alike, then the views are updated.
     void HighlightOff();
     // Not for layers, group nodes and "IsoL1"; with allActive every other
     // structure; otherwise one with a tip, link, view context or region, or
@@ -91,6 +105,7 @@ public:
     // 3 polygon) become the regions and the region text. How many texts.
     int SetRegions(const CStringArray& texts);
     CArrayOf<CArrayOf<CTracker*>*>& GetPrimitiveRegions() { return m_primitiveRegions; }
+    void Accept(CLmVisitor& visitor, SIZE size, bool frame);
 
     XFormF m_transform;
 
@@ -108,9 +123,16 @@ protected:
     void ScriptHighlightOff() { HighlightOff(); }
     float ScriptGetViewContext(CString side);
     float ScriptGetRegion(CString side);
+    CString ScriptGetLinkUri(short index) { return GetLinkUri(index); }
+    void ScriptSetLinkUri(short, CString text) { SetLinkUri(text); }
+    CString ScriptGetLinkTitle(short index) { return GetLinkTitle(index); }
 
 private:
     void DeleteRegions();
+    // Zooms the first view in and out at the bounding box's centre.
+    void CentreFirstView();
+    // The index-th "LinkUri" attribute, null outside the links.
+    const CLmApsAttr* LinkAttribute(int index) const;
     // The document's VDC extent, or the unit square without a document.
     RectF Extent() const;
     // The structure's transform as it acts on normalised coordinates.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 IMPLEMENT_DYNCREATE(CLmPic, CCmdTarget)
+IMPLEMENT_DYNCREATE(CLmPicArray, CObject)
 
 BEGIN_DISPATCH_MAP(CLmPic)
 DISP_PROPERTY_EX("title", &CLmPic::GetTitle, &CLmPic::SetTitle)

@@ -64,3 +64,8 @@ private:
     CLmApsArray m_topLevelAps;
     CLmApsArray m_allAps;
 };
+
+// The document's pictures; the document deletes them.
+class CLmPicArray : public ModelArrayOf<CLmPic> {
+    DECLARE_DYNCREATE(CLmPicArray)
+};

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "records/alloc.h"
+#include "records/console.h"
 #include "records/errors.h"
 #include "records/output_state.h"
 
@@ -422,8 +423,12 @@ const char* fontCfgMapFont(int32_t index, float* widthFactor, float* heightFacto
             os->fontMapCache = static_cast<FontMapCacheRow*>(kqr_calloc(FontMapCacheRows, sizeof(FontMapCacheRow)));
         char* copy = os->fontMapCache ? copyText(result, std::strlen(result)) : nullptr;
         if (copy) {
-            if (std::getenv("MAPFONTPRINT"))
-                std::printf("Font %s,id=%d mapped to %s\n", name, int(os->fontMapCacheCount), result);
+            if (std::getenv("MAPFONTPRINT")) {
+                char text[FontCfgLineLength * 2 + 40];
+                std::snprintf(text, sizeof text, "Font %s,id=%d mapped to %s\n", name, int(os->fontMapCacheCount),
+                              result);
+                consoleMessage(text);
+            }
             os->fontMapCache[os->fontMapCacheCount++] = {index, *widthFactor, *heightFactor, copy};
         }
     }

@@ -206,6 +206,50 @@ TEST(Drawing, PrivateLineTypeWithAnInitialOffset)
     }
 }
 
+// The companion file's line type definition is a default of every
+// metafile: LINE TYPE -1 dashes 30 on, 10 off (elements 3, 1 over 40 VDC)
+// without the metafile defining it. A missing, malformed or empty file
+// leaves the line as the import without one draws it, also right after an
+// import that had one.
+TEST(Drawing, CompanionLineTypeDefinitionReachesTheLines)
+{
+    REQUIRE_IMPORT();
+    // The host initialises COM; the filter never does.
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    auto file = [](const std::string& name, const std::string& xml) {
+        return windowsPath(testfiles::writeTemp(name, std::vector<uint8_t>(xml.begin(), xml.end())));
+    };
+    const std::string good = file("line-type.aci", "<?xml version=\"1.0\"?><aci><defaultAttributes>"
+                                                   "<lineEdgeTypeDef lineIndex=\"-1\" repeatLength=\"40\" "
+                                                   "dashLength=\"3 1\"/></defaultAttributes></aci>");
+    const std::string broken = file("line-type-broken.aci", "<aci><defaultAttributes><lineEdgeTypeDef lineIndex=");
+    const std::string path = picture("companion-type", [](BinaryCgm& m) {
+        m.element(3, 4, words({0}));        // TRANSPARENCY off
+        m.element(5, 2, words({-1}));       // LINE TYPE
+        m.polyline({100, 500, 900, 500});
+    });
+    Settings s;
+    const Pixels plain = draw(path, s);
+    ASSERT_EQ(plain.width, Side);
+    const Runs plainLine = runsAlong(plain, lineRow(plain, 500), 100, 900);
+    for (const std::string& aci : {good, std::string("Z:\\no\\such\\file.aci"), broken, good, std::string()}) {
+        s.aciFile = aci;
+        const Pixels px = draw(path, s);
+        ASSERT_EQ(px.width, Side) << aci;
+        const Runs line = runsAlong(px, lineRow(px, 500), 100, 900);
+        if (aci != good) {
+            EXPECT_EQ(line.dark, plainLine.dark) << aci;
+            continue;
+        }
+        ASSERT_GT(line.dark.size(), 5u);
+        for (size_t i = 1; i + 1 < line.dark.size(); ++i) {
+            EXPECT_NEAR(line.dark[i], 30, 1.0) << i;
+            EXPECT_NEAR(line.light[i], 10, 1.0) << i;
+        }
+    }
+    CoUninitialize();
+}
+
 TEST(Drawing, ClosedFigureOfAnArcAndALineIsOneFilledAreaWithItsEdge)
 {
     REQUIRE_IMPORT();

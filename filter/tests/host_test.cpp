@@ -650,7 +650,8 @@ std::string decodedRecord(const Counted* data)
         bytes = nullptr;
         out += " [" + std::to_string(type) + "x" + std::to_string(n) + ":";
         for (int32_t i = 0; i < n; ++i) {
-            if (type == 13 || type == 14)
+            // Clear text gives enumerated members as their names.
+            if (type == 13 || type == 14 || (type == 5 && aux == 1))
                 out += " " + std::string(static_cast<SdrString*>(values)[i].text);
             else if (type == 16)
                 out += " " + number(static_cast<float*>(values)[i]);
@@ -821,6 +822,31 @@ TEST(Host, EveryViewerAttributeDecodesToTheValuesWritten)
     // The run starts at its text position.
     EXPECT_NEAR(lastTextCorners[0], 10.0f, 0.5f);
     EXPECT_NEAR(lastTextCorners[1], 20.0f, 0.5f);
+}
+
+// A clear-text drawing: its attribute records decode with the enumerated
+// members named as written, and a hotspot string's character values reach
+// the host re-encoded like those of a binary file.
+TEST(Host, ClearTextDrawingsDecodeNamedMembersAndReencodeHotspots)
+{
+    REQUIRE_HOST();
+    const std::string path = windowsPath(testfiles::writeTemp(
+        "host-clear.cgm", "BEGMF 'clear'; MFVERSION 4; BEGPIC 'first'; VDCEXT 0 0 1000 500; BEGPICBODY;\n"
+                          "BEGAPS 'G1' 'grobject' STLIST; APSATTR 'visibility' '5 2 on Hidden 6 1 3';\n"
+                          "BEGAPSBODY; ENDAPS;\n"
+                          "APPLDATA -12345 'l|t|0500070001000200';\n"
+                          "ENDPIC; ENDMF;\n"));
+    structureFirings.clear();
+    logged.clear();
+    host().registerCallback(10, logCallback<10>, 1010);
+    host().registerCallback(11, structureCallback<11>, 2011);
+    host().registerCallback(12, structureCallback<12>, 2012);
+    import(path);
+    for (int kind : {10, 11, 12})
+        host().registerCallback(kind, nullptr, 0);
+    EXPECT_EQ(structureFirings,
+              (std::vector<std::string>{"11 G1 grobject", "12 G1 visibility [5x2: on Hidden] [6x1: 3]"}));
+    EXPECT_EQ(logged, std::vector<std::string>{"kind 10 user 1010: -12345 20 l|t|0004000700010002"});
 }
 
 // Callouts without a host become records; one without a region keeps the

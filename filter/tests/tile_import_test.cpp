@@ -107,10 +107,10 @@ int colourDistance(uint32_t a, uint32_t b)
     return most;
 }
 
-// Components below 128: the reader takes direct colour components as signed.
-const Bytes Yellow = {120, 110, 0};
-const Bytes Navy = {0, 0, 100};
-constexpr uint32_t YellowPixel = 0x786E00, NavyPixel = 0x000064, WhitePixel = 0xFFFFFF;
+// Components on both sides of 128.
+const Bytes Yellow = {250, 200, 0};
+const Bytes Navy = {0, 127, 128};
+constexpr uint32_t YellowPixel = 0xFAC800, NavyPixel = 0x007F80, WhitePixel = 0xFFFFFF;
 
 // Every image cell against the source; cells of the tiles past the image
 // stay white.
@@ -286,12 +286,12 @@ TEST(TileImport, TileAboveTheImageCapIsNotDrawn)
         tilewriter::tile(m, 7, 0, 8, readFixture("photo48x32.jpg"));
         tilewriter::endTileArray(m);
         m.element(5, 22, BinaryCgm::words({1}));               // INTERIOR STYLE solid
-        m.element(5, 23, BinaryCgm::octets({0, 100, 0}));      // FILL COLOUR
+        m.element(5, 23, BinaryCgm::octets({0, 200, 130}));    // FILL COLOUR
         m.element(4, 7, BinaryCgm::words({150, 150, 190, 150, 190, 190, 150, 190}));
     });
     int32_t result = -1;
     const Pixels px = importPicture("over-cap", cgm, &result);
     ASSERT_EQ(result, 0);
     EXPECT_EQ(px.at(5, 5), WhitePixel) << "the tile is not drawn";
-    EXPECT_EQ(px.at(170, 30), 0x006400u) << "what follows is";
+    EXPECT_EQ(px.at(170, 30), 0x00C882u) << "what follows is";
 }

@@ -42,6 +42,16 @@ TEST_F(ApsScripts, Members)
         {"", "aps.viewcontext('LEFT') + ',' + aps.viewcontext('bottom')", "10,40"},
         {"", "aps.viewcontext('middle')", "-1"},
         {"aps.highlight()", "host.log('x')", "undefined"},
+        {"", "aps.linkuri(0)", "'a.cgm#x' 'A' 'zoom'"},
+        {"", "aps.linkuri('1')", "'b.htm' 'B' ''"},
+        {"", "'[' + aps.linkuri(2) + '][' + aps.linkuri(-1) + ']'", "[][]"},
+        {"", "aps.linktitle(0) + ',' + aps.linktitle(1)", "A,B"},
+        {"", "aps.linktitle(2) + '/' + aps.linktitle(-1)", "Wrong link uri number/Wrong link uri number"},
+        {"aps.linkuri(1) = 'c.cgm#id(pump)'", "aps.linkurinum + ' ' + aps.linkuri(0)", "1 'c.cgm#id(pump)' '' ''"},
+        {"aps.linktitle(0) = 'T'", "aps.linktitle(0)", "A"},  // read-only, ignored
+        {"var r; try { aps.linkuri() } catch (e) { r = e.number }", "r", "-2147352562"},  // DISP_E_BADPARAMCOUNT
+        {"var r; try { aps.linkuri('x') } catch (e) { r = e.number }", "r", "-2147352571"},  // DISP_E_TYPEMISMATCH
+        {"var r; try { aps.linkuri(70000) } catch (e) { r = e.number }", "r", "-2147352571"},  // no 16-bit index
     };
     for (const Row& row : rows) {
         CLmAps* aps = new CLmAps;
@@ -105,14 +115,18 @@ TEST_F(ApsScripts, IdentifiersArePositions)
 {
     CLmAps* aps = new CLmAps;
     IDispatch* d = aps->GetIDispatch(false);
-    const wchar_t* names[] = {L"id",        L"type",         L"screentip",   L"name",  L"linkurinum",
-                              L"highlight", L"highlightoff", L"ViewContext", L"region"};
-    for (int i = 0; i < 9; ++i) {
+    const wchar_t* names[] = {L"id",        L"type",         L"screentip",   L"name",   L"linkurinum", L"highlight",
+                              L"highlightoff", L"ViewContext", L"region", L"LINKURI", L"linkTitle"};
+    for (int i = 0; i < 11; ++i) {
         LPOLESTR name = const_cast<LPOLESTR>(names[i]);
         DISPID id = 0;
         EXPECT_EQ(d->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK) << i;
         EXPECT_EQ(id, i + 1) << i;
     }
+    LPOLESTR unknown = const_cast<LPOLESTR>(L"links");
+    DISPID id = 0;
+    EXPECT_EQ(d->GetIDsOfNames(IID_NULL, &unknown, 1, 0, &id), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(id, DISPID_UNKNOWN);
     aps->ExternalRelease();
 }
 

@@ -94,6 +94,44 @@ TEST_F(Pictures, TreeAndLookups)
     pic->ExternalRelease();
 }
 
+TEST_F(Pictures, TheDocumentsPictureArray)
+{
+    RecordingDocument document;
+    CLmPicArray pictures;
+    for (const char* title : {"first", "second", "third"}) {
+        CLmPic* pic = new CLmPic(&document);
+        Fill(*pic);
+        pic->SetTitle(title);
+        pictures.Add(pic);
+    }
+    pictures.Add(nullptr);
+    EXPECT_EQ(pictures.GetAt(-1), nullptr);
+    EXPECT_EQ(pictures.GetAt(4), nullptr);
+    EXPECT_EQ(pictures.GetAt(3), nullptr);
+    EXPECT_EQ(pictures.GetAt(2)->GetTitle(), "third");
+    {
+        CLmPicArray shared(pictures);  // shares, never deletes
+        EXPECT_EQ(shared.GetAt(0), pictures.GetAt(0));
+    }
+    EXPECT_EQ(pictures.GetAt(0)->GetTitle(), "first");
+
+    // A picture a script still holds lives on when the document lets it go.
+    CLmPic* kept = pictures.GetAt(1);
+    IDispatch* held = kept->GetIDispatch(true);
+    CLmPicArray gone;
+    gone.Add(pictures.GetAt(0));
+    gone.Add(kept);
+    pictures.RemoveAndDeleteFrom(gone);
+    EXPECT_EQ(gone.GetSize(), 0);
+    ASSERT_EQ(pictures.GetSize(), 2);
+    EXPECT_EQ(pictures.GetAt(0)->GetTitle(), "third");
+    EXPECT_EQ(kept->GetTitle(), "second");
+    EXPECT_EQ(kept->GetAllAps().GetSize(), 6);
+    pictures.RemoveAndDeleteAll();
+    EXPECT_EQ(pictures.GetSize(), 0);
+    held->Release();
+}
+
 TEST_F(Pictures, ScriptMembers)
 {
     struct Row {
@@ -115,6 +153,12 @@ TEST_F(Pictures, ScriptMembers)
         {"", "pic.vdcextent('Bottom') + ' ' + pic.vdcextent('LEFT') + ' ' + pic.vdcextent('width')", "-50 0 -1"},
         {"pic.highlight('valve')", "pic.aps(1).id", "valve-a"},
         {"var a = pic.aps(3); var b = pic.aps(3)", "host.same(a, b)", "true"},
+        {"", "pic.aps('4').id", "dup"},
+        {"pic.aps(0) = pic.aps(1)", "pic.aps(0).id", "layer1"},                // read-only, ignored
+        {"pic.vdcextent('left') = 7", "pic.vdcextent('left')", "0"},           // read-only, ignored
+        {"var r; try { pic.aps() } catch (e) { r = e.number }", "r", "-2147352562"},      // DISP_E_BADPARAMCOUNT
+        {"var r; try { pic.aps('one') } catch (e) { r = e.number }", "r", "-2147352571"},  // DISP_E_TYPEMISMATCH
+        {"var r; try { pic.highlight() } catch (e) { r = e.number }", "r", "-2147352562"},
     };
     for (const Row& row : rows) {
         RecordingDocument document;
@@ -137,6 +181,38 @@ TEST_F(Pictures, ScriptMembers)
         pic->ExternalRelease();
         host->ExternalRelease();
     }
+}
+
+TEST_F(Pictures, IdentifiersArePositionsAndTheTitleIsTheValue)
+{
+    CLmPic* pic = new CLmPic;
+    pic->SetTitle("p1");
+    IDispatch* d = pic->GetIDispatch(false);
+    const wchar_t* names[] = {L"title", L"BGCOLOR", L"apsCount", L"pictid", L"highlight", L"aps", L"VdcExtent"};
+    for (int i = 0; i < 7; ++i) {
+        LPOLESTR name = const_cast<LPOLESTR>(names[i]);
+        DISPID id = 0;
+        EXPECT_EQ(d->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK) << i;
+        EXPECT_EQ(id, i + 1) << i;
+    }
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(d->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+    ASSERT_EQ(result.vt, VT_BSTR);
+    EXPECT_STREQ(result.bstrVal, L"p1");
+    VariantClear(&result);
+
+    // A write through the default member replaces the title.
+    VARIANT value;
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(L"p2");
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS one = {&value, &put, 1, 1};
+    EXPECT_EQ(d->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYPUT, &one, nullptr, nullptr, nullptr), S_OK);
+    VariantClear(&value);
+    EXPECT_EQ(pic->GetTitle(), "p2");
+    pic->ExternalRelease();
 }
 
 TEST_F(Pictures, AStructureKeptByAScriptSurvivesTheReset)

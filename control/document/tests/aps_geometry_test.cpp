@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -198,6 +200,77 @@ TEST(CLmApsRegions, HighlightAndVisibilityUpdateTheViews)
     aps->SetAttribute("visibility", "off");
     aps->SetAttribute("Visibility", "on");  // not exactly "visibility": no redraw
     EXPECT_EQ(document.updates, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A document with one view that records where it is asked to zoom.
+class ViewDocument : public ModelDocument {
+public:
+    void SetModifiedFlag(bool) override {}
+    void UpdateAllViews() override { calls.push_back("update"); }
+    RectF GetVdcExtent() const override { return RectF(0, 0, 64, 64); }
+    bool GetFirstView(int& degrees, RECT& picture) const override
+    {
+        degrees = rotation;
+        picture = RECT{100, 50, 1100, 550};
+        return hasView;
+    }
+    void ZoomFirstViewAt(int x, int y, bool zoomIn) override
+    {
+        calls.push_back(std::to_string(x) + "," + std::to_string(y) + (zoomIn ? " in" : " out"));
+    }
+    int rotation = 0;
+    bool hasView = true;
+    std::vector<std::string> calls;
+};
+
+TEST(CLmApsRegions, HighlightCentresTheFirstView)
+{
+    struct Row {
+        int rotation;
+        const char* point;
+    } rows[] = {{0, "350,300"}, {90, "300,750"}, {180, "850,300"}, {270, "250,350"}};
+    for (const Row& row : rows) {
+        ViewDocument document;
+        document.rotation = row.rotation;
+        ApsPtr aps = Make(&document, "h", "grobject", {"1 8 16 24 48"});  // centre (0.25, 0.5)
+        aps->Highlight();
+        std::string at = row.point;
+        EXPECT_EQ(document.calls, (std::vector<std::string>{at + " in", at + " out", "update"})) << row.rotation;
+    }
+
+    ViewDocument noView;
+    noView.hasView = false;
+    ApsPtr alone = Make(&noView, "a", "grobject", {"1 8 16 24 48"});
+    alone->Highlight();
+    EXPECT_EQ(noView.calls, (std::vector<std::string>{"update"}));
+
+    ViewDocument document;
+    ApsPtr empty = Make(&document, "e", "grobject", {});
+    empty->Highlight();
+    EXPECT_EQ(document.calls, (std::vector<std::string>{"update"})) << "no bounding box: no centring";
+    EXPECT_TRUE(empty->IsHighlighted());
+}
+
+TEST(CLmApsRegions, AGroupNodeChildIsCentredOnToo)
+{
+    ViewDocument document;
+    ApsPtr parent = Make(&document, "p", "grobject", {"1 8 16 24 48"});
+    CLmAps* group = Make(&document, "g", "grnode", {"1 0 0 32 32"}).release();  // centre (16, 16)
+    CLmAps* object = Make(&document, "o", "grobject", {"1 0 0 64 64"}).release();
+    for (CLmAps* child : {group, object}) {
+        parent->GetChildren().Add(child);
+        child->SetParent(parent.get());
+    }
+    parent->Highlight();
+    // The parent's box holds its children's: (0, 0)-(64, 64) in VDC.
+    EXPECT_EQ(document.calls, (std::vector<std::string>{"600,300 in", "600,300 out", "350,175 in", "350,175 out",
+                                                        "update", "update"}));
+    EXPECT_TRUE(group->IsHighlighted());
+    EXPECT_FALSE(object->IsHighlighted()) << "only group nodes share the highlight";
 }
 
 }  // namespace

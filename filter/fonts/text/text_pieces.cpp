@@ -497,7 +497,8 @@ TextPiece* txtAddPiece(const char* text, int32_t length, const DevicePoint* poin
     if (n)
         std::memcpy(p->text, text, n);
     p->text[n] = '\0';
-    p->length = length;
+    // The copy ends at the first NUL of the string: the length may not reach past it.
+    p->length = length >= 0 && size_t(length) < n ? length : int32_t(n);
     if (point) {
         p->x = point->x;
         p->y = point->y;

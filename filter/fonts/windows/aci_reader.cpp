@@ -170,6 +170,7 @@ void readDefaults(IXMLDOMNode* root)
         intAttribute(def, "lineIndex", &d.lineType);
         if (attribute(def, "repeatLength", &text)) {
             d.repeatLength = VdcValue{};
+            d.repeatLength.kind = VdcInteger;
             d.repeatLength.i = std::atoi(text.c_str());
         }
         if (attribute(def, "dashLength", &text)) {

@@ -8,6 +8,7 @@
 #include "elements/segment_tables.h"
 #include "readers/character_input.h"
 #include "records/alloc.h"
+#include "records/console.h"
 #include "elements/control_elements.h"
 #include "records/device_description.h"
 #include "records/driver_table.h"
@@ -459,7 +460,7 @@ void rsxdlm(int* result)
         *result = endSegmentElement();
         break;
     default:
-        std::printf("rsxdlm: invalid opcode\n");
+        consoleMessage("rsxdlm: invalid opcode\n");
         *result = 1;
         break;
     }

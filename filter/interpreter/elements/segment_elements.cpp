@@ -9,6 +9,7 @@
 #include "pipeline/effective_attributes.h"
 #include "readers/input.h"
 #include "readers/segment_recording.h"
+#include "records/console.h"
 #include "records/alloc.h"
 #include "records/attribute_block.h"
 #include "records/driver_table.h"
@@ -379,7 +380,7 @@ void rsxseg(int* result)
         r = segmentValue(Slot_segmentPickPriority, false);
         break;
     default:
-        std::fputs("rsxseg: invalid opcode - internal error\n", stdout);
+        consoleMessage("rsxseg: invalid opcode - internal error\n");
         r = ErrUnrecognizedElement;
         break;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "elements/attribute_elements.h"
+#include "records/console.h"
 #include "elements/control_elements.h"
 #include "elements/delimiter_elements.h"
 #include "elements/escape_elements.h"
@@ -329,10 +330,15 @@ int rsxstc()
     const int16_t minor = ctx->minorState;
     const bool majorValid = major >= 1 && major <= MajorStateCount;
     const bool minorValid = minor >= 0 && minor <= MinorStateCount;
-    if (!majorValid)
-        std::printf("rsxstc: major state error: %d\n", int(major));
-    if (!minorValid)
-        std::printf("rsxstc: minor state error: %d\n", int(minor));
+    char text[48];
+    if (!majorValid) {
+        std::snprintf(text, sizeof text, "rsxstc: major state error: %d\n", int(major));
+        consoleMessage(text);
+    }
+    if (!minorValid) {
+        std::snprintf(text, sizeof text, "rsxstc: minor state error: %d\n", int(minor));
+        consoleMessage(text);
+    }
     // A state outside the table must never index it.
     if (!majorValid)
         return refuseState(ctx, code, ErrMajorState);

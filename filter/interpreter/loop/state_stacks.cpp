@@ -1,8 +1,8 @@
 #include "loop/state_stacks.h"
 
-#include <cstdio>
 
 #include "records/alloc.h"
+#include "records/console.h"
 #include "records/interpreter_context.h"
 
 namespace {
@@ -45,20 +45,20 @@ void stcinit()
     bool minorOk = allocate(&ctx->minorStack);
     bool majorOk = allocate(&ctx->majorStack);
     if (!minorOk || !majorOk)
-        std::printf("stcinit: out of memory\n");
+        consoleMessage("stcinit: out of memory\n");
 }
 
 void majorSt_push(int16_t value)
 {
     if (!push(&currentContext()->majorStack, value))
-        std::printf("majorSt_push(): out of memory\n");
+        consoleMessage("majorSt_push(): out of memory\n");
 }
 
 int16_t majorSt_pop()
 {
     int16_t value;
     if (!pop(&currentContext()->majorStack, &value)) {
-        std::printf("majorSt_pop: internal stack error\n");
+        consoleMessage("majorSt_pop: internal stack error\n");
         return 0;
     }
     return value;
@@ -67,14 +67,14 @@ int16_t majorSt_pop()
 void minorSt_push(int16_t value)
 {
     if (!push(&currentContext()->minorStack, value))
-        std::printf("minorSt_push(): out of memory\n");
+        consoleMessage("minorSt_push(): out of memory\n");
 }
 
 int16_t minorSt_pop()
 {
     int16_t value;
     if (!pop(&currentContext()->minorStack, &value)) {
-        std::printf("minorSt_pop: internal stack error\n");
+        consoleMessage("minorSt_pop: internal stack error\n");
         return 0;
     }
     return value;

@@ -1,11 +1,11 @@
 #include "readers/binary_reader.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "records/alloc.h"
+#include "records/console.h"
 #include "records/element_codes.h"
 #include "loop/element_loop.h"
 #include "records/errors.h"
@@ -506,6 +506,11 @@ int componentCount(int model)
 
 void clearColour(CgmColour* colour) { std::memset(colour, 0, sizeof *colour); }
 
+// The colour record holds signed words: a 32-bit colour value keeps its top
+// 31 bits, as does the extent it is normalised by, so the whole unsigned range
+// stays in order.
+int32_t colourWord(uint32_t v, int precision) { return precision >= 32 ? int32_t(v >> 1) : int32_t(v); }
+
 // Packed colour list: colours one after the other, read in runs of words.
 int readPackedColours(InterpreterContext& c, int n, CgmColour* out)
 {
@@ -516,7 +521,7 @@ int readPackedColours(InterpreterContext& c, int n, CgmColour* out)
     if (components == 0) {
         // Nothing can be read in an unknown model; ending the list keeps the
         // caller from counting cells without data.
-        std::fputs("mixcolr: internal error\n", stdout);
+        consoleMessage("mixcolr: internal error\n");
         return 0;
     }
     const int w = local ? local : (indexed ? e.precision.colourIndexPrecision : e.precision.colourPrecision);
@@ -533,7 +538,7 @@ int readPackedColours(InterpreterContext& c, int n, CgmColour* out)
             clearColour(&colour);
             colour.kind = indexed ? 0 : e.colourModel;
             for (int k = 0; k < components; ++k)
-                colour.component[k].i = int32_t(raw[i * components + k]);
+                colour.component[k].i = indexed ? int32_t(raw[i * components + k]) : colourWord(raw[i * components + k], w);
         }
         done += got;
         if (r % components)
@@ -732,10 +737,11 @@ int binReadDirectColr(int precision, CgmColour* out)
     const int model = c.element.colourModel;
     const int components = componentCount(model);
     if (components == 0) {
-        std::fputs("mixcolr: internal error\n", stdout);
+        consoleMessage("mixcolr: internal error\n");
         return 1;
     }
     out->kind = model;
+    const int width = precision ? precision : c.element.precision.colourPrecision;
     for (int k = 0; k < components; ++k) {
         int32_t v = 0;
         const int r = t.readSignedPrec(precision, &v);
@@ -743,7 +749,7 @@ int binReadDirectColr(int precision, CgmColour* out)
             return r;
         if (r == 0)
             return k == 0 ? 0 : ErrInsufficientData;
-        out->component[k].i = v;
+        out->component[k].i = c.encoding == EncodingBinary ? colourWord(uint32_t(v), width) : v;
     }
     return 1;
 }
@@ -859,7 +865,7 @@ int binReadBitmap(int bytesPerRow, int32_t* bitCount, uint8_t** buffer, int chun
     *bitCount = 0;
     *buffer = nullptr;
     if (chunkIndex > 0 && !bm.open) {
-        std::fputs("mitbmap: bad call - not in bitmap\n", stdout);
+        consoleMessage("mitbmap: bad call - not in bitmap\n");
         return 0;
     }
     const bool starting = chunkIndex <= 0;
@@ -940,7 +946,7 @@ int binReadColrList(int n, CgmColour* out)
     InterpreterContext& c = ctx();
     ColourListState& list = c.colourList;
     if (!list.initialised) {
-        std::fputs("mibclist: not initialized\n", stdout);
+        consoleMessage("mibclist: not initialized\n");
         return 0;
     }
     if (n <= 0)

@@ -8,6 +8,7 @@
 #include "loop/element_loop.h"
 #include "readers/character_input.h"
 #include "readers/character_opcodes.h"
+#include "records/console.h"
 #include "records/alloc.h"
 #include "records/element_codes.h"
 #include "records/errors.h"
@@ -430,7 +431,7 @@ int chrReadDirectColr(int precision, CgmColour* out)
     }
     const int model = c.element.colourModel;
     if (componentCount(model) == 0) {
-        std::fputs("mixcolr: internal error\n", stdout);
+        consoleMessage("mixcolr: internal error\n");
         return 1;
     }
     BitStream s{0, 0};
@@ -612,7 +613,7 @@ int chrReadBitmap(int bytesPerRow, int32_t* bitCount, uint8_t** buffer, int chun
     *bitCount = 0;
     *buffer = nullptr;
     if (chunkIndex > 0 && !bm.open) {
-        std::fputs("micbmap: bad call - not in bitmap\n", stdout);
+        consoleMessage("micbmap: bad call - not in bitmap\n");
         return 0;
     }
     if (bytesPerRow <= 0 || bytesPerRow > INT32_MAX / 8)
@@ -723,7 +724,7 @@ int chrReadColrList(int n, CgmColour* out)
     InterpreterContext& c = ctx();
     ColourListState& list = c.colourList;
     if (!list.initialised) {
-        std::fputs("micclist: clist_curr_rl_mode: not initialed\n", stdout);
+        consoleMessage("micclist: clist_curr_rl_mode: not initialed\n");
         return 0;
     }
     if (list.codingType < 0) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "records/console.h"
 #include "records/alloc.h"
 #include "records/element_codes.h"
 #include "records/errors.h"
@@ -486,7 +487,7 @@ int ctxReadBitmap(int bytesPerRow, int32_t* bitCount, uint8_t** buffer, int chun
     *bitCount = 0;
     *buffer = nullptr;
     if (chunkIndex > 0 && !bm.open) {
-        std::fputs("mitbmap: bad call - not in bitmap\n", stdout);
+        consoleMessage("mitbmap: bad call - not in bitmap\n");
         return 0;
     }
     bm.open = 0;
@@ -568,7 +569,7 @@ int ctxReadColrList(int n, CgmColour* out)
 {
     InterpreterContext& c = ctx();
     if (!c.colourList.initialised) {
-        std::fputs("mitclist: not initialized\n", stdout);
+        consoleMessage("mitclist: not initialized\n");
         return 0;
     }
     const ReaderTable& t = *c.readers;

@@ -305,7 +305,8 @@ int refillFromFile(int keep)
     OutputState* os = currentOutputState();
     InputSource& in = ctx().input;
     MemoryInput& mem = os->memoryInput;
-    int size = os->memoryInputSize;
+    // The buffer's own size: option 13 may have changed since it was made.
+    int size = mem.capacity;
     if (keep < 0)
         keep = 0;
     if (keep > 0) {
@@ -334,9 +335,13 @@ int startMemoryInput()
 {
     OutputState* os = currentOutputState();
     InterpreterContext& c = ctx();
-    os->memoryInput.buffer = static_cast<uint8_t*>(kqr_malloc(size_t(os->memoryInputSize)));
+    // Binary elements are word-aligned in the file and the readers align
+    // within the buffer: an even size starts every refill on a word.
+    const int32_t capacity = os->memoryInputSize & ~1;
+    os->memoryInput.buffer = static_cast<uint8_t*>(kqr_malloc(size_t(capacity)));
     if (!os->memoryInput.buffer)
         return -68;
+    os->memoryInput.capacity = capacity;
     if (pushInputSource(0) < 0) {
         freeMemoryInput();
         return -68;
@@ -347,7 +352,7 @@ int startMemoryInput()
     in.current = in.base;
     in.endBits = 0;
     in.bitPosition = 0;
-    in.sizeBytes = os->memoryInputSize;
+    in.sizeBytes = os->memoryInput.capacity;
     in.byteCount = 0;
     return 0;
 }
@@ -358,6 +363,7 @@ void freeMemoryInput()
     mem.stream = nullptr;
     kqr_free(mem.buffer);
     mem.buffer = nullptr;
+    mem.capacity = 0;
     mem.filePosition = 0;
     mem.word = 0;
 }

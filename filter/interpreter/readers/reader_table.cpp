@@ -1,8 +1,8 @@
 #include "readers/reader_table.h"
 
-#include <cstdio>
 
 #include "records/alloc.h"
+#include "records/console.h"
 #include "readers/binary_reader.h"
 #include "readers/character_input.h"
 #include "readers/character_reader.h"
@@ -17,7 +17,7 @@ namespace {
 template <class... Args>
 int noReader(Args...)
 {
-    std::fputs("mixinit: dummy function called\n", stdout);
+    consoleMessage("mixinit: dummy function called\n");
     return 0;
 }
 

@@ -5,8 +5,10 @@
 #include <initializer_list>
 
 #include "mapping/vdc_mapping.h"
+#include "readers/clear_text_lexer.h"
 #include "readers/input.h"
 #include "records/alloc.h"
+#include "records/console.h"
 #include "records/errors.h"
 #include "records/interpreter_context.h"
 #include "records/output_state.h"
@@ -48,12 +50,15 @@ int checkMember(const char* typeName, const char* countName, std::initializer_li
                 int32_t countType = 0)
 {
     const SdrMember& m = ctx().sdrMember;
+    char text[96];
     if (!oneOf(m.type, types)) {
-        std::printf("%s: type error: type=%ld\n", typeName, long(m.type));
+        std::snprintf(text, sizeof text, "%s: type error: type=%ld\n", typeName, long(m.type));
+        consoleMessage(text);
         return -1;
     }
     if (m.left <= 0) {
-        std::printf("%s: count error: type=%ld\n", countName, long(countType ? countType : m.type));
+        std::snprintf(text, sizeof text, "%s: count error: type=%ld\n", countName, long(countType ? countType : m.type));
+        consoleMessage(text);
         return -1;
     }
     return 0;
@@ -63,6 +68,27 @@ void took(int r)
 {
     if (r > 0)
         --ctx().sdrMember.left;
+}
+
+// A clear-text enumeration is written as its name; the caller matches it,
+// since the record does not say which enumeration it belongs to.
+int readEnumName(int maxChars, int32_t* textLength, char* text, int32_t* value)
+{
+    char token[TokenLimit + 1];
+    const int length = readClearTextToken(ctx(), token);
+    if (length < 0)
+        return 0;
+    if (length == 0)
+        return ErrInvalidEnum;
+    int kept = length < TokenLimit ? length : TokenLimit;
+    if (kept > maxChars)
+        kept = maxChars > 0 ? maxChars : 0;
+    if (kept > 0)
+        std::memcpy(text, token, size_t(kept));
+    *textLength = kept;
+    *value = 0;
+    took(1);
+    return 1;
 }
 
 }  // namespace
@@ -90,6 +116,9 @@ int misdr_begin(int32_t length, const uint8_t* bytes)
         return -1;
     }
     c->sdrMember = SdrMember{};
+    // The element's own end may have been seen already; the record's bytes
+    // are read up to their own end.
+    c->element.separatorFlags = 0;
     c->colourList.initialised = 0;
     c->bitmap = BitmapReadState{};
     ++g_readCount;
@@ -206,10 +235,10 @@ int misdr_get_enum(int maxChars, int32_t* textLength, char* text, int32_t* value
     if (checkMember("misdr_get_enum", "misdr_get_enum", {SdrEnumerated}, SdrEnumerated) != 0)
         return -1;
     *textLength = 0;
-    // A clear-text enumeration is a name, read by the clear-text keyword
-    // reader; this library reads no clear text yet.
-    if (ctx().encoding == EncodingClearText || maxChars < 0 || !text)
+    if (maxChars < 0 || !text)
         return -1;
+    if (ctx().encoding == EncodingClearText)
+        return readEnumName(maxChars, textLength, text, value);
     int32_t v = 0;
     const int r = rd().readEnums(0, &v);
     if (r == 1)

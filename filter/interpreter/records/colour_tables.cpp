@@ -1,12 +1,12 @@
 #include "records/colour_tables.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "records/alloc.h"
 #include "records/attribute_block.h"
+#include "records/console.h"
 #include "records/driver_table.h"
 #include "records/errors.h"
 #include "records/interpreter_context.h"
@@ -229,7 +229,7 @@ int colrcmp(const CgmColour* a, const CgmColour* b)
     if (a->kind != b->kind)
         return 1;
     if (a->kind < 0 || a->kind > ColourRgbRelated) {
-        std::printf("colrcmp: internal error\n");
+        consoleMessage("colrcmp: internal error\n");
         return 0;
     }
     if (a->kind == ColourIndexed)

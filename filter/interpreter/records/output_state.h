@@ -26,6 +26,7 @@ struct MemoryInput {
     FILE* stream;
     int32_t filePosition;
     uint8_t* buffer;
+    int32_t capacity;   // bytes in buffer: option 13 as the input started, made even
     int32_t word;
 };
 

@@ -66,7 +66,7 @@ struct ColourDriver {
             active()->useCalls.push_back(call(index, reals));
         return 0;
     }
-    static int descriptor(void*, int id, const int32_t*, int count, int* status)
+    static int descriptor(void*, int id, const intptr_t*, int count, int* status)
     {
         *status = 0;
         if (active() && count == 0)

@@ -341,6 +341,51 @@ TEST_F(ColourTables, ColourTableElementStoresAndSendsOnlyChanges)
     EXPECT_EQ(driver.tableCalls.back().index, 60);
 }
 
+// COLOUR VALUE EXTENT and a colour read by the binary reader at each colour
+// precision, then normalised: components are unsigned over the whole width.
+TEST_F(ColourTables, BinaryDirectColoursNormaliseOverTheirWholeWidth)
+{
+    ASSERT_EQ(rsxBuildReaders(EncodingBinary), 0);
+    struct Case {
+        int precision;
+        uint32_t minimum, maximum;
+        uint32_t rgb[3];
+    } cases[] = {
+        {8, 0, 255, {0, 127, 128}},
+        {8, 0, 255, {200, 255, 128}},
+        {8, 0, 200, {100, 200, 150}},
+        {16, 0, 65535, {40000, 65535, 32768}},
+        {16, 1000, 60000, {50000, 1000, 30500}},
+        {24, 0, 16777215, {12000000, 16777215, 8388608}},
+        {32, 0, 4294967295u, {3000000000u, 4294967295u, 2147483648u}},
+        {32, 2147483648u, 4294967295u, {3221225472u, 2147483648u, 4294967295u}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.precision) + " bits, component " + std::to_string(k.rgb[0]));
+        ASSERT_EQ(resetColrModels(), 0);
+        c.element.colourSelectionMode = 1;
+        c.element.colourModel = ColourRgb;
+        c.element.precision.colourPrecision = k.precision;
+        BinaryCgm::Bytes p;
+        for (uint32_t v : {k.minimum, k.minimum, k.minimum, k.maximum, k.maximum, k.maximum, k.rgb[0], k.rgb[1], k.rgb[2]})
+            for (int shift = k.precision - 8; shift >= 0; shift -= 8)
+                p.push_back(uint8_t(v >> shift));
+        BinaryCgm m;
+        m.element(4, 1, p);
+        readFromMemory(int32_t(m.data.size()), m.data.data(), nullptr);
+        ASSERT_EQ(c.readers->readHeader(), 0);
+        CgmColour low{}, high{}, colour{};
+        ASSERT_EQ(c.readers->readDirectColr(0, &low), 1);
+        ASSERT_EQ(c.readers->readDirectColr(0, &high), 1);
+        ASSERT_EQ(c.readers->readDirectColr(0, &colour), 1);
+        ASSERT_EQ(selectColrExtent(&low, &high, nullptr), 0);
+        colour.modelEntry = os.colourModels.current;
+        const Reals got = normalised(colour);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(got[size_t(i)], (double(k.rgb[i]) - k.minimum) / (double(k.maximum) - k.minimum), 1e-6) << i;
+    }
+}
+
 TEST_F(ColourTables, DefaultColourTableAndFallback)
 {
     struct Case {

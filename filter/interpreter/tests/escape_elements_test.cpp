@@ -11,6 +11,7 @@
 #include "records/attribute_block.h"
 #include "records/driver_table.h"
 #include "records/output_state.h"
+#include "readers/sdr_reader.h"
 #include "recording_driver.h"
 #include "test_files.h"
 
@@ -91,11 +92,35 @@ int messageEntry(void*, int32_t action, int32_t length, const uint8_t* bytes, in
     return 0;
 }
 
+// The leading enumerated members of a record, decoded as a driver does
+// inside its entry: names in clear text, values in the other encodings.
+std::string enumeratedMembers(int32_t length, const uint8_t* data)
+{
+    std::string out;
+    if (misdr_begin(length, data) != 0)
+        return out;
+    int32_t type = 0;
+    int32_t count = 0;
+    while (misdr_next(&type, &count) == 1 && type == SdrEnumerated) {
+        for (int32_t i = 0; i < count; ++i) {
+            char name[50];
+            int32_t nameLength = 0;
+            int32_t value = -1;
+            if (misdr_get_enum(50, &nameLength, name, &value) != 1)
+                break;
+            out += " " + (nameLength > 0 ? std::string(name, size_t(nameLength)) : std::to_string(value));
+        }
+    }
+    misdr_end();
+    return out;
+}
+
 int apsAttributeEntry(void*, const char* type, int32_t typeLength, const uint8_t* data, int32_t dataLength,
                       int* status)
 {
     *status = 0;
-    calls->push_back("apsattr " + std::string(type, size_t(typeLength)) + " " + std::to_string(dataLength));
+    calls->push_back("apsattr " + std::string(type, size_t(typeLength)) + " " + std::to_string(dataLength) +
+                     enumeratedMembers(dataLength, data));
     return 0;
 }
 
@@ -112,7 +137,28 @@ struct Outcome {
     std::vector<int> errors;
 };
 
-// One picture holding the elements, through the front with the four entries.
+// The metafile's first picture through the front with the five entries.
+Outcome runFile(const std::string& path)
+{
+    Outcome out;
+    RecordingDriver d;
+    calls = &out.calls;
+    d.table.entry[Slot_escape] = reinterpret_cast<DriverEntry>(escapeEntry);
+    d.table.entry[Slot_applicationData] = reinterpret_cast<DriverEntry>(applicationEntry);
+    d.table.entry[Slot_message] = reinterpret_cast<DriverEntry>(messageEntry);
+    d.table.entry[Slot_apsAttribute] = reinterpret_cast<DriverEntry>(apsAttributeEntry);
+    d.table.entry[Slot_beginAps] = reinterpret_cast<DriverEntry>(beginApsEntry);
+    {
+        Front f;
+        EXPECT_EQ(f.open(path, d), 0);
+        f.command(CmdPicturesByNumber, {1, 0});
+    }
+    out.errors = d.errors;
+    calls = nullptr;
+    return out;
+}
+
+// One picture holding the elements.
 Outcome run(const std::vector<Element>& body, bool twoByteStrings = false)
 {
     BinaryCgm m;
@@ -125,23 +171,15 @@ Outcome run(const std::vector<Element>& body, bool twoByteStrings = false)
             m.raw({0});
     }
     m.endPicture().endMetafile();
+    return runFile(testfiles::writeTemp("escape-elements.cgm", m.data));
+}
 
-    Outcome out;
-    RecordingDriver d;
-    calls = &out.calls;
-    d.table.entry[Slot_escape] = reinterpret_cast<DriverEntry>(escapeEntry);
-    d.table.entry[Slot_applicationData] = reinterpret_cast<DriverEntry>(applicationEntry);
-    d.table.entry[Slot_message] = reinterpret_cast<DriverEntry>(messageEntry);
-    d.table.entry[Slot_apsAttribute] = reinterpret_cast<DriverEntry>(apsAttributeEntry);
-    d.table.entry[Slot_beginAps] = reinterpret_cast<DriverEntry>(beginApsEntry);
-    {
-        Front f;
-        EXPECT_EQ(f.open(testfiles::writeTemp("escape-elements.cgm", m.data), d), 0);
-        f.command(CmdPicturesByNumber, {1, 0});
-    }
-    out.errors = d.errors;
-    calls = nullptr;
-    return out;
+// A clear-text picture of 1000 x 1000 VDC around the body.
+Outcome runText(const std::string& body)
+{
+    return runFile(testfiles::writeTemp("escape-elements-clear.cgm",
+                                        "BEGMF 'test'; MFVERSION 4; BEGPIC 'p'; VDCEXT 0 0 1000 1000; BEGPICBODY;\n" +
+                                            body + "\nENDPIC; ENDMF;\n"));
 }
 
 Element escape(int id, const Bytes& data)
@@ -267,5 +305,40 @@ TEST(EscapeElements, ApsAttributeWithoutDataMakesNoCall)
     Outcome r = run(inStructure({9, 1, text("region")}));
     EXPECT_EQ(r.calls, std::vector<std::string>{"beginaps s1 grobject"});
     EXPECT_TRUE(contains(r.errors, -49));
+}
+// ESCAPE 22 in clear text names its indicator: a name starting with "o" is
+// ON when its second letter is "n", else OFF; a one-letter "o" has no
+// second letter and is OFF.
+TEST(EscapeElements, TransparentCellEscapeInClearTextByName)
+{
+    struct Case {
+        std::string record;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"5 1 ON 2 1 5", "transparent 1 kind 0 value 5"},
+        {"5 1 on, 2 1 7", "transparent 1 kind 0 value 7"},
+        {"5 1 OFF 2 1 5", "transparent 0 kind 0 value 5"},
+        {"5 1 o 2 1 6", "transparent 0 kind 0 value 6"},
+        {"5 1 NO 2 1 5", "transparent 0 kind 0 value 0"},
+        {"5 1 on 6 1 5", "transparent 0 kind 0 value 0"},
+        {"5 1 on", "transparent 0 kind 0 value 0"},
+        {"5 2 on off 2 1 5", "transparent 0 kind 0 value 0"},
+    };
+    for (const Case& k : cases) {
+        Outcome r = runText("APPLDATA 1 'x'; ESCAPE 22 '" + k.record + "'; APPLDATA 1 'x';");
+        ASSERT_EQ(r.calls.size(), 3u) << k.record;
+        EXPECT_EQ(r.calls[0], "appl 1 1 x transparent 0 kind 0 value 0");
+        EXPECT_EQ(r.calls[1], "escape 22 " + std::to_string(k.record.size()) + " " + k.record);
+        EXPECT_EQ(r.calls[2], "appl 1 1 x " + k.after) << k.record;
+    }
+}
+
+TEST(EscapeElements, ClearTextApsAttributeRecordsCarryNamedMembers)
+{
+    Outcome r = runText("BEGAPS 's1' 'grobject' STLIST; APSATTR 'visibility' '5 2 on Hidden_Layer 6 1 3';"
+                        " APSATTR 'empty' '5 1'; BEGAPSBODY; ENDAPS;");
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"beginaps s1 grobject", "apsattr visibility 25 on HiddenLayer",
+                                                 "apsattr empty 3"}));
 }
 }  // namespace

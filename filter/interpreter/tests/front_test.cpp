@@ -179,6 +179,64 @@ TEST(Front, RealMetafilesOpenAndGiveTheirFirstPicture)
     }
 }
 
+// Option 13 given again once the metafile is attached (a host between
+// pictures) sizes the next metafile's buffer; the running input keeps the
+// one it has, so a larger size read more than the buffer held.
+TEST(Front, MemoryInputKeepsItsBufferWhenTheSizeChangesOnTheWay)
+{
+    std::string path = std::string(CGM_CORPUS_DIR) + "/ICN-S1000DBIKE-AAA-D000000-0-U8025-00537-A-04-1.CGM";
+    ASSERT_GT(testfiles::readAll(path).size(), 2u * 4096);
+    std::vector<std::string> logs;
+    for (FrontWord later : {0, 65536, 101}) {
+        RecordingDriver driver;
+        driver.addOutputEntries();
+        Front f;
+        ASSERT_EQ(f.open(path, driver), 0);
+        ASSERT_EQ(f.handle->memoryInput.capacity, 4096);
+        if (later)
+            f.option(13, later);
+        EXPECT_EQ(f.command(CmdPicturesByNumber, {1, 0}), 0) << later;
+        EXPECT_EQ(f.handle->memoryInput.capacity, 4096) << later;
+        std::string log;
+        for (const auto& line : driver.log)
+            log += line + "\n";
+        logs.push_back(log);
+    }
+    EXPECT_GT(logs[0].size(), 1000u);
+    EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(logs[2], logs[0]);
+}
+
+// Memory input of any size reads what file input reads: an odd size once
+// put every refill off the word alignment and lost most of the drawing.
+TEST(Front, MemoryInputOfAnySizeReadsAsFileInputDoes)
+{
+    std::string path = std::string(CGM_CORPUS_DIR) + "/techdraw.cgm";
+    auto logOf = [&](FrontWord size) {
+        RecordingDriver driver;
+        driver.addOutputEntries();
+        Front f;
+        f.option(2, 32);
+        f.option(13, size);   // 0: file input
+        f.command(CmdAttachDriver, {reinterpret_cast<FrontWord>("400"), reinterpret_cast<FrontWord>(&driver.table), 0, 1});
+        int encoding = 0;
+        FILE* stream = nullptr;
+        EXPECT_EQ(vrnOpenFile(f.handle, path.c_str(), &encoding, &stream), 0);
+        EXPECT_EQ(f.command(CmdAttachMetafile, {reinterpret_cast<FrontWord>(stream), encoding, 1024, 0}), 0) << size;
+        EXPECT_EQ(f.handle->memoryInputOn, size > 100 ? 1 : 0);
+        EXPECT_EQ(f.command(CmdPicturesByNumber, {1, 0}), 0) << size;
+        EXPECT_EQ(driver.errors, std::vector<int>{}) << size;
+        std::string log;
+        for (const auto& line : driver.log)
+            log += line + "\n";
+        return log;
+    };
+    const std::string fromFile = logOf(0);
+    EXPECT_GT(fromFile.size(), 10000u);
+    for (FrontWord size : {101, 102, 3941, 4095, 8191})
+        EXPECT_EQ(logOf(size), fromFile) << size;
+}
+
 // An encoding whose readers do not exist yet reads no header: every way to
 // a picture must end instead of reading the same nothing for ever.
 TEST(Front, FilesWithoutReadersEndEveryPictureSearch)

@@ -17,6 +17,7 @@
 #include "elements/graphical_primitives.h"
 #include "records/interpreter_context.h"
 #include "pipeline/primitives.h"
+#include "raster/tile_geometry.h"
 #include "recording_driver.h"
 #include "test_files.h"
 #include "elements/text_elements.h"
@@ -194,7 +195,7 @@ int capabilityEntry(void*, int, void* record, int* status)
     return 0;
 }
 
-int acceptTileArray(void*, const void*, int* status)
+int acceptTileArray(void*, const TileArrayDescriptor*, int* status)
 {
     *status = 0;
     return 0;

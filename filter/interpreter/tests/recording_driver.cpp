@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "raster/cell_array.h"
+#include "records/colour_tables.h"
 #include "pipeline/curves.h"
 #include "pipeline/primitives.h"
 
@@ -370,13 +371,22 @@ int inquiry(void*, int, void*, int* status)
     record("inquire " + std::to_string(Slot));
     return 0;
 }
+
+// Installed under its own type: a call through a pointer of another
+// function type is undefined even when the arguments would fit.
+int producerDefaults(void*, int, ProducerColourRecord*, int* status)
+{
+    *status = 0;
+    record("inquire " + std::to_string(Slot_producerDefaults));
+    return 0;
+}
 }
 
 void RecordingDriver::addInquiryEntries()
 {
     set(table, Slot_inquireCapabilityFlags, inquiry<Slot_inquireCapabilityFlags>);
     set(table, Slot_inquireWorkstation, inquiry<Slot_inquireWorkstation>);
-    set(table, Slot_producerDefaults, inquiry<Slot_producerDefaults>);
+    set(table, Slot_producerDefaults, producerDefaults);
     set(table, Slot_inquireLineWidths, inquiry<Slot_inquireLineWidths>);
     set(table, Slot_inquireEdgeWidths, inquiry<Slot_inquireEdgeWidths>);
     set(table, Slot_inquireMarkerSizes, inquiry<Slot_inquireMarkerSizes>);

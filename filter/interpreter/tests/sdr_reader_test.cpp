@@ -262,6 +262,72 @@ TEST(SdrReader, NestedReadsEndInnermostFirst)
     EXPECT_EQ(misdr_depth(), 0);
 }
 
+// Clear text writes an enumerated member as its name: the name comes back
+// cut to the caller's maximum, with the value 0, and the member counts down.
+TEST(SdrReader, ClearTextEnumerationsAreNames)
+{
+    ContextFixture fixture{EncodingClearText};
+    InterpreterContext& c = *currentContext();
+    ASSERT_EQ(rsxBuildReaders(EncodingClearText), 0);
+    c.quiet = 1;
+    // The element that carried the record has seen its own end already.
+    c.element.separatorFlags = 1;
+    const std::string record = "5 3 on Off_Line %a comment% verylongname 6 1 9";
+    ASSERT_EQ(misdr_begin(int32_t(record.size()), reinterpret_cast<const uint8_t*>(record.data())), 0);
+    int32_t type = 0;
+    int32_t count = 0;
+    ASSERT_EQ(misdr_next(&type, &count), 1);
+    EXPECT_EQ(type, 5);
+    EXPECT_EQ(count, 3);
+    struct Case {
+        int maxChars;
+        std::string name;
+    };
+    for (const Case& k : {Case{50, "on"}, Case{50, "OffLine"}, Case{4, "very"}}) {
+        char name[50];
+        int32_t length = -1;
+        int32_t value = -1;
+        EXPECT_EQ(misdr_get_enum(k.maxChars, &length, name, &value), 1) << k.name;
+        EXPECT_EQ(std::string(name, size_t(length > 0 ? length : 0)), k.name);
+        EXPECT_EQ(value, 0);
+    }
+    char name[50];
+    int32_t length = -1;
+    int32_t value = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(misdr_get_enum(50, &length, name, &value), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "misdr_get_enum: count error: type=5\n");
+    ASSERT_EQ(misdr_next(&type, &count), 1);
+    EXPECT_EQ(type, 6);
+    int32_t v = 0;
+    EXPECT_EQ(misdr_get_int(&v), 1);
+    EXPECT_EQ(v, 9);
+    EXPECT_EQ(misdr_next(&type, &count), 0);
+    misdr_end();
+    EXPECT_EQ(c.element.separatorFlags, 1);
+}
+
+// A record that ends inside the member gives nothing for it.
+TEST(SdrReader, ClearTextEnumerationCutShortReadsNothing)
+{
+    ContextFixture fixture{EncodingClearText};
+    InterpreterContext& c = *currentContext();
+    ASSERT_EQ(rsxBuildReaders(EncodingClearText), 0);
+    c.quiet = 1;
+    for (const std::string record : {"5 1", "5 1 ;", "5 1 'on'"}) {
+        ASSERT_EQ(misdr_begin(int32_t(record.size()), reinterpret_cast<const uint8_t*>(record.data())), 0);
+        int32_t type = 0;
+        int32_t count = 0;
+        ASSERT_EQ(misdr_next(&type, &count), 1) << record;
+        char name[50];
+        int32_t length = -1;
+        int32_t value = -1;
+        EXPECT_LE(misdr_get_enum(50, &length, name, &value), 0) << record;
+        EXPECT_EQ(length, 0) << record;
+        misdr_end();
+    }
+}
+
 TEST(SdrReader, BeginWithoutAMetafileFails)
 {
     {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -41,6 +42,11 @@ inline std::string writeTemp(const std::string& name, const std::vector<uint8_t>
     std::string path = tempPath(name);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    // scripts/fuzz seeds its targets with the fixtures the tests write.
+    if (const char* seeds = std::getenv("CGM_FUZZ_SEED_DIR")) {
+        std::ofstream copy(std::filesystem::path(seeds) / name, std::ios::binary);
+        copy.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
     return path;
 }
 

@@ -10,6 +10,7 @@
 #include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_services.h"
+#include "gdi/held_fonts.h"
 #include "manager/font_manager.h"
 #include "records/output_state.h"
 
@@ -440,6 +441,7 @@ HFONT FindOrCreateFont(int32_t row, const LOGFONTA* font)
         FontCache.capacity = capacity;
     }
     HFONT made = CreateFontIndirectA(font);
+    HoldFontRealisation(font);
     FontCache.entries[FontCache.count++] = {made,         row,          font->lfCharSet,     font->lfHeight,
                                             font->lfWidth, font->lfEscapement, font->lfOrientation};
     return made;

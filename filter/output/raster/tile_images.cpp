@@ -3,11 +3,14 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
+
+#include "records/console.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -147,7 +150,9 @@ bool decodePng(png_structp png, png_infop info, png_infop endInfo, FILE* raw, in
     int depth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     if (int64_t(width) * int64_t(height) * 3 > maxBytes) {
-        std::printf("PNG tile of %ux%u is too large\n", unsigned(width), unsigned(height));
+        char text[64];
+        std::snprintf(text, sizeof text, "PNG tile of %ux%u is too large\n", unsigned(width), unsigned(height));
+        consoleMessage(text);
         return false;
     }
     // Every form becomes 8-bit RGB, the form the colour path reads.
@@ -196,12 +201,12 @@ int readPngTile(const char* pngPath, const char* rawPath, int32_t* rowBytes, int
     *rowBytes = 0;
     FILE* in = std::fopen(pngPath, "rb");
     if (!in) {
-        std::printf("Could not find input file %s\n", pngPath);
+        consoleMessage(("Could not find input file " + std::string(pngPath) + "\n").c_str());
         return 1;
     }
     FILE* raw = openRawFile(rawPath, "wb");
     if (!raw) {
-        std::printf("Could not open output file %s\n", rawPath);
+        consoleMessage(("Could not open output file " + std::string(rawPath) + "\n").c_str());
         std::fclose(in);
         return 1;
     }
@@ -218,7 +223,7 @@ int readPngTile(const char* pngPath, const char* rawPath, int32_t* rowBytes, int
             if (decodePng(png, info, endInfo, raw, maxBytes, &image, &length))
                 result = 0;
         } else {
-            std::printf("%s -> %s: libpng read error\n", pngPath, rawPath);
+            consoleMessage((std::string(pngPath) + " -> " + rawPath + ": libpng read error\n").c_str());
         }
     }
     png_destroy_read_struct(&png, &info, &endInfo);

@@ -254,7 +254,8 @@ struct ComponentScale {
 ComponentScale scaleFor(int precision)
 {
     ComponentScale s{};
-    const double most = precision >= 32 ? 4294967295.0 : double((uint64_t(1) << precision) - 1);
+    // 32-bit values keep their top 31 bits, as the colour reader keeps them.
+    const double most = precision >= 32 ? 2147483647.0 : double((uint64_t(1) << precision) - 1);
     const ColourModelEntry* e = currentColrModelEntry();
     bool fits = e != nullptr;
     for (int i = 0; e && i < 3; ++i)
@@ -321,7 +322,8 @@ struct RowSource {
     void colour(float* to)
     {
         for (int k = 0; k < 3; ++k)
-            to[k] = clearText ? float(cursor.read(8)) / 255.0f : normalised(scale, k, cursor.read(precision));
+            to[k] = clearText ? float(cursor.read(8)) / 255.0f
+                              : normalised(scale, k, precision >= 32 ? cursor.read(32) >> 1 : cursor.read(precision));
     }
     bool bitmapNext(float* rgb, int32_t cells)
     {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "records/attribute_block.h"
+#include "mapping/geometry.h"
 #include "records/output_state.h"
 #include "pipeline/curves.h"
 #include "pipeline/primitives.h"
@@ -96,6 +97,12 @@ void polygonRegion(const DevicePoint* points, int32_t count)
     call(out().driverUser, &layer().edge, &layer().fill, points, count, box.v, currentId());
 }
 
+int polygonPieceRegion(void*, int32_t count, const DevicePoint* points, int*)
+{
+    polygonRegion(points, count);
+    return 0;
+}
+
 void circleRegion(DevicePoint centre, float radius)
 {
     auto call = entry<ApsCircleEntry>(Slot_apsCircleRegion);
@@ -161,10 +168,28 @@ void outApsPolygonRegion(const DevicePoint* points, int32_t count) { polygonRegi
 void outApsPolygonSetRegion(int32_t count, const DevicePoint* points, const int32_t* flags)
 {
     Box box;
-    auto call = entry<ApsPolygonSetEntry>(Slot_apsPolygonSetRegion);
-    if (!call || count < 3 || !flags || !prepare(points, count, &box))
+    if (auto call = entry<ApsPolygonSetEntry>(Slot_apsPolygonSetRegion)) {
+        if (count >= 3 && flags && prepare(points, count, &box))
+            call(out().driverUser, &layer().edge, &layer().fill, count, points, flags, box.v, currentId());
         return;
-    call(out().driverUser, &layer().edge, &layer().fill, count, points, flags, box.v, currentId());
+    }
+    // A driver without set regions gets the set's area as simple polygons:
+    // solid and without edges, since the pieces' cuts are no edges of the
+    // set.
+    auto decompose = outputLayerServices()->decomposePolygonSet;
+    if (!decompose || !entry<ApsPolygonEntry>(Slot_apsPolygonRegion) || count < 3 || !points || !out().apsCurrent)
+        return;
+    FillAttributeRecord& fill = layer().fill;
+    EdgeAttributeRecord& edge = layer().edge;
+    const int32_t style = fill.interiorStyle;
+    const uint8_t visibility = edge.visibility;
+    fill.interiorStyle = 1;
+    edge.visibility = 0;
+    // Pieces as large as the driver draws polygons.
+    const int32_t limit = std::min(std::max(out().maxPointsPerCall, 2) - 1, out().maxPointsPerPolygon);
+    decompose(nullptr, count, points, flags, limit, GeometryTolerance, polygonPieceRegion);
+    fill.interiorStyle = style;
+    edge.visibility = visibility;
 }
 
 void outApsRectangleRegion(int32_t count, const DevicePoint* corners)

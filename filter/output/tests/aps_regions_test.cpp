@@ -3,12 +3,14 @@
 // nesting and attribute inheritance.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "layer_fixture.h"
+#include "polygons/polygon_set_decomposition.h"
 #include "structures/aps_regions.h"
 #include "structures/aps_tree.h"
 
@@ -118,6 +120,98 @@ TEST_F(Regions, NothingOutsideAStructure)
     outApsFreeTree();
     const DevicePoint line[2] = {{10, 10}, {90, 90}};
     outApsPolylineRegion(line, 2);
+    EXPECT_TRUE(g_regions.empty());
+}
+
+namespace {
+
+// A square of 100 with a square hole of 50 in its middle.
+const DevicePoint SquareWithHole[8] = {{0, 0},   {100, 0}, {100, 100}, {0, 100},
+                                       {25, 25}, {75, 25}, {75, 75},   {25, 75}};
+const int32_t SquareWithHoleFlags[8] = {1, 1, 1, 3, 1, 1, 1, 3};
+
+struct Piece {
+    int32_t interiorStyle;
+    int visibility;
+    std::vector<DevicePoint> points;
+};
+std::vector<Piece> g_pieces;
+
+void piece(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill, const DevicePoint* points,
+           int32_t count, const float*, const ApsCounted*)
+{
+    g_pieces.push_back({fill->interiorStyle, edge->visibility, std::vector<DevicePoint>(points, points + count)});
+}
+
+void polygonSet(void*, const EdgeAttributeRecord*, const FillAttributeRecord*, int32_t count, const DevicePoint*,
+                const int32_t*, const float* box, const ApsCounted* id)
+{
+    g_regions.push_back(describe("set", box, id) + " n" + std::to_string(count));
+}
+
+double area(const std::vector<DevicePoint>& p)
+{
+    double twice = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const DevicePoint& a = p[i];
+        const DevicePoint& b = p[(i + 1) % p.size()];
+        twice += double(a.x) * b.y - double(b.x) * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+}  // namespace
+
+// Without a set entry the set's area arrives as solid polygons without
+// edges: together they cover the square less its hole, none reaches into
+// the hole, and the attributes are the set's own again afterwards.
+TEST_F(Regions, PolygonSetWithoutItsEntryIsReportedAsSolidPolygons)
+{
+    put(f, Slot_apsPolygonRegion, piece);
+    f.attach();
+    installDecompositionService();
+    g_pieces.clear();
+    f.os->outputLayer.fill.interiorStyle = 0;
+    f.os->outputLayer.edge.visibility = 1;
+    outApsPolygonSetRegion(8, SquareWithHole, SquareWithHoleFlags);
+    ASSERT_GE(g_pieces.size(), 2u);
+    double total = 0;
+    for (const Piece& p : g_pieces) {
+        EXPECT_EQ(p.interiorStyle, 1);
+        EXPECT_EQ(p.visibility, 0);
+        total += area(p.points);
+        DevicePoint centre{0, 0};
+        for (const DevicePoint& q : p.points) {
+            centre.x += q.x / float(p.points.size());
+            centre.y += q.y / float(p.points.size());
+        }
+        EXPECT_FALSE(centre.x > 25 && centre.x < 75 && centre.y > 25 && centre.y < 75)
+            << "piece inside the hole at " << centre.x << " " << centre.y;
+    }
+    EXPECT_NEAR(total, 100.0 * 100.0 - 50.0 * 50.0, 1.0);
+    EXPECT_EQ(f.os->outputLayer.fill.interiorStyle, 0);
+    EXPECT_EQ(f.os->outputLayer.edge.visibility, 1);
+    EXPECT_TRUE(g_regions.empty());
+}
+
+// A driver with the set entry gets the set whole; one without either entry,
+// or a set outside a structure, reports nothing.
+TEST_F(Regions, PolygonSetGoesWholeToItsOwnEntry)
+{
+    installDecompositionService();
+    put(f, Slot_apsPolygonSetRegion, polygonSet);
+    f.attach();
+    outApsPolygonSetRegion(8, SquareWithHole, SquareWithHoleFlags);
+    EXPECT_EQ(g_regions, std::vector<std::string>{"set 0.0 0.0 100.0 100.0 L1 n8"});
+    g_regions.clear();
+    f.driver.table.entry[Slot_apsPolygonSetRegion] = nullptr;
+    f.driver.table.entry[Slot_apsPolygonRegion] = nullptr;
+    f.attach();
+    outApsPolygonSetRegion(8, SquareWithHole, SquareWithHoleFlags);
+    put(f, Slot_apsPolygonRegion, polygon);
+    f.attach();
+    outApsFreeTree();
+    outApsPolygonSetRegion(8, SquareWithHole, SquareWithHoleFlags);
     EXPECT_TRUE(g_regions.empty());
 }
 

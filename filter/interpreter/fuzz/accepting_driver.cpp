@@ -1,0 +1,606 @@
+#include "accepting_driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "elements/attribute_elements.h"
+#include "elements/control_elements.h"
+#include "elements/graphical_primitives.h"
+#include "elements/metafile_descriptor.h"
+#include "elements/picture_descriptor.h"
+#include "mapping/geometry.h"
+#include "mapping/vdc_mapping.h"
+#include "pipeline/curves.h"
+#include "pipeline/primitives.h"
+#include "raster/cell_array.h"
+#include "records/colour_tables.h"
+
+namespace {
+// No count the interpreter hands over may reach this: the largest point
+// buffer option keeps every run far below it.
+constexpr int32_t CountLimit = 1 << 26;
+
+AcceptingDriver& self(void* user) { return *static_cast<AcceptingDriver*>(user); }
+
+[[noreturn]] void fail(const char* slot, const char* what, long value)
+{
+    std::fprintf(stderr, "accepting driver: %s: %s (%ld)\n", slot, what, value);
+    std::abort();
+}
+
+void checkCount(const char* slot, int32_t count)
+{
+    if (count < 0 || count > CountLimit)
+        fail(slot, "count out of range", count);
+}
+
+// Sums what it reads so the reads are not optimised away.
+volatile float g_sink;
+
+template <class T>
+void touch(const char* slot, const T* values, int32_t count)
+{
+    checkCount(slot, count);
+    if (count > 0 && !values)
+        fail(slot, "null array with a count", count);
+    unsigned char sum = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+    for (size_t i = 0; i < size_t(count) * sizeof(T); ++i)
+        sum = static_cast<unsigned char>(sum + bytes[i]);
+    g_sink = sum;
+}
+
+void touchPoints(void* user, const char* slot, const DevicePoint* points, int32_t count)
+{
+    touch(slot, points, count);
+    self(user).pointsSeen += count;
+}
+
+void touchText(const char* text)
+{
+    if (text)
+        g_sink = float(std::strlen(text));
+}
+
+void touchLine(const LineAttributeRecord* r)
+{
+    if (!r)
+        fail("line record", "null", 0);
+    g_sink = r->widthDevice;
+}
+
+void touchArea(const EdgeAttributeRecord* e, const FillAttributeRecord* f)
+{
+    if (!e || !f)
+        fail("area records", "null", 0);
+    g_sink = e->widthDevice + float(f->interiorStyle);
+}
+
+int answer(void* user, int* status)
+{
+    *status = 0;
+    return self(user).primitiveAnswer;
+}
+}
+
+// ---- Primitives --------------------------------------------------------
+
+namespace {
+int polyline(void* u, const LineAttributeRecord* r, int32_t n, const DevicePoint* p, int* status)
+{
+    touchLine(r);
+    touchPoints(u, "polyline", p, n);
+    return answer(u, status);
+}
+
+int disjointPolyline(void* u, const LineAttributeRecord* r, int32_t n, const DevicePoint* p, int* status)
+{
+    touchLine(r);
+    touchPoints(u, "disjointPolyline", p, n);
+    return answer(u, status);
+}
+
+int polymarker(void* u, const MarkerAttributeRecord* r, int32_t n, const DevicePoint* p, int* status)
+{
+    g_sink = r->sizeDevice;
+    touchPoints(u, "polymarker", p, n);
+    return answer(u, status);
+}
+
+int polygon(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, int32_t n, const DevicePoint* p,
+            int* status)
+{
+    touchArea(e, f);
+    touchPoints(u, "polygon", p, n);
+    return answer(u, status);
+}
+
+int polygonSet(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, int32_t n, const DevicePoint* p,
+               const int32_t* flags, int* status)
+{
+    touchArea(e, f);
+    touchPoints(u, "polygonSet", p, n);
+    touch("polygonSet flags", flags, n);
+    return answer(u, status);
+}
+
+int polybezier(void* u, const LineAttributeRecord* r, int, int32_t n, const DevicePoint* p, const uint8_t* chunkFlags,
+               int* status)
+{
+    touchLine(r);
+    touchPoints(u, "polybezier", p, n);
+    touch("polybezier flags", chunkFlags, 2);
+    return answer(u, status);
+}
+
+int rectangle(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* corners,
+              int* status)
+{
+    touchArea(e, f);
+    touchPoints(u, "rectangle", corners, 2);
+    return answer(u, status);
+}
+
+int circle(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* centre, float,
+           int* status)
+{
+    touchArea(e, f);
+    touchPoints(u, "circle", centre, 1);
+    return answer(u, status);
+}
+
+int dot(void* u, const LineAttributeRecord* r, const DevicePoint* p, int* status)
+{
+    touchLine(r);
+    touchPoints(u, "dot", p, 1);
+    return answer(u, status);
+}
+
+int clipPolygon(void* u, int32_t n, const DevicePoint* p, int* status)
+{
+    touchPoints(u, "clipPolygon", p, n);
+    *status = 0;
+    return 0;
+}
+
+int cellArray(void* u, const DevicePoint* corners, const DevicePoint* band, int32_t nx, int32_t ny, int32_t rows,
+              const float* runs, int32_t floatCount, int32_t, int32_t, const uint8_t* flags, int* status)
+{
+    touchPoints(u, "cellArray corners", corners, 3);
+    touchPoints(u, "cellArray band", band, 3);
+    checkCount("cellArray nx", nx);
+    checkCount("cellArray ny", ny);
+    checkCount("cellArray rows", rows);
+    touch("cellArray runs", runs, floatCount);
+    touch("cellArray flags", flags, 2);
+    return answer(u, status);
+}
+
+int gdp(void* u, int32_t, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const LineAttributeRecord* l,
+        const MarkerAttributeRecord*, const TextAttributeRecord*, int32_t n, const DevicePoint* p, int32_t length,
+        const uint8_t* data, int* status)
+{
+    touchArea(e, f);
+    touchLine(l);
+    touchPoints(u, "gdp", p, n);
+    touch("gdp data", data, length);
+    return answer(u, status);
+}
+
+int polysymbol(void* u, const SymbolAttributeRecord*, int, int32_t, int32_t n, const DevicePoint* p, int* status)
+{
+    touchPoints(u, "polysymbol", p, n);
+    return answer(u, status);
+}
+
+int bitonalTile(void* u, const BitonalTileRecord* t, int* status)
+{
+    if (t->parameterLength > 0)
+        touch("bitonalTile parameters", t->parameters, t->parameterLength);
+    return answer(u, status);
+}
+
+int tile(void* u, const TileRecord* t, int* status)
+{
+    if (t->parameterLength > 0)
+        touch("tile parameters", t->parameters, t->parameterLength);
+    return answer(u, status);
+}
+
+int tileData(void* u, int, int32_t bitCount, const uint8_t* bytes, int* status)
+{
+    checkCount("tileData bits", bitCount);
+    touch("tileData", bytes, (bitCount + 7) / 8);
+    return answer(u, status);
+}
+}
+
+// ---- Curves and closed shapes -------------------------------------------
+
+namespace {
+int circularArc(void* u, const LineAttributeRecord* r, const DevicePoint* c, const DevicePoint* s, float, float, int,
+                int* status)
+{
+    touchLine(r);
+    touchPoints(u, "circularArc", c, 1);
+    touchPoints(u, "circularArc", s, 1);
+    return answer(u, status);
+}
+
+int circularArcClose(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* c, float,
+                     const DevicePoint* s, float, int, int* status)
+{
+    touchArea(e, f);
+    touchPoints(u, "circularArcClose", c, 1);
+    touchPoints(u, "circularArcClose", s, 1);
+    return answer(u, status);
+}
+
+int ellipse(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* c,
+            const DevicePoint* d, int* status)
+{
+    touchArea(e, f);
+    touchPoints(u, "ellipse", c, 1);
+    touchPoints(u, "ellipse", d, 2);
+    return answer(u, status);
+}
+
+int ellipticalArc(void* u, const LineAttributeRecord* r, const DevicePoint* c, const DevicePoint* d,
+                  const DevicePoint* v, float, int, int* status)
+{
+    touchLine(r);
+    touchPoints(u, "ellipticalArc", c, 1);
+    touchPoints(u, "ellipticalArc", d, 2);
+    touchPoints(u, "ellipticalArc", v, 2);
+    return answer(u, status);
+}
+
+int ellipticalArcClose(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* c,
+                       const DevicePoint* d, const DevicePoint* v, float, int, int* status)
+{
+    touchArea(e, f);
+    touchPoints(u, "ellipticalArcClose", c, 1);
+    touchPoints(u, "ellipticalArcClose", d, 2);
+    touchPoints(u, "ellipticalArcClose", v, 2);
+    return answer(u, status);
+}
+
+int hyperbolicArc(void* u, const LineAttributeRecord* r, const HyperbolicArcRecord* a, int* status)
+{
+    touchLine(r);
+    touch("hyperbolicArc", a, 1);
+    return answer(u, status);
+}
+
+int parabolicArc(void* u, const LineAttributeRecord* r, const ParabolicArcRecord* a, int* status)
+{
+    touchLine(r);
+    touch("parabolicArc", a, 1);
+    return answer(u, status);
+}
+
+void touchSpline(void* u, const char* slot, const DeviceSplineRecord* s)
+{
+    checkCount(slot, s->order);
+    touchPoints(u, slot, s->points, s->count);
+    touch(slot, s->knots, s->count + s->order);
+    if (s->weights)
+        touch(slot, s->weights, s->count);
+}
+
+int nub(void* u, const LineAttributeRecord* r, const DeviceSplineRecord* s, int* status)
+{
+    touchLine(r);
+    touchSpline(u, "nub", s);
+    return answer(u, status);
+}
+
+int nurb(void* u, const LineAttributeRecord* r, const DeviceSplineRecord* s, int* status)
+{
+    touchLine(r);
+    touchSpline(u, "nurb", s);
+    return answer(u, status);
+}
+
+int connectingEdge(void* u, const EdgeAttributeRecord* e, int* status)
+{
+    g_sink = e->widthDevice;
+    return answer(u, status);
+}
+}
+
+// ---- Attributes -----------------------------------------------------------
+
+namespace {
+int accept(int* status)
+{
+    *status = 0;
+    return 0;
+}
+
+int lineAttributes(void*, const LineAttributeRecord* r, int* status)
+{
+    touchLine(r);
+    return accept(status);
+}
+
+int markerAttributes(void*, const MarkerAttributeRecord* r, int* status)
+{
+    g_sink = r->sizeDevice;
+    return accept(status);
+}
+
+int fillAttributes(void*, const FillAttributeRecord* r, int* status)
+{
+    touch("fill stages", r->stages, r->stageCount);
+    touch("fill indexes", r->interpolationIndexes, r->interpolationColourCount);
+    checkCount("fill colours", r->interpolationColourCount);
+    touch("fill colours", r->interpolationColours, 4 * r->interpolationColourCount);
+    return accept(status);
+}
+
+int edgeAttributes(void*, const EdgeAttributeRecord* r, int* status)
+{
+    g_sink = r->widthDevice;
+    return accept(status);
+}
+
+int textAttributes(void*, const TextAttributeRecord* r, int* status)
+{
+    touchText(r->fontName);
+    return accept(status);
+}
+
+int symbolAttributes(void*, const SymbolAttributeRecord* r, int* status)
+{
+    g_sink = r->height;
+    return accept(status);
+}
+
+int clippingModes(void*, const ClippingModesRecord* r, int* status)
+{
+    g_sink = float(r->lineMode);
+    return accept(status);
+}
+
+int transparentCell(void*, int32_t, const float* colour, int32_t, int* status)
+{
+    if (colour)
+        touch("transparentCellColour", colour, 3);
+    return accept(status);
+}
+
+int clipRectangle(void*, float, float, float, float, int* status) { return accept(status); }
+int vdcWindow(void*, float, float, float, float, int* status) { return accept(status); }
+int pictureModes(void*, int, int, int, int, int, int* status) { return accept(status); }
+int backgroundColour(void*, int, const float* reals, int* status)
+{
+    touch("backgroundColour", reals, 3);
+    return accept(status);
+}
+
+int background(void*, int, int32_t, const float* components, float, float, float, float, int, int, int* status)
+{
+    if (components)
+        touch("background", components, 3);
+    return accept(status);
+}
+
+int colourTable(void*, int, int, const float* reals, int* status)
+{
+    touch("colourTable", reals, 3);
+    return accept(status);
+}
+
+int lineTypeDefinition(void*, int32_t, float, int32_t n, const int32_t* elements, int* status)
+{
+    touch("lineTypeDefinition", elements, n);
+    return accept(status);
+}
+
+int hatchStyle(void*, int32_t, int32_t, float, float, float, float, float, int32_t n, const int32_t* gaps,
+               const int32_t* types, int* status)
+{
+    touch("hatchStyleDefinition gaps", gaps, n);
+    touch("hatchStyleDefinition types", types, n);
+    return accept(status);
+}
+
+int geometricPattern(void* u, int32_t, int32_t, const DevicePoint* corners, int* status)
+{
+    touchPoints(u, "geometricPatternDefinition", corners, 2);
+    return accept(status);
+}
+
+int patternTable(void*, int32_t, int32_t nx, int32_t ny, const float* cells, int32_t components, int* status)
+{
+    checkCount("patternTable nx", nx);
+    checkCount("patternTable ny", ny);
+    checkCount("patternTable components", components);
+    touch("patternTable", cells, int32_t(int64_t(nx) * ny * components));
+    return accept(status);
+}
+
+int pickIdentifier(void*, int32_t, int* status) { return accept(status); }
+int newRegion(void*, int* status) { return accept(status); }
+int primitiveContext(void*, int32_t, int* status) { return accept(status); }
+int protectionRegionIndicator(void*, int32_t, int32_t, int* status) { return accept(status); }
+int typeHook(void*, int32_t* type, int* status)
+{
+    g_sink = float(*type);
+    return accept(status);
+}
+int fillHook(void*, int32_t* style, int32_t* hatch, int32_t* pattern, int* status)
+{
+    g_sink = float(*style + *hatch + *pattern);
+    return accept(status);
+}
+}
+
+// ---- Delimiters, descriptors, reports, inquiries ---------------------------
+
+namespace {
+int delimiter(void* u, int code, const char* name, int* status)
+{
+    touchText(name);
+    if (code == 3 && name && self(u).pictureNames.size() < 16)
+        self(u).pictureNames.emplace_back(name);
+    return accept(status);
+}
+
+int bracket(void*, int, int, int, int, int* status) { return accept(status); }
+
+// Ids 2 and 13 carry a text, 14 (text, type) pairs; the rest integers.
+int metafileDescriptor(void*, int id, const intptr_t* values, int count, int* status)
+{
+    touch("metafileDescriptor", values, count);
+    for (int i = 0; i < count; ++i)
+        if (id == 2 || id == 13 || (id == 14 && i % 2 == 0))
+            touchText(reinterpret_cast<const char*>(values[i]));
+    return accept(status);
+}
+
+int pictureDescriptor(void*, int, const intptr_t* values, int count, int* status)
+{
+    touch("pictureDescriptor", values, count);
+    return accept(status);
+}
+
+int colourCalibration(void*, const ColourCalibrationRecord* r, int* status)
+{
+    checkCount("colourCalibration tables", r->tableLength);
+    checkCount("colourCalibration colours", r->colourCount);
+    for (const float* table : r->tables)
+        if (table)
+            touch("colourCalibration table", table, 2 * r->tableLength);
+    if (r->colours)
+        touch("colourCalibration colours", r->colours, 4 * r->colourCount);
+    if (r->colourReals)
+        touch("colourCalibration reals", r->colourReals, 3 * r->colourCount);
+    return accept(status);
+}
+
+int symbolLibrary(void*, const SymbolLibraryRecord* r, int* status)
+{
+    touch("symbolLibraryList", r->names, r->count);
+    for (int32_t i = 0; i < r->count; ++i)
+        touch("symbolLibraryList name", r->names[i].text, r->names[i].length);
+    return accept(status);
+}
+
+int colourUse(void*, int, const float* reals, int* status)
+{
+    if (reals)
+        touch("colourUse", reals, 3);
+    return accept(status);
+}
+
+int errorCount(void* u, int, int, int, int, int)
+{
+    ++self(u).errorsCounted;
+    return 0;
+}
+
+int pollAbort(void*) { return 0; }
+int readAbort(void*, int32_t, int32_t) { return 0; }
+
+int selectFont(void*, int32_t*, const char** name, int32_t*, int* status)
+{
+    if (name)
+        touchText(*name);
+    return accept(status);
+}
+
+int inquiry(void*, int, void*, int* status) { return accept(status); }
+int producerDefaults(void*, int, ProducerColourRecord*, int* status) { return accept(status); }
+
+// Each entry goes in under the exact type its callers use, so a mistyped
+// entry fails to compile instead of being called through the wrong type.
+template <class Entry>
+void put(OutputDriverTable& t, DriverSlot slot, Entry entry)
+{
+    t.entry[slot] = reinterpret_cast<DriverEntry>(entry);
+}
+}
+
+AcceptingDriver::AcceptingDriver(uint8_t mode) : primitiveAnswer((mode & RefusePrimitives) ? 1 : 0)
+{
+    OutputDriverTable& t = table;
+    put<DelimiterEntry>(t, Slot_delimiter, delimiter);
+    put<BracketEntry>(t, Slot_bracket, bracket);
+    put<MetafileDescriptorEntry>(t, Slot_metafileDescriptor, metafileDescriptor);
+    put<MetafileDescriptorEntry>(t, Slot_pictureDescriptor, pictureDescriptor);
+    put<ColourCalibrationEntry>(t, Slot_colourCalibration, colourCalibration);
+    put<SymbolLibraryEntry>(t, Slot_symbolLibraryList, symbolLibrary);
+    put<ColourUseEntry>(t, Slot_colourUse, colourUse);
+    put<ErrorCountEntry>(t, Slot_errorCount, errorCount);
+    put<PollAbortEntry>(t, Slot_pollAbort, pollAbort);
+    put<ReadAbortEntry>(t, Slot_readAbort, readAbort);
+    put<ProducerDefaultsEntry>(t, Slot_producerDefaults, producerDefaults);
+    for (DriverSlot slot : {Slot_inquireCapabilityFlags, Slot_inquireWorkstation, Slot_inquireLineWidths,
+                            Slot_inquireEdgeWidths, Slot_inquireMarkerSizes, Slot_inquireFillCaps,
+                            Slot_inquireFeatureFlags, Slot_inquireFigureSupport, Slot_inquireSegmentSupport})
+        t.entry[slot] = reinterpret_cast<DriverEntry>(inquiry);
+    put<VdcWindowEntry>(t, Slot_vdcWindow, vdcWindow);
+    put<ClipRectangleEntry>(t, Slot_clipRectangle, clipRectangle);
+    put<PictureModesEntry>(t, Slot_pictureModes, pictureModes);
+    put<BackgroundColourEntry>(t, Slot_backgroundColour, backgroundColour);
+    put<BackgroundEntry>(t, Slot_background, background);
+    put<ColourTableDriverEntry>(t, Slot_colourTable, colourTable);
+    put<LineTypeDefinitionEntry>(t, Slot_lineTypeDefinition, lineTypeDefinition);
+    put<HatchStyleEntry>(t, Slot_hatchStyleDefinition, hatchStyle);
+    put<GeometricPatternEntry>(t, Slot_geometricPatternDefinition, geometricPattern);
+    put<PatternTableDriverEntry>(t, Slot_patternTable, patternTable);
+    put<PickIdentifierEntry>(t, Slot_pickIdentifier, pickIdentifier);
+    put<NewRegionEntry>(t, Slot_newRegion, newRegion);
+    put<PrimitiveContextEntry>(t, Slot_primitiveContext, primitiveContext);
+    put<ProtectionRegionIndicatorEntry>(t, Slot_protectionRegionIndicator, protectionRegionIndicator);
+    put<SelectFontEntry>(t, Slot_selectFont, selectFont);
+    if (!(mode & NoClipPolygon))
+        put<ClipPolygonEntry>(t, Slot_clipPolygon, clipPolygon);
+    if (!(mode & NoAttributeEntries)) {
+        put<LineAttributesEntry>(t, Slot_lineAttributes, lineAttributes);
+        put<MarkerAttributesEntry>(t, Slot_markerAttributes, markerAttributes);
+        put<FillAttributesEntry>(t, Slot_fillAttributes, fillAttributes);
+        put<EdgeAttributesEntry>(t, Slot_edgeAttributes, edgeAttributes);
+        put<TextAttributesEntry>(t, Slot_textAttributes, textAttributes);
+        put<SymbolAttributesEntry>(t, Slot_symbolAttributes, symbolAttributes);
+        put<ClippingModesEntry>(t, Slot_clippingModes, clippingModes);
+        put<TransparentCellEntry>(t, Slot_transparentCellColour, transparentCell);
+        put<TypeHookEntry>(t, Slot_lineTypeHook, typeHook);
+        put<TypeHookEntry>(t, Slot_edgeTypeHook, typeHook);
+        put<TypeHookEntry>(t, Slot_markerTypeHook, typeHook);
+        put<FillHookEntry>(t, Slot_fillHook, fillHook);
+    }
+    if (!(mode & NoPrimitives)) {
+        put<PolylineEntry>(t, Slot_polyline, polyline);
+        put<PolylineEntry>(t, Slot_disjointPolyline, disjointPolyline);
+        put<PolymarkerEntry>(t, Slot_polymarker, polymarker);
+        put<PolygonEntry>(t, Slot_polygon, polygon);
+        put<PolygonSetEntry>(t, Slot_polygonSet, polygonSet);
+        put<PolybezierEntry>(t, Slot_polybezier, polybezier);
+        put<RectangleEntry>(t, Slot_rectangle, rectangle);
+        put<CircleEntry>(t, Slot_circle, circle);
+        put<DotEntry>(t, Slot_dot, dot);
+        put<CellArrayEntry>(t, Slot_cellArray, cellArray);
+        put<GdpEntry>(t, Slot_gdp, gdp);
+        put<PolysymbolEntry>(t, Slot_polysymbol, polysymbol);
+        put<BitonalTileEntry>(t, Slot_bitonalTile, bitonalTile);
+        put<TileEntry>(t, Slot_tile, tile);
+        put<TileDataEntry>(t, Slot_tileData, tileData);
+        put<TileDataEntry>(t, Slot_bitonalTileData, tileData);
+    }
+    if (!(mode & NoCurves)) {
+        put<CircularArcEntry>(t, Slot_circularArc, circularArc);
+        put<CircularArcCloseEntry>(t, Slot_circularArcClose, circularArcClose);
+        put<EllipseEntry>(t, Slot_ellipse, ellipse);
+        put<EllipticalArcEntry>(t, Slot_ellipticalArc, ellipticalArc);
+        put<EllipticalArcCloseEntry>(t, Slot_ellipticalArcClose, ellipticalArcClose);
+        put<HyperbolicArcEntry>(t, Slot_hyperbolicArc, hyperbolicArc);
+        put<ParabolicArcEntry>(t, Slot_parabolicArc, parabolicArc);
+        put<SplineEntry>(t, Slot_nub, nub);
+        put<SplineEntry>(t, Slot_nurb, nurb);
+        put<ConnectingEdgeEntry>(t, Slot_connectingEdge, connectingEdge);
+    }
+}

@@ -1,0 +1,104 @@
+// The fuzz targets' input path in the normal test run: a real file through
+// the import-like prefix draws, and every input that once failed a target
+// ends with a known result code (the sanitizers watch the rest).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "metafile_input.h"
+#include "sdr_input.h"
+#include "records/errors.h"
+#include "test_files.h"
+
+namespace {
+std::vector<uint8_t> importLike(const std::vector<uint8_t>& metafile)
+{
+    std::vector<uint8_t> input(ImportLikePrefix, ImportLikePrefix + MetafileInputPrefixSize);
+    input.push_back(0);   // no font map
+    input.push_back(0);
+    input.insert(input.end(), metafile.begin(), metafile.end());
+    return input;
+}
+
+MetafileRun run(const std::vector<uint8_t>& input)
+{
+    return runMetafileInput(input.data(), input.size(), testfiles::tempPath("fuzz-replay"));
+}
+
+bool knownResult(int status)
+{
+    const char* text = nullptr;
+    vrnErrMsg(status, &text);
+    return status == 0 || (text && std::strcmp(text, "Unknown error") != 0 &&
+                           std::strncmp(text, "vrnErrMsg:", 10) != 0);
+}
+}
+
+TEST(FuzzReplay, ImportLikePrefixDrawsEveryRealFile)
+{
+    auto files = testfiles::corpusFiles();
+    ASSERT_FALSE(files.empty());
+    for (const auto& path : files) {
+        MetafileRun r = run(importLike(testfiles::readAll(path)));
+        EXPECT_EQ(r.status, 0) << path;
+        EXPECT_GT(r.points, 0) << path;
+        EXPECT_EQ(r.messages, 0) << path;
+    }
+}
+
+TEST(FuzzReplay, CommandsFromThePrefixChooseThePicture)
+{
+    auto files = testfiles::filesIn(CGM_GENERATED_DIR, {"multipage-binary.cgm"});
+    ASSERT_FALSE(files.empty());
+    for (const auto& path : files) {
+        std::vector<uint8_t> input = importLike(testfiles::readAll(path));
+        input[11] = 1 | (1 << 3);   // picture 2 only
+        MetafileRun second = run(input);
+        input[11] = 1 | (5 << 3);   // picture 6: none
+        MetafileRun missing = run(input);
+        EXPECT_EQ(second.status, 0) << path;
+        EXPECT_GT(second.points, 0) << path;
+        EXPECT_EQ(missing.status, ErrNoSuchPicture) << path;
+        EXPECT_EQ(missing.points, 0) << path;
+    }
+}
+
+TEST(FuzzReplay, EveryRegressionInputEndsWithAKnownResult)
+{
+    auto files = testfiles::filesIn(CGM_FUZZ_REGRESSION_DIR, {".bin"});
+    ASSERT_FALSE(files.empty()) << CGM_FUZZ_REGRESSION_DIR;
+    for (const auto& path : files) {
+        std::vector<uint8_t> input = testfiles::readAll(path);
+        if (testfiles::baseName(path).compare(0, 4, "sdr-") == 0) {
+            runSdrInput(input.data(), input.size(), testfiles::tempPath("fuzz-replay"));
+            continue;
+        }
+        MetafileRun r = run(input);
+        EXPECT_TRUE(knownResult(r.status)) << path << ": " << r.status;
+    }
+}
+
+// Members at the precisions the prefix sets; a getter of another type
+// reports on standard output, through the console function.
+TEST(FuzzReplay, RecordMembersAtThePrefixPrecisions)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> input;
+        int members;
+        int messages;
+    } cases[] = {
+        {"16-bit integers", {0, 0, 0, 0, 0, 6, 0, 2, 0, 7, 0xFF, 0xFD}, 1, 0},
+        {"32-bit integers", {3, 0, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 7}, 1, 0},
+        {"string then real", {0, 0, 0, 0, 0, 13, 0, 1, 3, 'a', 'b', 'c', 0, 12, 0, 1, 0, 1, 0, 0}, 2, 0},
+        {"another type's getter", {0, 0, 0, 2, 0, 13, 0, 1, 3, 'a', 'b', 'c'}, 1, 1},
+        {"nested record", {0, 0, 0, 0, 0, 1, 0, 1, 6, 0, 6, 0, 1, 0, 5}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SdrRun r = runSdrInput(c.input.data(), c.input.size(), testfiles::tempPath("fuzz-sdr"));
+        EXPECT_EQ(r.members, c.members) << c.name;
+        EXPECT_EQ(r.messages, c.messages) << c.name;
+    }
+}
