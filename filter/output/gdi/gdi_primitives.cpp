@@ -374,6 +374,18 @@ int32_t runCells(float count)
     return count >= float(INT32_MAX) ? INT32_MAX : int32_t(count);
 }
 
+// One run of four floats: its cells (at most `room`) and colour bytes.
+struct CellRun {
+    int32_t cells;
+    uint8_t red, green, blue;
+};
+
+inline CellRun cellRun(const float* run, int32_t room)
+{
+    const int32_t n = runCells(run[0]);
+    return {n < room ? n : room, componentByte(run[1]), componentByte(run[2]), componentByte(run[3])};
+}
+
 void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
 {
     const int32_t nx = GslState.cellNx;
@@ -382,14 +394,11 @@ void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
     if (rows < 1)
         rows = 1;
     for (int32_t r = 0; r < rows && cellFloats - at >= 4; ++r) {
-        // A row delivered in chunks over several calls is continued.
-        if (GslState.cellColumn == 0) {
-            if (GslState.cellRow < ny && !GslState.cellTransposed) {
-                std::memset(cellRowPixels(GslState.cellImage, GslState.cellRow), 0, size_t(GslState.cellStride));
-                std::memset(cellRowPixels(GslState.cellMask, GslState.cellRow), 0, size_t(GslState.cellStride));
-            }
+        // A row delivered in chunks over several calls is continued. Both
+        // images start zeroed and each row is begun once: an untouched mask
+        // costs no memory.
+        if (GslState.cellColumn == 0)
             ++GslState.cellRow;
-        }
         const int32_t row = GslState.cellRow - 1;
         const bool stored = row < ny;
         // Neighbouring cells of a row are 3 bytes apart, or a stride when
@@ -401,36 +410,46 @@ void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
                               : cellRowPixels(image, row) + 3 * size_t(column);
         };
         int32_t column = GslState.cellColumn;
-        while (column < nx && cellFloats - at >= 4) {
-            const float* run = cells + at;
-            at += 4;
-            int32_t n = runCells(run[0]);
-            if (n > nx - column)
-                n = nx - column;
-            const uint8_t red = componentByte(run[1]);
-            const uint8_t green = componentByte(run[2]);
-            const uint8_t blue = componentByte(run[3]);
-            const bool transparent = GslState.transparentIndicator != 0 && red == GslState.transparentColour[0] &&
-                                     green == GslState.transparentColour[1] &&
-                                     blue == GslState.transparentColour[2];
-            if (transparent && n > 0)
-                GslState.cellTransparent = 1;
-            if (stored && n > 0) {
-                // Both images start zeroed: an opaque cell's mask stays 0,
-                // a transparent cell's colour stays black.
-                uint8_t* c = pixel(GslState.cellImage, column);
-                uint8_t* m = pixel(GslState.cellMask, column);
-                for (int32_t k = 0; k < n; ++k, c += step, m += step) {
-                    if (transparent) {
-                        m[0] = m[1] = m[2] = 255;
-                    } else {
-                        c[0] = blue;
-                        c[1] = green;
-                        c[2] = red;
+        if (stored && !transposed && !GslState.transparentIndicator) {
+            // The common case, one pass over the row: no cell is transparent
+            // and the mask stays zero.
+            uint8_t* c = pixel(GslState.cellImage, column);
+            for (; column < nx && cellFloats - at >= 4; at += 4) {
+                const CellRun run = cellRun(cells + at, nx - column);
+                for (const uint8_t* end = c + 3 * size_t(run.cells); c < end; c += 3) {
+                    c[0] = run.blue;
+                    c[1] = run.green;
+                    c[2] = run.red;
+                }
+                column += run.cells;
+            }
+        } else {
+            for (; column < nx && cellFloats - at >= 4; at += 4) {
+                const CellRun run = cellRun(cells + at, nx - column);
+                const int32_t n = run.cells;
+                const bool transparent = GslState.transparentIndicator != 0 &&
+                                         run.red == GslState.transparentColour[0] &&
+                                         run.green == GslState.transparentColour[1] &&
+                                         run.blue == GslState.transparentColour[2];
+                if (transparent && n > 0)
+                    GslState.cellTransparent = 1;
+                if (stored && n > 0) {
+                    // Both images start zeroed: an opaque cell's mask stays 0,
+                    // a transparent cell's colour stays black.
+                    uint8_t* c = pixel(GslState.cellImage, column);
+                    uint8_t* m = pixel(GslState.cellMask, column);
+                    for (int32_t k = 0; k < n; ++k, c += step, m += step) {
+                        if (transparent) {
+                            m[0] = m[1] = m[2] = 255;
+                        } else {
+                            c[0] = run.blue;
+                            c[1] = run.green;
+                            c[2] = run.red;
+                        }
                     }
                 }
+                column += n;
             }
-            column += n;
         }
         GslState.cellColumn = column >= nx ? 0 : column;
     }

@@ -341,9 +341,13 @@ int outCellArrayFloatRow(int32_t runCount, const float* runs)
         return 0;
     const int per = g_cell.floatsPerColour;
     int64_t cells = 0;
-    for (int32_t i = 0; i < runCount; ++i)
-        if (runs[size_t(i) * size_t(per)] > 0)
-            cells += int64_t(runs[size_t(i) * size_t(per)]);
+    // Counts are capped at nx: the sum stops there. A float below 2^31
+    // converts to 32 bits, far faster than to 64 on 32-bit x86.
+    for (int32_t i = 0; i < runCount && cells < g_cell.nx; ++i) {
+        const float count = runs[size_t(i) * size_t(per)];
+        if (count > 0)
+            cells += count < 2147483648.0f ? int64_t(int32_t(count)) : int64_t(count);
+    }
     if (cells > g_cell.nx)
         cells = g_cell.nx;
     sendCall(cells, runCount, runs);

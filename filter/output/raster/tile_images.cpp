@@ -43,6 +43,14 @@ bool makeTempFile(std::string* path)
 #endif
 }
 
+FILE* openRawFile(const char* path, const char* mode)
+{
+    FILE* f = std::fopen(path, mode);
+    if (f)
+        std::setvbuf(f, nullptr, _IOFBF, 1 << 18);
+    return f;
+}
+
 // ---- JPEG ------------------------------------------------------------------------
 
 namespace {
@@ -99,7 +107,7 @@ int readJpegTile(const char* jpegPath, const char* rawPath, int32_t* rowBytes, i
         std::fprintf(stderr, "can't open %s\n", jpegPath);
         return 0;
     }
-    FILE* raw = std::fopen(rawPath, "wb");
+    FILE* raw = openRawFile(rawPath, "wb");
     if (!raw) {
         std::fprintf(stderr, "can't open %s\n", rawPath);
         std::fclose(in);
@@ -196,7 +204,7 @@ int readPngTile(const char* pngPath, const char* rawPath, int32_t* rowBytes, int
         consoleMessage(("Could not find input file " + std::string(pngPath) + "\n").c_str());
         return 1;
     }
-    FILE* raw = std::fopen(rawPath, "wb");
+    FILE* raw = openRawFile(rawPath, "wb");
     if (!raw) {
         consoleMessage(("Could not open output file " + std::string(rawPath) + "\n").c_str());
         std::fclose(in);

@@ -3,11 +3,17 @@
 // triples (top row first) to a second one.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // A new empty temporary file ("tmp" prefix, in the temporary folder); false
 // when none can be made.
 bool makeTempFile(std::string* path);
+
+// Opens a raw file ("wb" or "rb") with a buffer of many rows: row by row
+// through the C library's small default buffer, every few rows would be a
+// system call.
+FILE* openRawFile(const char* path, const char* mode);
 
 // Decodes the JPEG file into the raw file. Always 0 (failures print a
 // message); *rowBytes is 0 unless every row was written. Images whose raw

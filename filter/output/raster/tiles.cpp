@@ -126,7 +126,46 @@ struct RunRow {
             run[3] = rgb[2];
         }
     }
+    // Four-float runs of `count` decoded 8-bit triples. Distinct bytes give
+    // distinct components, so the runs are those add() makes of the same
+    // cells as floats. Without a branch on the cells: whether a cell starts
+    // a run cannot be predicted in a photograph.
+    void addBytes(const uint8_t* triples, int32_t count, const float* unit)
+    {
+        per = 4;
+        if (floats.size() < 4 * size_t(count))
+            floats.resize(4 * size_t(count));
+        float* base = floats.data();
+        uint32_t previous = 0xFF000000u;   // no cell's key
+        int32_t n = 0;
+        int32_t length = 0;
+        for (const uint8_t* at = triples; at < triples + 3 * size_t(count); at += 3) {
+            const uint32_t key = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16;
+            const bool starts = key != previous;
+            previous = key;
+            n += starts;
+            length = starts ? 1 : length + 1;
+            float* run = base + 4 * size_t(n - 1);
+            run[0] = float(length);
+            run[1] = unit[at[0]];
+            run[2] = unit[at[1]];
+            run[3] = unit[at[2]];
+        }
+        runs = n;
+    }
 };
+
+// Components of 8-bit samples.
+const float* unitComponents()
+{
+    static const auto unit = [] {
+        std::vector<float> t(256);
+        for (int v = 0; v < 256; ++v)
+            t[size_t(v)] = float(v) / 255.0f;
+        return t;
+    }();
+    return unit.data();
+}
 
 // Pseudo index of a direct colour for drivers that take indexes only.
 int32_t indexOf(const float* rgb)
@@ -264,18 +303,15 @@ struct RowSource {
         for (int32_t i = from; i < cells; ++i)
             std::memcpy(rgb + 3 * size_t(i), missing, sizeof missing);
     }
+    // The next decoded row into rawRow; false past the last.
+    bool readRaw() { return std::fread(rawRow.data(), 1, size_t(rowBytes), raw) == size_t(rowBytes); }
     bool rawNext(float* rgb, int32_t cells)
     {
-        if (std::fread(rawRow.data(), 1, size_t(rowBytes), raw) != size_t(rowBytes)) {
+        if (!readRaw()) {
             fillMissing(rgb, 0, cells);
             return false;
         }
-        static const auto unit = [] {
-            std::vector<float> t(256);
-            for (int v = 0; v < 256; ++v)
-                t[size_t(v)] = float(v) / 255.0f;
-            return t;
-        }();
+        const float* unit = unitComponents();
         const int32_t have = rowBytes / 3 < cells ? rowBytes / 3 : cells;
         const uint8_t* from = rawRow.data();
         for (int32_t i = 0; i < 3 * have; ++i)
@@ -403,7 +439,7 @@ void drawColourTile(const TileRecord& tile, const TilePlacement& pl, const uint8
         if (!decodeToRaw(tile, pl, data, bits, files, &source.rowBytes)) {
                     return;
         }
-        source.raw = std::fopen(files.raw.c_str(), "rb");
+        source.raw = openRawFile(files.raw.c_str(), "rb");
         if (!source.raw)
             return;
         source.rawRow.resize(size_t(source.rowBytes));
@@ -416,13 +452,25 @@ void drawColourTile(const TileRecord& tile, const TilePlacement& pl, const uint8
         beginRows(pl);
     std::vector<float> rgb(3 * size_t(a.cellsPerTilePath));
     RunRow row;
+    // Decoded rows that hold every visible cell become four-float runs
+    // straight from their bytes.
+    const bool fromBytes = source.raw && !bands && outCellArrayFloatsPerColour() == 4 &&
+                           int64_t(source.rowBytes / 3) >= int64_t(pl.firstPath) + pl.visiblePath;
     for (int32_t j = 0; j < pl.firstLine + pl.visibleLine; ++j) {
-        const bool more = source.next(rgb.data(), a.cellsPerTilePath);
+        const bool more = fromBytes ? source.readRaw() : source.next(rgb.data(), a.cellsPerTilePath);
         if (j < pl.firstLine) {
             if (!more)
                 break;
             continue;
         }
+        if (fromBytes && more) {
+            row.addBytes(source.rawRow.data() + 3 * size_t(pl.firstPath), pl.visiblePath, unitComponents());
+            if (outCellArrayFloatRow(row.runs, row.floats.data()) != 0)
+                break;
+            continue;
+        }
+        if (fromBytes)
+            source.fillMissing(rgb.data(), 0, a.cellsPerTilePath);
         // Rows past the data show the background like missing cells.
         row.start(bands ? 4 : outCellArrayFloatsPerColour());
         for (int32_t i = pl.firstPath; i < pl.firstPath + pl.visiblePath; ++i) {

@@ -316,6 +316,38 @@ TEST(OutputTiles, JpegAndPngTilesGiveTheirSourcesRows)
     }
 }
 
+TEST(OutputTiles, EqualNeighboursOfDecodedRowsFormOneRun)
+{
+    // The right tile of photo15 repeats the image's last column past it:
+    // cells 4..9 of each row are one colour.
+    const Image source = readNetpbm(raster("photo15.ppm"));
+    ASSERT_EQ(source.width, 15);
+    const Bytes file = testfiles::readAll(raster("photo15-tile1.png"));
+    for (int wide : {10, 12}) {
+        TileFixture f(0);
+        TileArrayDescriptor a = *outTileArray();
+        a.cellsPerTilePath = a.cellsInPath = wide;
+        a.cellsPerTileLine = a.cellsInLine = 10;
+        outTileDescriptor(TileKeepArray, &a);
+        f.colourTile(9, Bytes(file.begin() + 8, file.end()));
+        ASSERT_EQ(g_runs.size(), 10u) << wide;
+        for (int y = 0; y < 10; ++y) {
+            const std::vector<float>& row = g_runs[size_t(y)];
+            // Cells past the decoded row (a tile wider than its PNG) take
+            // colour index 0, black in this fixture, as a run of their own.
+            ASSERT_EQ(row.size(), 4u * (wide == 10 ? 5 : 6)) << wide << " row " << y;
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(row[4 * size_t(i)], i < 4 ? 1.0f : 6.0f) << wide << " row " << y << " run " << i;
+                const uint32_t want = source.at(std::min(10 + i, 14), std::min(y, 14));
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(row[4 * size_t(i) + 1 + size_t(k)], float(channel(want, k)) / 255.0f);
+            }
+            if (wide == 12)
+                EXPECT_EQ(std::vector<float>(row.begin() + 20, row.end()), (std::vector<float>{2, 0, 0, 0}));
+        }
+    }
+}
+
 TEST(OutputTiles, PngOfOtherFormsBecomesRgb)
 {
     const Image source = readNetpbm(raster("photo48x32.ppm"));

@@ -1,5 +1,6 @@
 // Cell arrays drawn as 24-bit images, with the mask of transparent cells,
 // and the bounds on sizes that come from the file.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -166,6 +167,40 @@ TEST_F(CellArrays, SizesFromTheFileAreBounded)
         EXPECT_EQ(status, 0);
     }
     EXPECT_EQ(Count(EMR_STRETCHDIBITS), 0);
+}
+
+TEST_F(CellArrays, ImageIsTheSameWithTheTransparentColourOnOrOff)
+{
+    // Opaque rows take a shorter loop when no colour is transparent: the
+    // image must not depend on it. Counts of 0, below 0, fractional and
+    // past the row; components outside 0..1 and NaN; a row in two chunks.
+    const float nan = std::nanf("");
+    const std::vector<std::vector<float>> calls = {
+        runs({{2.7f, 0.5f, 0.25f, 1}, {0, 1, 1, 1}, {-3, 0, 1, 0}, {1, -0.5f, 1.5f, 0.99999f}}),
+        runs({{1, nan, 0.0039f, 0.996f}}),
+        runs({{9, 0.2f, 0.4f, 0.6f}}),
+        runs({{1, 1, 0, 0}}),
+    };
+    const uint8_t* flags[] = {FirstOnly, Middle, Middle, LastOnly};
+    const float unused[4] = {0.1f, 0.1f, 0.1f, 0};
+    for (int indicator : {0, 1}) {
+        GSLtransparentCellColour(ws, indicator, unused, 0, &status);
+        for (size_t k = 0; k < calls.size(); ++k)
+            EXPECT_EQ(cellArray(ws, 4, 3, 1, calls[k], flags[k], &status), 0);
+    }
+    auto images = All(EMR_STRETCHDIBITS);
+    ASSERT_EQ(images.size(), 2u);
+    auto bits = [](const EmfRecord* r) {
+        const EMRSTRETCHDIBITS& s = r->as<EMRSTRETCHDIBITS>();
+        return std::vector<uint8_t>(r->bytes.begin() + s.offBitsSrc, r->bytes.begin() + s.offBitsSrc + s.cbBitsSrc);
+    };
+    const std::vector<uint8_t> off = bits(images[0]);
+    EXPECT_EQ(off, bits(images[1]));
+    // Bottom row: 2 cells (0.5, 0.25, 1), then (0, 1, 1) clamped, then the
+    // first cell of the next call; blue, green, red.
+    ASSERT_EQ(off.size(), 3u * 12u);
+    EXPECT_EQ(std::vector<uint8_t>(off.begin(), off.begin() + 12),
+              (std::vector<uint8_t>{255, 63, 127, 255, 63, 127, 254, 255, 0, 253, 0, 0}));
 }
 
 TEST_F(CellArrays, UnfinishedArrayIsReleased)
