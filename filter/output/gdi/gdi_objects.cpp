@@ -11,6 +11,7 @@
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_services.h"
 #include "gdi/held_fonts.h"
+#include "gdi/gdi_conversions.h"
 #include "manager/font_manager.h"
 #include "records/output_state.h"
 
@@ -80,29 +81,7 @@ bool apsBypassesCache()
 
 bool sameRgb(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
-// Rounded (add 0.5, truncate toward zero) into int32, NaN as 0.
-LONG roundedLong(double v)
-{
-    v += 0.5;
-    if (!(v == v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return LONG(v);
-}
 
-LONG truncatedLong(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return LONG(v);
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "records/alloc.h"
 #include "records/errors.h"
+#include "gdi/gdi_conversions.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_services.h"
@@ -16,22 +17,7 @@ namespace {
 
 const ImportOptions& options() { return *CurrentOptions(); }
 
-void setStatus(int* status, int value)
-{
-    if (status)
-        *status = value;
-}
 
-LONG truncated(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return LONG(v);
-}
 
 LONG clampCoordinate(LONG v) { return v < -32767 ? -32767 : (v > 32767 ? 32767 : v); }
 
@@ -88,10 +74,10 @@ int GSLsetVdcWindow(void*, float x1, float y1, float x2, float y2, int* status)
 {
     setStatus(status, 0);
     int32_t* r = GslState.deviceRect;
-    r[0] = truncated(x1);
-    r[1] = truncated(y1);
-    r[2] = truncated(x2);
-    r[3] = truncated(y2);
+    r[0] = truncatedLong(x1);
+    r[1] = truncatedLong(y1);
+    r[2] = truncatedLong(x2);
+    r[3] = truncatedLong(y2);
     if (options().InsertWindow) {
         // The window flips VDC's upward y only in an anisotropic mapping; the
         // viewport keeps the device rectangle on 0..16383, where the saved
@@ -116,10 +102,10 @@ int GSLclipRect(void*, float x1, float y1, float x2, float y2, int* status)
         SelectClipRgn(GslMetafileDc, GslState.savedClipRegion);
     const double ax = GslState.clipAdjust[0];
     const double ay = GslState.clipAdjust[1];
-    const LONG left = clampCoordinate(truncated(double(x1) - ax));
-    const LONG right = clampCoordinate(truncated(double(x2) + ax));
-    const LONG top = clampCoordinate(truncated(double(y2) + ay));
-    const LONG bottom = clampCoordinate(truncated(double(y1) - ay));
+    const LONG left = clampCoordinate(truncatedLong(double(x1) - ax));
+    const LONG right = clampCoordinate(truncatedLong(double(x2) + ax));
+    const LONG top = clampCoordinate(truncatedLong(double(y2) + ay));
+    const LONG bottom = clampCoordinate(truncatedLong(double(y1) - ay));
     IntersectClipRect(GslMetafileDc, left, top, right, bottom);
     GslState.clipSelected = 1;
     return 0;
@@ -276,10 +262,10 @@ int GSLrectangle(void*, const EdgeAttributeRecord* edge, const FillAttributeReco
     if (c == 0 || c == 2 || c == 3 || fill->interiorStyle == 0)
         return 1;
     const int result = selectAreaObjects(edge, fill, c, false);
-    const LONG x1 = truncated(std::fmin(corners[0].x, corners[1].x));
-    const LONG y1 = truncated(std::fmin(corners[0].y, corners[1].y));
-    const LONG x2 = truncated(std::fmax(corners[0].x, corners[1].x));
-    const LONG y2 = truncated(std::fmax(corners[0].y, corners[1].y));
+    const LONG x1 = truncatedLong(std::fmin(corners[0].x, corners[1].x));
+    const LONG y1 = truncatedLong(std::fmin(corners[0].y, corners[1].y));
+    const LONG x2 = truncatedLong(std::fmax(corners[0].x, corners[1].x));
+    const LONG y2 = truncatedLong(std::fmax(corners[0].y, corners[1].y));
     Rectangle(GslMetafileDc, x1, y1, x2 < INT_MAX ? x2 + 1 : x2, y2 < INT_MAX ? y2 + 1 : y2);
     progressStep(status);
     return result;
@@ -293,8 +279,8 @@ int GSLcircle(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord*
     if (c == 0 || c == 2 || c == 3 || fill->interiorStyle == 0)
         return 1;
     const int result = selectAreaObjects(edge, fill, c, false);
-    Ellipse(GslMetafileDc, truncated(double(centre->x) - radius), truncated(double(centre->y) - radius),
-            truncated(double(centre->x) + radius), truncated(double(centre->y) + radius));
+    Ellipse(GslMetafileDc, truncatedLong(double(centre->x) - radius), truncatedLong(double(centre->y) - radius),
+            truncatedLong(double(centre->x) + radius), truncatedLong(double(centre->y) + radius));
     progressStep(status);
     return result;
 }
@@ -472,7 +458,7 @@ void drawCellImages()
     y += h >= 0 ? -0.5 : 0.5;
     w += w >= 0 ? 0.5 : -0.5;
     h += h >= 0 ? 0.5 : -0.5;
-    const int dx = truncated(x), dy = truncated(y), dw = truncated(w), dh = truncated(h);
+    const int dx = truncatedLong(x), dy = truncatedLong(y), dw = truncatedLong(w), dh = truncatedLong(h);
     const int nx = GslState.cellTransposed ? GslState.cellNy : GslState.cellNx;
     const int ny = GslState.cellTransposed ? GslState.cellNx : GslState.cellNy;
     auto* maskInfo = reinterpret_cast<BITMAPINFO*>(GslState.cellMask);

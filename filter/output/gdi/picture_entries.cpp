@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "records/alloc.h"
+#include "gdi/gdi_conversions.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_services.h"
@@ -13,11 +14,6 @@ namespace {
 
 ImportOptions& options() { return *CurrentOptions(); }
 
-void setStatus(int* status, int value)
-{
-    if (status)
-        *status = value;
-}
 
 char* copyText(const char* text)
 {

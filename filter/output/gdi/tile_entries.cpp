@@ -10,6 +10,7 @@
 #include "records/alloc.h"
 #include "raster/tile_geometry.h"
 #include "raster/tiles.h"
+#include "gdi/gdi_conversions.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
 
@@ -29,22 +30,7 @@ struct DriverTiles {
     int64_t dataBits;
 } g_tiles{};
 
-void setStatus(int* status, int value)
-{
-    if (status)
-        *status = value;
-}
 
-LONG truncated(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return LONG(v);
-}
 
 void freeData()
 {
@@ -147,7 +133,7 @@ void drawTile()
     dw += dw >= 0 ? 0.5 : -0.5;
     dh += dh >= 0 ? 0.5 : -0.5;
     SetStretchBltMode(GslMetafileDc, COLORONCOLOR);
-    StretchDIBits(GslMetafileDc, truncated(x), truncated(y), truncated(dw), truncated(dh), 0, 0, int(w), int(h),
+    StretchDIBits(GslMetafileDc, truncatedLong(x), truncatedLong(y), truncatedLong(dw), truncatedLong(dh), 0, 0, int(w), int(h),
                   pixels, info, DIB_RGB_COLORS, SRCCOPY);
     SetStretchBltMode(GslMetafileDc, HALFTONE);
     kqr_free(info);

@@ -6,6 +6,7 @@
 
 #include "records/alloc.h"
 #include "records/errors.h"
+#include "gdi/gdi_conversions.h"
 #include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/hotspot_records.h"
@@ -21,11 +22,6 @@ namespace {
 
 const ImportOptions& options() { return *CurrentOptions(); }
 
-void setStatus(int* status, int value)
-{
-    if (status)
-        *status = value;
-}
 
 void freePatternData(PatternTableEntry& e)
 {
