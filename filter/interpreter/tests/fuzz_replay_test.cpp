@@ -71,8 +71,6 @@ TEST(FuzzReplay, EveryRegressionInputEndsWithAKnownResult)
     ASSERT_FALSE(files.empty()) << CGM_FUZZ_REGRESSION_DIR;
     for (const auto& path : files) {
         std::vector<uint8_t> input = testfiles::readAll(path);
-        if (testfiles::baseName(path).compare(0, 5, "font-") == 0)
-            continue;   // the font library's tests replay these
         if (testfiles::baseName(path).compare(0, 4, "sdr-") == 0) {
             runSdrInput(input.data(), input.size(), testfiles::tempPath("fuzz-replay"));
             continue;
