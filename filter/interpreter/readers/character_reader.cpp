@@ -8,6 +8,7 @@
 #include "loop/element_loop.h"
 #include "readers/character_input.h"
 #include "readers/character_opcodes.h"
+#include "readers/value_list.h"
 #include "records/console.h"
 #include "records/alloc.h"
 #include "records/element_codes.h"
@@ -371,19 +372,7 @@ int chrEndElement(int executed)
     return 0;
 }
 
-int chrReadInts(int n, int32_t* out)
-{
-    int done = 0;
-    while (done < n) {
-        const int r = readBasicInteger(&out[done]);
-        if (r < 0)
-            return r;
-        if (r == 0)
-            break;
-        ++done;
-    }
-    return done;
-}
+int chrReadInts(int n, int32_t* out) { return readValueList(n, out, readBasicInteger); }
 
 int chrReadIntsPrec(int, int32_t* out) { return readBasicInteger(out); }
 
@@ -400,19 +389,7 @@ int chrReadIndexes(int32_t* out) { return readBasicInteger(out); }
 
 int chrReadName(int32_t* out) { return readBasicInteger(out); }
 
-int chrReadReals(int n, float* out)
-{
-    int done = 0;
-    while (done < n) {
-        const int r = readReal(&out[done]);
-        if (r < 0)
-            return r;
-        if (r == 0)
-            break;
-        ++done;
-    }
-    return done;
-}
+int chrReadReals(int n, float* out) { return readValueList(n, out, readReal); }
 
 int chrReadSignedPrec(int, int32_t* out) { return readBasicInteger(out); }
 
@@ -481,33 +458,9 @@ int chrReadPointList(int n, VdcPoint* out)
     return done;
 }
 
-int chrReadPoints(int n, VdcPoint* out)
-{
-    int done = 0;
-    while (done < n) {
-        const int r = readPoint(&out[done]);
-        if (r < 0)
-            return r;
-        if (r == 0)
-            break;
-        ++done;
-    }
-    return done;
-}
+int chrReadPoints(int n, VdcPoint* out) { return readValueList(n, out, readPoint); }
 
-int chrReadVdcs(int n, VdcValue* out)
-{
-    int done = 0;
-    while (done < n) {
-        const int r = readVdc(&out[done]);
-        if (r < 0)
-            return r;
-        if (r == 0)
-            break;
-        ++done;
-    }
-    return done;
-}
+int chrReadVdcs(int n, VdcValue* out) { return readValueList(n, out, readVdc); }
 
 int chrReadEnums(int, int32_t* out) { return readBasicInteger(out); }
 

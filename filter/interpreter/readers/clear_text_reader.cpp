@@ -13,6 +13,7 @@
 #include "loop/element_loop.h"
 #include "readers/clear_text_lexer.h"
 #include "readers/enum_keywords.h"
+#include "readers/value_list.h"
 
 namespace {
 
@@ -205,16 +206,7 @@ template <class T, class Read>
 int readList(int n, T* out, Read read)
 {
     InterpreterContext& c = ctx();
-    int done = 0;
-    while (done < n) {
-        const int r = read(c, &out[done]);
-        if (r < 0)
-            return r;
-        if (r == 0)
-            break;
-        ++done;
-    }
-    return done;
+    return readValueList(n, out, [&c, read](T* value) { return read(c, value); });
 }
 
 void toUpper(char* s)
