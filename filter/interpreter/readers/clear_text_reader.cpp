@@ -565,16 +565,8 @@ int ctxReadColrList(int n, CgmColour* out)
         return 0;
     }
     const ReaderTable& t = *c.readers;
-    int done = 0;
-    while (done < n) {
-        const int r = t.readDirectColr(c.colourList.localPrecision, &out[done]);
-        if (r < 0)
-            return r;
-        if (r == 0)
-            break;
-        ++done;
-    }
-    return done;
+    const int precision = c.colourList.localPrecision;
+    return readValueList(n, out, [&t, precision](CgmColour* colour) { return t.readDirectColr(precision, colour); });
 }
 
 int ctxReadElementList(ElementListSink sink, void* user)
