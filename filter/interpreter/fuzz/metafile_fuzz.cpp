@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "metafile_input.h"
@@ -10,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // One scratch name per process: -jobs and -fork run several at once.
-    static const std::string scratch = "/tmp/cgm-fuzz-" + std::to_string(getpid());
+    static const std::string scratch =
+        (std::filesystem::temp_directory_path() / ("cgm-fuzz-" + std::to_string(getpid()))).string();
     runMetafileInput(data, size, scratch);
     return 0;
 }
