@@ -231,6 +231,11 @@ struct Converter {
     bool special(int cls, int id, Params& in, std::string& line)
     {
         auto i = [&] { return int(in.signedBits(p.integer)); };
+        // A precision no reader takes is not written.
+        auto precision = [&](int& to) {
+            to = i();
+            return to >= 1 && to <= 32;
+        };
         auto realForm = [&](bool& fixed, int& whole, int& fraction) {
             fixed = in.signedBits(16) != 0;
             whole = i();
@@ -240,22 +245,27 @@ struct Converter {
             p.vdcReal = in.signedBits(16) == 1;
             line += p.vdcReal ? " real" : " integer";
         } else if (cls == 1 && id == 4) {
-            p.integer = i();
+            if (!precision(p.integer))
+                return false;
             line += " " + range(p.integer);
         } else if (cls == 1 && id == 5) {
             realForm(p.realFixed, p.realWhole, p.realFraction);
             line += " -32767.0 32767.0 4";
         } else if (cls == 1 && id == 6) {
-            p.index = i();
+            if (!precision(p.index))
+                return false;
             line += " " + range(p.index);
         } else if (cls == 1 && id == 7) {
-            p.colour = i();
+            if (!precision(p.colour))
+                return false;
             line += " " + std::to_string((int64_t(1) << p.colour) - 1);
         } else if (cls == 1 && id == 8) {
-            p.colourIndex = i();
+            if (!precision(p.colourIndex))
+                return false;
             line += " " + std::to_string((int64_t(1) << p.colourIndex) - 1);
         } else if (cls == 1 && id == 16) {
-            p.name = i();
+            if (!precision(p.name))
+                return false;
             line += " " + range(p.name);
         } else if (cls == 1 && id == 11) {
             const int n = i();
@@ -287,7 +297,8 @@ struct Converter {
             p.widthMode[id - 3] = mode;
             line += std::string(" ") + modes[mode];
         } else if (cls == 3 && id == 1) {
-            p.vdcInteger = i();
+            if (!precision(p.vdcInteger))
+                return false;
             line += " " + range(p.vdcInteger);
         } else if (cls == 3 && id == 2) {
             realForm(p.vdcRealFixed, p.vdcWhole, p.vdcFraction);

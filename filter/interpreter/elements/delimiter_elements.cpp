@@ -29,16 +29,6 @@
 #include "structures/aps_tree.h"
 
 namespace {
-using ProtectionRegionEntry = int (*)(void* user, int32_t index, int* status);
-using PlainEntry = int (*)(void* user, int* status);
-// The fill and edge records last sent.
-using BeginFigureEntry = int (*)(void* user, const FillAttributeRecord* fill, const EdgeAttributeRecord* edge,
-                                 int* status);
-using EndPictureEntry = int (*)(void* user, int one, int minusOne, int* status);
-using BeginApsEntry = int (*)(void* user, const char* id, int32_t idLength, const char* type, int32_t typeLength,
-                              int32_t inheritance, int* status);
-using ApsBodyEntry = int (*)(void* user);
-
 InterpreterContext& ctx() { return *currentContext(); }
 OutputState& out() { return *currentOutputState(); }
 

@@ -6,6 +6,7 @@
 
 #include "elements/attribute_elements.h"
 #include "elements/control_elements.h"
+#include "elements/delimiter_elements.h"
 #include "elements/graphical_primitives.h"
 #include "elements/metafile_descriptor.h"
 #include "elements/picture_descriptor.h"
@@ -14,6 +15,9 @@
 #include "pipeline/curves.h"
 #include "pipeline/primitives.h"
 #include "raster/cell_array.h"
+#include "raster/image_bands.h"
+#include "raster/tiles.h"
+#include "structures/aps_regions.h"
 #include "records/colour_tables.h"
 
 namespace {
@@ -524,6 +528,232 @@ void put(OutputDriverTable& t, DriverSlot slot, Entry entry)
 }
 }
 
+// ---- A host's own entries: segments, figures, structures and their
+// regions, tile arrays, images, escapes, device mapping ----------------------
+
+namespace {
+int plainEntry(void*, int* status) { return accept(status); }
+int protectionRegion(void*, int32_t, int* status) { return accept(status); }
+int beginFigure(void*, const FillAttributeRecord* f, const EdgeAttributeRecord* e, int* status)
+{
+    touchArea(e, f);
+    return accept(status);
+}
+int endPicture(void*, int, int, int* status) { return accept(status); }
+
+int beginAps(void*, const char* id, int32_t idLength, const char* type, int32_t typeLength, int32_t, int* status)
+{
+    touch("beginAps id", id, idLength);
+    touch("beginAps type", type, typeLength);
+    return accept(status);
+}
+int apsBody(void*) { return 0; }
+int apsAttribute(void*, const char* type, int32_t typeLength, const uint8_t* data, int32_t dataLength, int* status)
+{
+    touch("apsAttribute type", type, typeLength);
+    touch("apsAttribute data", data, dataLength);
+    return accept(status);
+}
+
+void touchRegion(const float* box, const ApsCounted* id)
+{
+    touch("region box", box, 4);
+    if (id)
+        touch("region id", id->bytes, id->length);
+}
+
+void apsPolylineRegion(void* u, const LineAttributeRecord* r, const DevicePoint* p, int32_t n, const float* box,
+                       const ApsCounted* id)
+{
+    touchLine(r);
+    touchPoints(u, "apsPolylineRegion", p, n);
+    touchRegion(box, id);
+}
+void apsCircleRegion(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* c, float,
+                     const float* box, const ApsCounted* id)
+{
+    touchArea(e, f);
+    touchPoints(u, "apsCircleRegion", c, 1);
+    touchRegion(box, id);
+}
+void apsPolygonRegion(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* p,
+                      int32_t n, const float* box, const ApsCounted* id)
+{
+    touchArea(e, f);
+    touchPoints(u, "apsPolygonRegion", p, n);
+    touchRegion(box, id);
+}
+void apsRectangleRegion(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* c,
+                        const float* box, const ApsCounted* id)
+{
+    touchArea(e, f);
+    touchPoints(u, "apsRectangleRegion", c, 2);
+    touchRegion(box, id);
+}
+void apsEllipseRegion(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, const DevicePoint* c,
+                      const DevicePoint* ends, const float* box, const ApsCounted* id)
+{
+    touchArea(e, f);
+    touchPoints(u, "apsEllipseRegion", c, 1);
+    touchPoints(u, "apsEllipseRegion ends", ends, 2);
+    touchRegion(box, id);
+}
+void apsPolygonSetRegion(void* u, const EdgeAttributeRecord* e, const FillAttributeRecord* f, int32_t n,
+                         const DevicePoint* p, const int32_t* flags, const float* box, const ApsCounted* id)
+{
+    touchArea(e, f);
+    touchPoints(u, "apsPolygonSetRegion", p, n);
+    touch("apsPolygonSetRegion flags", flags, n);
+    touchRegion(box, id);
+}
+
+int beginSegment(void*, int, int32_t) { return 0; }
+int endSegment(void*) { return 0; }
+int copySegment(void*, int32_t, const float* matrix, int)
+{
+    touch("copySegment", matrix, 6);
+    return 0;
+}
+int inheritanceFilter(void*, const int32_t* designators, int count, int)
+{
+    touch("inheritanceFilter", designators, count);
+    return 0;
+}
+int clipInheritance(void*, int) { return 0; }
+int segmentTransformation(void*, int32_t, const float* matrix)
+{
+    touch("segmentTransformation", matrix, 6);
+    return 0;
+}
+int segmentValue(void*, int32_t) { return 0; }
+
+// Refusing drivers leave the tiles to the layer.
+int beginTileArray(void* u, const TileArrayDescriptor*, int* status) { return answer(u, status); }
+int imageTile(void* u, const DevicePoint* corners, const DevicePoint* band, int32_t width, int32_t height,
+              const char* path, int32_t, int32_t, int* status)
+{
+    touchPoints(u, "imageTile corners", corners, 3);
+    touchPoints(u, "imageTile band", band, 3);
+    checkCount("imageTile width", width);
+    checkCount("imageTile height", height);
+    touchText(path);
+    return answer(u, status);
+}
+int imageBand(void* u, const DevicePoint* start, const DevicePoint* far, const DevicePoint* endOfRow, int32_t nx,
+              int32_t rows, int* status)
+{
+    touchPoints(u, "imageBand start", start, 1);
+    touchPoints(u, "imageBand far", far, 1);
+    touchPoints(u, "imageBand end of row", endOfRow, 1);
+    checkCount("imageBand nx", nx);
+    checkCount("imageBand rows", rows);
+    return accept(status);
+}
+int imageRows(void*, int32_t byteCount, const uint8_t* bytes, int* status)
+{
+    touch("imageRows", bytes, byteCount);
+    return accept(status);
+}
+int imagePalette(void*, int32_t count, const float* entries, int* status)
+{
+    if (count > ImagePaletteCapacity)
+        fail("imagePalette", "more colours than a palette holds", count);
+    touch("imagePalette", entries, 4 * count);
+    return accept(status);
+}
+
+int escape(void*, int32_t, int32_t length, const uint8_t* bytes, int* status)
+{
+    touch("escape", bytes, length);
+    return accept(status);
+}
+int message(void*, int32_t, int32_t length, const uint8_t* bytes, int* status)
+{
+    touch("message", bytes, length);
+    return accept(status);
+}
+int applicationData(void*, int32_t, int32_t length, const uint8_t* bytes, int* status)
+{
+    touch("applicationData", bytes, length);
+    return accept(status);
+}
+
+// Words: font properties 3 length, 4 text; glyph mapping 2 and 6 lengths,
+// 3 and 7 texts.
+int fontProperties(void*, const intptr_t* words, int* status)
+{
+    touch("fontProperties", reinterpret_cast<const char*>(words[4]), int32_t(words[3]));
+    return accept(status);
+}
+int glyphMapping(void*, const intptr_t* words, int* status)
+{
+    touch("glyphMapping", reinterpret_cast<const char*>(words[3]), int32_t(words[2]));
+    touch("glyphMapping", reinterpret_cast<const char*>(words[7]), int32_t(words[6]));
+    return accept(status);
+}
+uint8_t resolveFontName(void*, const char* name, const char** result)
+{
+    touchText(name);
+    *result = "Host Sans";
+    return 2;
+}
+
+int vdcExtent(void*, int, float, float* extent, int* status)
+{
+    touch("vdcExtent", extent, 4);
+    return accept(status);
+}
+// A device whose y axis runs down, as a window's does.
+int inquireDeviceExtent(void*, float* rectangle, int* status)
+{
+    const float device[4] = {0.0f, 7500.0f, 10000.0f, 0.0f};
+    for (int i = 0; i < 4; ++i)
+        rectangle[i] = device[i];
+    return accept(status);
+}
+
+void putHostEntries(OutputDriverTable& t)
+{
+    put<BeginSegmentEntry>(t, Slot_beginSegment, beginSegment);
+    put<EndSegmentEntry>(t, Slot_endSegment, endSegment);
+    put<CopySegmentEntry>(t, Slot_copySegment, copySegment);
+    put<InheritanceFilterEntry>(t, Slot_inheritanceFilter, inheritanceFilter);
+    put<ClipInheritanceEntry>(t, Slot_clipInheritance, clipInheritance);
+    put<SegmentTransformationEntry>(t, Slot_segmentTransformation, segmentTransformation);
+    for (DriverSlot slot : {Slot_segmentHighlighting, Slot_segmentDisplayPriority, Slot_segmentPickPriority})
+        put<SegmentValueEntry>(t, slot, segmentValue);
+    put<BeginFigureEntry>(t, Slot_beginFigure, beginFigure);
+    put<PlainEntry>(t, Slot_endFigure, plainEntry);
+    put<ProtectionRegionEntry>(t, Slot_beginProtectionRegion, protectionRegion);
+    put<PlainEntry>(t, Slot_endProtectionRegion, plainEntry);
+    put<EndPictureEntry>(t, Slot_endPicture, endPicture);
+    put<BeginApsEntry>(t, Slot_beginAps, beginAps);
+    put<ApsBodyEntry>(t, Slot_beginApsBody, apsBody);
+    put<ApsBodyEntry>(t, Slot_endAps, apsBody);
+    put<ApsAttributeEntry>(t, Slot_apsAttribute, apsAttribute);
+    put<ApsPolylineEntry>(t, Slot_apsPolylineRegion, apsPolylineRegion);
+    put<ApsCircleEntry>(t, Slot_apsCircleRegion, apsCircleRegion);
+    put<ApsPolygonEntry>(t, Slot_apsPolygonRegion, apsPolygonRegion);
+    put<ApsRectangleEntry>(t, Slot_apsRectangleRegion, apsRectangleRegion);
+    put<ApsEllipseEntry>(t, Slot_apsEllipseRegion, apsEllipseRegion);
+    put<ApsPolygonSetEntry>(t, Slot_apsPolygonSetRegion, apsPolygonSetRegion);
+    put<BeginTileArrayEntry>(t, Slot_beginTileArray, beginTileArray);
+    put<PlainEntry>(t, Slot_endTileArray, plainEntry);
+    put<ImageTileEntry>(t, Slot_imageTile, imageTile);
+    put<ImageBandEntry>(t, Slot_imageBand, imageBand);
+    put<ImageRowsEntry>(t, Slot_imageRows, imageRows);
+    put<ImagePaletteEntry>(t, Slot_imagePalette, imagePalette);
+    put<EscapeEntry>(t, Slot_escape, escape);
+    put<MessageEntry>(t, Slot_message, message);
+    put<ApplicationDataEntry>(t, Slot_applicationData, applicationData);
+    put<FontPropertiesEntry>(t, Slot_fontProperties, fontProperties);
+    put<GlyphMappingEntry>(t, Slot_glyphMapping, glyphMapping);
+    put<ResolveFontNameEntry>(t, Slot_resolveFontName, resolveFontName);
+    put<VdcExtentEntry>(t, Slot_vdcExtent, vdcExtent);
+    put<InquireDeviceExtentEntry>(t, Slot_inquireDeviceExtent, inquireDeviceExtent);
+}
+}
+
 AcceptingDriver::AcceptingDriver(uint8_t mode) : primitiveAnswer((mode & RefusePrimitives) ? 1 : 0)
 {
     OutputDriverTable& t = table;
@@ -603,4 +833,6 @@ AcceptingDriver::AcceptingDriver(uint8_t mode) : primitiveAnswer((mode & RefuseP
         put<SplineEntry>(t, Slot_nurb, nurb);
         put<ConnectingEdgeEntry>(t, Slot_connectingEdge, connectingEdge);
     }
+    if (mode & HostEntries)
+        putHostEntries(t);
 }

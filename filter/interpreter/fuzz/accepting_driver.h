@@ -17,6 +17,9 @@ enum AcceptingDriverMode : uint8_t {
     NoCurves = 4,            // no curve and closed-shape entries
     NoAttributeEntries = 8,  // no attribute record entries
     NoClipPolygon = 16,      // clip areas only as rectangles
+    HostEntries = 32,        // a host's own entries too: segments, figures,
+                             // structures and their regions, tile arrays,
+                             // images, escapes, device extent
 };
 
 struct AcceptingDriver {

@@ -92,7 +92,7 @@ void setOptions(Instance& in, const uint8_t* p, const std::string& fontMap)
 void setLateOptions(Instance& in, const uint8_t* p)
 {
     if (p[0] & 128)
-        in.option(24, p[10] ? p[10] : 1);
+        in.option(24, (p[10] & 0x7F) ? p[10] & 0x7F : 1);
     in.option(25, p[6] & 7);
     if (p[1] >> 2)
         in.option(18, rotation(p[1]));
@@ -186,7 +186,8 @@ MetafileRun runMetafileInput(const uint8_t* data, size_t size, const std::string
 
     g_messages = 0;
     ConsoleSink earlier = setConsoleSink(countMessage);
-    AcceptingDriver driver(uint8_t(prefix[7] >> 4 | (prefix[8] & 0x80 ? NoClipPolygon : 0)));
+    AcceptingDriver driver(
+        uint8_t(prefix[7] >> 4 | (prefix[8] & 0x80 ? NoClipPolygon : 0) | (prefix[10] & 0x80 ? HostEntries : 0)));
     {
         Instance in;
         if (in.handle) {

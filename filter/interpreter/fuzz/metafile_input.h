@@ -15,7 +15,9 @@
 //   7  bits 0-3 driver override bits, 4-7 AcceptingDriverMode
 //   8  bits 0-6 image switch, bit 7 no clip polygon entry (the clip area
 //      goes to the driver as its bounding rectangle)
-//   9  image band budget (0: 32767, else 16n), 10 grey fuzz %
+//   9  image band budget (0: 32767, else 16n)
+//   10 bits 0-6 grey fuzz %, bit 7 the driver has a host's own entries
+//      (AcceptingDriverMode HostEntries)
 //   11-15 commands, one a byte, 0 ends: low 3 bits the command, the rest n:
 //      0 an option set again between commands (n-th row of a table),
 //      1 picture n + 1, 2 every picture from the next, 3 pictures n % 4 + 1

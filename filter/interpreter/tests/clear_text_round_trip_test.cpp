@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cgm_builder.h"
 #include "clear_text_writer.h"
 #include "front_driver.h"
 #include "recording_driver.h"
@@ -75,4 +76,18 @@ TEST(ClearTextRoundTrip, ConvertibleFilesReadAsTheirBinaryOriginals)
     // The corpus and gnuplot's files convert but for structured data records
     // (application structure attributes, font properties) and pattern tables.
     EXPECT_GE(converted.size(), testfiles::corpusFiles().empty() ? 5u : 25u);
+}
+
+TEST(ClearTextRoundTrip, APrecisionNoReaderTakesIsNotWritten)
+{
+    // Precisions of 0 and 33 bits: no range to write for them.
+    for (int bits : {0, 33}) {
+        for (int id : {4, 6, 7, 8, 16}) {
+            BinaryCgm m;
+            m.beginMetafile().element(1, id, BinaryCgm::words({bits})).endMetafile();
+            std::string unsupported;
+            EXPECT_EQ(binaryToClearText(m.data, &unsupported), "") << "1/" << id << " of " << bits << " bits";
+            EXPECT_EQ(unsupported, "1/" + std::to_string(id)) << bits << " bits";
+        }
+    }
 }

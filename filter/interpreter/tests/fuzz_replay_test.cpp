@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cgm_builder.h"
 #include "metafile_input.h"
 #include "sdr_input.h"
 #include "records/errors.h"
@@ -63,6 +64,30 @@ TEST(FuzzReplay, CommandsFromThePrefixChooseThePicture)
         EXPECT_EQ(missing.status, ErrNoSuchPicture) << path;
         EXPECT_EQ(missing.points, 0) << path;
     }
+}
+
+// Prefix byte 10's top bit gives the driver a host's own entries: with
+// option 33 (byte 0, 32) a structure's polyline also reaches the polyline
+// region entry.
+TEST(FuzzReplay, AHostsOwnEntriesReceiveTheRegionsOfAStructure)
+{
+    BinaryCgm m;
+    BinaryCgm::Bytes begin;
+    BinaryCgm::str(begin, "part");
+    BinaryCgm::str(begin, "grobject");
+    BinaryCgm::i16(begin, 0);
+    m.beginMetafile().version(4).beginPicture().beginPictureBody();
+    m.element(0, 21, begin).element(0, 22).polyline({0, 0, 100, 0, 100, 100, 0, 100}).element(0, 23);
+    m.endPicture().endMetafile();
+    std::vector<uint8_t> input = importLike(m.data);
+    input[0] |= 32;
+    const MetafileRun plain = run(input);
+    input[10] = 0x80;
+    const MetafileRun host = run(input);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(host.status, 0);
+    EXPECT_GT(plain.points, 0);
+    EXPECT_EQ(host.points, plain.points + 4);
 }
 
 TEST(FuzzReplay, EveryRegressionInputEndsWithAKnownResult)

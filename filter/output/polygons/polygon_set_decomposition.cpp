@@ -15,6 +15,11 @@ namespace {
 // Steps of edge tests and strip work after which the set counts as too
 // complex: a dense set must not take minutes (sorting counts n log n).
 constexpr int64_t WorkBudget = 10000000;
+// Points of the pieces per point of the set, plus a margin for small sets:
+// every piece is drawn on its own, so a few crossing edges cut into pieces
+// of a handful of points each must not send millions of points on.
+constexpr int64_t PiecePointsPerPoint = 64;
+constexpr int64_t PiecePointsMargin = 65536;
 constexpr int32_t MinimumPiece = 5;
 
 struct Edge {
@@ -83,6 +88,7 @@ struct Sweep {
     double tolerance;
     int32_t limit;
     int64_t work = 0;
+    int64_t pointBudget = 0;   // of all pieces
     Array<Edge> edges;        // sorted by upper y
     Array<double> events;     // intersection heights, a min-heap
     Array<int32_t> active;
@@ -93,7 +99,7 @@ struct Sweep {
     Array<Crossing> crossings;   // of the current strip
     bool failed = false;
 
-    bool overBudget() const { return work > WorkBudget; }
+    bool overBudget() const { return work > WorkBudget || links.count > pointBudget; }
 
     int64_t link(DevicePoint p)
     {
@@ -275,6 +281,7 @@ int decomposePolygonSet(void* user, int32_t count, const DevicePoint* points, co
     Sweep s;
     s.tolerance = tolerance > 0.0f && std::isfinite(tolerance) ? double(tolerance) : 1e-5;
     s.limit = limit > MinimumPiece ? limit : MinimumPiece;
+    s.pointBudget = int64_t(count) * PiecePointsPerPoint + PiecePointsMargin;
 
     // Edges: a sub-polygon closes at a flag above 1 and at the last point.
     int32_t first = 0;

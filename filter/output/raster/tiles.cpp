@@ -377,9 +377,6 @@ bool writeFile(const char* path, const uint8_t* bytes, size_t n)
     return std::fclose(f) == 0 && ok;
 }
 
-using ImageTileEntry = int (*)(void* user, const DevicePoint* corners, const DevicePoint* band, int32_t width,
-                               int32_t height, const char* path, int32_t eight, int32_t one, int* status);
-
 // Decodes a JPEG or PNG tile into its raw file; false when it is not drawn
 // here (a failure, or the driver's imageTile entry drew it).
 bool decodeToRaw(const TileRecord& tile, const TilePlacement& pl, const uint8_t* data, int64_t bits,

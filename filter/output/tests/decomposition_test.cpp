@@ -220,6 +220,31 @@ TEST(Decomposition, ACombTooComplexToCutIsRefused)
     EXPECT_EQ(result, 1);
 }
 
+TEST(Decomposition, AStarCutIntoFarMorePointsThanItHasIsRefused)
+{
+    // Stars of 101 points whose edges cross more others the larger the
+    // step. With pieces of at most six points, step 10 is cut into about
+    // 48,000 points; step 50 would be 1.2 million and is refused (the
+    // caller outlines it) instead of handing them all on.
+    struct Case {
+        int step;
+        int result;
+    } cases[] = {{10, 0}, {50, 1}};
+    for (const Case& c : cases) {
+        Set star;
+        Ring r;
+        for (int i = 0; i < 101; ++i) {
+            const double a = 2 * Pi * ((i * c.step) % 101) / 101;
+            r.push_back({float(500 + 400 * std::cos(a)), float(500 + 400 * std::sin(a))});
+        }
+        star.ring(r);
+        int result = -1;
+        const auto pieces = decompose(star, 6, &result);
+        EXPECT_EQ(result, c.result) << "step " << c.step;
+        EXPECT_EQ(pieces.empty(), c.result != 0) << "step " << c.step;
+    }
+}
+
 // ---- Through the output layer ------------------------------------------------------------
 
 TEST(Decomposition, PiecesReachThePolygonEntryWithoutASecondDecomposition)
