@@ -775,13 +775,6 @@ AcceptingDriver::AcceptingDriver(uint8_t mode) : primitiveAnswer((mode & RefuseP
     put<VdcWindowEntry>(t, Slot_vdcWindow, vdcWindow);
     put<ClipRectangleEntry>(t, Slot_clipRectangle, clipRectangle);
     put<PictureModesEntry>(t, Slot_pictureModes, pictureModes);
-    put<BackgroundColourEntry>(t, Slot_backgroundColour, backgroundColour);
-    put<BackgroundEntry>(t, Slot_background, background);
-    put<ColourTableDriverEntry>(t, Slot_colourTable, colourTable);
-    put<LineTypeDefinitionEntry>(t, Slot_lineTypeDefinition, lineTypeDefinition);
-    put<HatchStyleEntry>(t, Slot_hatchStyleDefinition, hatchStyle);
-    put<GeometricPatternEntry>(t, Slot_geometricPatternDefinition, geometricPattern);
-    put<PatternTableDriverEntry>(t, Slot_patternTable, patternTable);
     put<PickIdentifierEntry>(t, Slot_pickIdentifier, pickIdentifier);
     put<NewRegionEntry>(t, Slot_newRegion, newRegion);
     put<PrimitiveContextEntry>(t, Slot_primitiveContext, primitiveContext);
@@ -790,6 +783,15 @@ AcceptingDriver::AcceptingDriver(uint8_t mode) : primitiveAnswer((mode & RefuseP
     if (!(mode & NoClipPolygon))
         put<ClipPolygonEntry>(t, Slot_clipPolygon, clipPolygon);
     if (!(mode & NoAttributeEntries)) {
+        // Without these the interpreter draws the background and keeps the
+        // tables and definitions itself.
+        put<BackgroundColourEntry>(t, Slot_backgroundColour, backgroundColour);
+        put<BackgroundEntry>(t, Slot_background, background);
+        put<ColourTableDriverEntry>(t, Slot_colourTable, colourTable);
+        put<LineTypeDefinitionEntry>(t, Slot_lineTypeDefinition, lineTypeDefinition);
+        put<HatchStyleEntry>(t, Slot_hatchStyleDefinition, hatchStyle);
+        put<GeometricPatternEntry>(t, Slot_geometricPatternDefinition, geometricPattern);
+        put<PatternTableDriverEntry>(t, Slot_patternTable, patternTable);
         put<LineAttributesEntry>(t, Slot_lineAttributes, lineAttributes);
         put<MarkerAttributesEntry>(t, Slot_markerAttributes, markerAttributes);
         put<FillAttributesEntry>(t, Slot_fillAttributes, fillAttributes);

@@ -15,7 +15,8 @@ enum AcceptingDriverMode : uint8_t {
     RefusePrimitives = 1,    // primitive entries answer 1: the layer simulates
     NoPrimitives = 2,        // no primitive entries at all
     NoCurves = 4,            // no curve and closed-shape entries
-    NoAttributeEntries = 8,  // no attribute record entries
+    NoAttributeEntries = 8,  // no attribute record, background, table or
+                             // definition entries
     NoClipPolygon = 16,      // clip areas only as rectangles
     HostEntries = 32,        // a host's own entries too: segments, figures,
                              // structures and their regions, tile arrays,

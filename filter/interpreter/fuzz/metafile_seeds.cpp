@@ -2,7 +2,9 @@
 // modes real files seldom carry (every primitive and curve, every interior
 // and colour model, segments copied under clip inheritance, structures with
 // their regions, tile arrays, escapes, real VDC, descriptors), each binary and,
-// where the writer knows every element, as its clear-text twin.
+// where the writer knows every element, as its clear-text twin; a few in the
+// character encoding and clear text written here, for the elements the
+// writer does not know.
 //   metafile_seeds <output folder> <raster fixture folder>
 #include <cmath>
 #include <cstdio>
@@ -296,7 +298,7 @@ void lineTypeDefinitions(M& f)
 
 void lineStyles(M& f)
 {
-    for (int type : {2, 3, 4, 5, -1, -2, -3, -9}) {
+    for (int type : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, -1, -2, -3, -9}) {
         for (int continuation : {1, 2, 3, 4}) {
             f.e(5, 2, P().i(type)).e(5, 39, P().i(continuation)).e(5, 40, P().r(0.25 * continuation));
             f.e(5, 37, P().is({continuation, continuation % 3 + 1})).e(5, 38, P().i(continuation));
@@ -335,6 +337,8 @@ void bundles(M& f)
     f.e(4, 4, P().is({10, 10}).i(1).s("bundled"));
     f.e(4, 7, P().is({0, 0, 100, 0, 50, 90}));
     f.e(5, 35, P().is({0, 0, 11, 0, 15, 1, 17, 1}));
+    for (int group : {506, 507, 508, 509, 510, 511})
+        f.e(5, 35, P().is({group, group % 2})).e(4, 7, P().is({0, 0, 100, 0, 50, 90})).e(4, 1, P().is({0, 0, 9, 9}));
     f.e(5, 1, P().i(9)).e(4, 1, P().is({0, 0, 500, 500}));
 }
 
@@ -349,6 +353,14 @@ Bytes colourModels()
         f.e(5, 23, P().rgb(20, 200, 20)).e(4, 7, P().is({0, 0, 900, 0, 450, 900}));
         f.e(5, 14, P().rgb(20, 20, 200)).e(4, 4, P().is({10, 10}).i(1).s("direct"));
         f.e(4, 9, P().is({0, 0, 300, 200, 300, 0, 2, 1, 8, 1}).rgb(1, 2, 3).rgb(250, 240, 230));
+        // Run-length rows of direct colours: count, colour.
+        f.e(4, 9, P().is({0, 0, 300, 200, 300, 0, 4, 2, 8, 0}).i(3).rgb(9, 9, 9).i(1).rgb(200, 0, 0).rowEnd().i(4)
+                      .rgb(0, 0, 200).rowEnd());
+        f.e(5, 22, P().i(6));
+        f.e(5, 43, P().i(1).is({0, 0, 100, 0}).i(2).r(0).r(1).rgb(255, 0, 0).rgb(0, 0, 255));
+        f.e(4, 11, P().is({0, 0, 100, 100}));
+        f.e(5, 43, P().i(2).is({50, 50, 100, 50, 50, 80}).i(3).r(0).r(0.5).r(1).rgb(1, 2, 3).rgb(4, 5, 6).rgb(7, 8, 9));
+        f.e(4, 12, P().is({50, 50, 50}));
     };
     pictures.push_back({[](M& f) { f.e(2, 2, P().i(1)).e(2, 7, P().rgb(255, 255, 255)); }, body});
     return metafile(4,
@@ -471,10 +483,22 @@ void segmentBody(M& f, int clipInheritance)
     f.e(3, 5, P().is({200, 200, 900, 900}));
     f.e(4, 11, P().is({150, 150, 850, 850}));
     f.e(0, 7);
-    f.e(8, 4, P().i(1).r(0.7).r(0.7).r(-0.7).r(0.7).is({300, -100}));
-    f.e(8, 5, P().is({1, 1})).e(8, 6, P().is({1, 5})).e(8, 7, P().is({1, 3}));
+    // Segment values are set inside a segment.
+    f.e(0, 6, P().i(3)).e(4, 1, P().is({0, 0, 50, 50}));
+    f.e(8, 4, P().i(3).r(0.7).r(0.7).r(-0.7).r(0.7).is({300, -100}));
+    f.e(8, 5, P().is({3, 1})).e(8, 6, P().is({3, 5})).e(8, 7, P().is({3, 3})).e(0, 7);
+    f.e(8, 1, P().i(3).r(1).r(0).r(0).r(1).is({0, 0}).i(1));
     f.e(8, 2, P().is({0, 1, 22, 30, 1}));   // inheritance filter: designators then setting
     f.e(8, 2, P().is({2, 0}));
+    P every;
+    for (int d = 0; d <= 90; ++d)
+        every.i(d);
+    f.e(8, 2, every.i(1));
+    f.e(8, 1, P().i(1).r(1).r(0).r(0).r(1).is({10, 10}).i(1));
+    P back;
+    for (int d = 0; d <= 90; ++d)
+        back.i(d);
+    f.e(8, 2, back.i(0));
     for (int apply : {0, 1}) {
         f.e(3, 5, P().is({300, 0, 1000, 700}));
         f.e(8, 1, P().i(1).r(0.8).r(0.6).r(-0.6).r(0.8).is({100, 50}).i(apply));
@@ -490,7 +514,12 @@ void segmentBody(M& f, int clipInheritance)
 Bytes segments(int clipInheritance)
 {
     return metafile(
-        4, None,
+        4,
+        [](M& f) {
+            // A segment of the metafile descriptor.
+            f.e(0, 6, P().i(8)).e(8, 4, P().i(8).r(2).r(0).r(0).r(2).is({5, 5})).e(8, 3, P().i(1));
+            f.e(5, 4, P().ci(3)).e(0, 7);
+        },
         {{[](M& f) {
               f.e(2, 19, P().is({3, 7, 0, 0, 50, 50}));
           },
@@ -635,6 +664,20 @@ Bytes tiles(const std::string& raster, int path, int line, int kinds)
         tilewriter::tile(m, 5, 0, 8, Bytes(30, 9));
         tilewriter::beginTileArray(m, g);
         tilewriter::bitonalTile(m, 1, 0, yellow, navy, {});
+    });
+}
+
+// Tiles in indexed colour: background and foreground are colour indexes.
+Bytes indexedTiles()
+{
+    return onePicture([](M& f) {
+        f.e(5, 34, P().ci(0).rgb(255, 255, 255).rgb(0, 0, 0).rgb(200, 0, 0).rgb(0, 200, 0));
+        f.e(0, 19, P().is({10, 10, 0, 0, 2, 1, 8, 8}).r(10).r(10).is({0, 0, 16, 8}));
+        Bytes bits(16, 0x3C);
+        f.put(4, 28, P().is({5, 8}).ci(2).ci(3).raw({0}).raw(bits).b);
+        f.put(4, 28, P().is({0, 8}).ci(1).ci(2).raw({0}).b);
+        f.put(4, 29, P().is({5, 0, 8}).raw({0}).raw(Bytes(64, 2)).b);
+        f.e(0, 20);
     });
 }
 
@@ -804,14 +847,19 @@ Bytes namedPictures()
 
 using C = CharacterCgm;
 
-std::string characterMetafile(bool direct, const std::function<void(C&)>& body)
+std::string characterMetafile(bool direct, const std::function<void(C&)>& body, bool realVdc = false)
 {
     C m;
     m.op(0, 1).string("character seed");
     m.op(1, 1).integer(4);
     m.op(1, 13).string("Helvetica").string("Courier");
+    if (realVdc)
+        m.op(1, 3).integer(1);
     m.op(0, 3).string("one");
-    m.op(2, 6).integer(0).integer(0).integer(1000).integer(1000);
+    if (realVdc)
+        m.op(2, 6).real(0).real(0).real(10.5).real(10.5);
+    else
+        m.op(2, 6).integer(0).integer(0).integer(1000).integer(1000);
     if (direct)
         m.op(2, 2).integer(1);
     m.op(0, 4);
@@ -886,6 +934,95 @@ void characterDirect(C& m)
         .raw(C::stream("100100100100100100" "011011011011011011"));
 }
 
+void characterReals(C& m)
+{
+    m.op(4, 1).real(0).real(0).real(5.5).real(5.5).real(10).real(0);
+    m.op(4, 12).real(5).real(5).real(2.25);
+    m.op(3, 5).real(1).real(1).real(9).real(9).op(3, 6).integer(1);
+    m.op(4, 7).real(0).real(0).real(10).real(0).real(5).real(10);
+}
+
+// A tile array of bitmap tiles: the bits as a string of six-bit bytes.
+void characterTiles(C& m)
+{
+    m.op(0, 19).points({10, 10}).integer(0).integer(0).integer(2).integer(1).integer(8).integer(8).real(10).real(10)
+        .integer(0).integer(0).integer(16).integer(8);
+    for (int k = 0; k < 2; ++k) {
+        m.op(4, 28).integer(5).integer(8).integer(1).integer(2).string("");
+        m.raw("\x1bX" + C::stream(std::string(64, k ? '1' : '0') + "0110100101101001") + "\x1b\\");
+    }
+    m.op(4, 29).integer(5).integer(0).integer(8).string("").raw("\x1bX" + C::stream(std::string(96, '1')) + "\x1b\\");
+    m.op(0, 20);
+}
+
+// ---- Clear text written by hand: the elements the writer does not know ------------
+
+const char* const ClearTextSeeds[][2] = {
+    {"clear-attributes",
+     "BEGMF 'clear'; MFVERSION 4; MFDESC 'seed'; MFELEMLIST 'DRAWINGPLUS VERSION4';\n"
+     "FONTLIST 'Helvetica', 'Times-Roman'; CHARSETLIST STD94 'B' STD96 'A' COMPLETECODE 'I';\n"
+     "CHARCODING BASIC8BIT; NAMEPREC -32768 32767; MAXVDCEXT 0 0 1000 1000; SEGPRIEXT 0 255;\n"
+     "COLRMODEL 1; COLRPREC 255; COLRINDEXPREC 255; MAXCOLRINDEX 63; COLRVALUEEXT 0 0 0 255 255 255;\n"
+     "BEGMFDEFAULTS; LINEWIDTH 2; CLIPRECT (0,0) (500,500); ENDMFDEFAULTS;\n"
+     "BEGPIC 'first'; SCALEMODE METRIC 0.5; COLRMODE INDEXED; LINEWIDTHMODE SCALED; MARKERSIZEMODE FRACTIONAL;\n"
+     "EDGEWIDTHMODE MM; VDCEXT (0,0) (1000,1000); BACKCOLR 255 255 255; DEVVPMODE MM 1.0;\n"
+     "DEVVP (10,10) (200,150); DEVVPMAP FORCED CTR TOP; INTSTYLEMODE SCALED;\n"
+     "LINEEDGETYPEDEF -1 30 3 1 2; HATCHSTYLEDEF 1 CROSSHATCH 1 0 0 1 20 2 5 5 1 2;\n"
+     "LINEREP 2 3 2.5 4; MARKERREP 3 2 5 5; FILLREP 2 HATCH 3 2 1; EDGEREP 2 2 2 2;\n"
+     "BEGPICBODY;\n"
+     "LINETYPE 2; LINEWIDTH 3; LINECOLR 4; LINECAP 2 3; LINEJOIN 2; LINETYPECONT 3; LINETYPEINITOFFSET 0.5;\n"
+     "LINE (0,0) (500,500) (1000,0); DISJTLINE (0,0) (100,100) (200,0) (300,100);\n"
+     "MARKERTYPE 3; MARKERSIZE 0.02; MARKERCOLR 5; MARKER (10,10) (20,20);\n"
+     "INTSTYLE HATCH; HATCHINDEX 3; FILLCOLR 6; EDGEVIS ON; EDGETYPE 2; EDGEWIDTH 1.5; EDGECOLR 7;\n"
+     "EDGECAP 2 2; EDGEJOIN 3; EDGETYPECONT 2; EDGETYPEINITOFFSET 0.25;\n"
+     "POLYGON (100,100) (400,100) (250,400); POLYGONSET (0,0) VIS (100,0) VIS (100,100) CLOSEVIS (20,20) INVIS\n"
+     " (80,20) VIS (50,80) CLOSEINVIS;\n"
+     "INTSTYLE PAT; PATTABLE 1 2 2 0 1 2 3 4; PATSIZE 0 20 20 0; PATINDEX 1; FILLREFPT (5,5); RECT (0,0) (200,200);\n"
+     "INTSTYLE GEOPAT; CIRCLE (500,500) 100; INTSTYLE INTERP; ELLIPSE (300,300) (400,300) (300,350);\n"
+     "INTSTYLE EMPTY; ARC3PT (0,0) (50,50) (100,0); ARC3PTCLOSE (0,0) (50,50) (100,0) PIE;\n"
+     "ARCCTR (500,500) (100,0) (0,100) 80; ARCCTRCLOSE (500,500) (100,0) (0,100) 80 CHORD;\n"
+     "ARCCTRREV (500,500) (100,0) (0,100) 80; ELLIPARC (300,300) (400,300) (300,350) (1,0) (0,1);\n"
+     "ELLIPARCCLOSE (300,300) (400,300) (300,350) (1,0) (0,1) PIE;\n"
+     "HYPERBARC (500,500) (600,500) (500,550) (650,600) (700,700); PARABARC (500,500) (400,300) (600,300);\n"
+     "POLYBEZIER 1 (0,0) (100,300) (300,300) (400,0); CONNEDGE;\n"
+     "NUB 3 4 (0,0) (100,300) (300,300) (400,0) 0 0 0 1 2 2 2 0 2;\n"
+     "NURB 3 3 (0,0) (500,900) (900,0) 0 0 0 1 1 1 0 1 1 0.5 1;\n"
+     "TEXTFONTINDEX 2; TEXTPREC STROKE; CHAREXPAN 1.2; CHARSPACE 0.1; TEXTCOLR 3; CHARHEIGHT 30;\n"
+     "CHARORI 0 1 1 0; TEXTPATH LEFT; TEXTALIGN CTR HALF 0 0; CHARSETINDEX 2; ALTCHARSETINDEX 1;\n"
+     "TEXT (100,100) NOTFINAL 'not final '; APNDTEXT FINAL 'appended';\n"
+     "RESTRTEXTTYPE BOXEDCAP; RESTRTEXT 200 30 (100,800) FINAL 'restricted';\n"
+     "TEXTSCORETYPE 1 2; TEXTALIGN CONTHORIZ CONTVERT 0.5 0.5; TEXT (10,10) FINAL 'scored';\n"
+     "ASF LINETYPEASF BUNDLED LINEWIDTHASF BUNDLED ALLFILL BUNDLED; LINEINDEX 2; FILLINDEX 2; EDGEINDEX 2;\n"
+     "MARKERINDEX 3; TEXTINDEX 2; LINE (0,0) (9,9); ASF ALLLINE INDIV ALLEDGE INDIV ALLMARKER INDIV ALLTEXT INDIV;\n"
+     "AUXCOLR 2; TRANSPARENCY ON; CLIPRECT (100,100) (600,600); CLIP ON; LINECLIPMODE SHAPE;\n"
+     "MARKERCLIPMODE LOCUSTHENSHAPE; EDGECLIPMODE LOCUS; MITRELIMIT 4; NEWREGION; SAVEPRIMCONT 2;\n"
+     "RESPRIMCONT 2; PROTREGION 1 1; GENTEXTPATHMODE OFF; TRANSPCELLCOLR ON 3;\n"
+     "CELLARRAY (0,0) (300,200) (300,0) 2 2 8 1 2 3 4; GDP -3 (10,10) (20,20) 'gdp';\n"
+     "INTERPINT PARALLEL (0,0) (100,0) 2 0 1 1 2; PICKID 7;\n"
+     "SYMBOLLIBINDEX 1; SYMBOLCOLR 2; SYMBOLSIZE BOTH 20 20; SYMBOLORI 0 1 1 0; POLYSYMBOL 1 (50,50) (60,60);\n"
+     "BEGFIGURE; LINE (0,0) (50,50); ARCCTR (50,50) (10,0) (0,10) 10; ENDFIGURE;\n"
+     "BEGPROTREGION 1; LINE (0,0) (5,5); ENDPROTREGION; BEGCOMPOLINE; LINE (0,0) (5,5); ENDCOMPOLINE;\n"
+     "BEGCOMPOTEXTPATH; TEXT (1,1) FINAL 'c'; ENDCOMPOTEXTPATH;\n"
+     "ESCAPE 1 'escape'; MESSAGE ACTION 'message'; APPLDATA 5 'data';\n"
+     "ENDPIC;\n"
+     "BEGPIC 'second'; VDCEXT (0,0) (100,100); BEGPICBODY;\n"
+     "BEGSEG 1; LINE (0,0) (50,50); SEGTRAN 1 1 0 0 1 5 5; SEGHIGHL 1 HIGHL; SEGDISPPRI 1 2; SEGPICKPRI 1 3;\n"
+     "ENDSEG; INHFILTER LINETYPE LINEWIDTH ALLINH SEG; CLIPINH INTERSECTION;\n"
+     "COPYSEG 1 0.5 0 0 0.5 10 10 YES; INHFILTER ALLLINE LINEATTR STLIST; COPYSEG 1 1 0 0 1 0 0 NO;\n"
+     "BEGAPS 'part' 'grobject' STLIST; APSATTR 'region' \"5 1 1 16 4 0 0 50 50\"; BEGAPSBODY;\n"
+     "LINE (0,0) (50,50); RECT (10,10) (20,20); ENDAPS;\n"
+     "BEGTILEARRAY (10,10) 0 270 2 1 8 8 1 1 0 0 16 8;\n"
+     "BITONALTILE 5 8 0 1 \"\" 3C3C3C3C3C3C3C3C; TILE 5 0 8 \"\" 0102030405060708; ENDTILEARRAY;\n"
+     "ENDPIC; ENDMF;\n"},
+    {"clear-real-vdc",
+     "BEGMF 'reals'; MFVERSION 3; VDCTYPE REAL; REALPREC -32767.0 32767.0 4; INDEXPREC -127 127;\n"
+     "INTEGERPREC -2147483648 2147483647; BEGPIC 'r'; COLRMODE DIRECT; VDCEXT (-1.5,2) (3.25,-0.75);\n"
+     "BACKCOLR 10 20 30; BEGPICBODY; VDCREALPREC -32767.0 32767.0 4; VDCINTEGERPREC -32768 32767;\n"
+     "LINECOLR 255 0 0; LINE (0.5,0.5) (1.25,-0.5) (2e0,1.5E-1); FILLCOLR 0 0 255; INTSTYLE SOLID;\n"
+     "POLYGON (0,0) (1,0) (0.5,1); CIRCLE (0.5,0.5) 0.25; CHARHEIGHT 0.1; TEXT (0.1,0.1) FINAL \"double \"\"quoted\"\"\";\n"
+     "CELLARRAY (0,0) (1,1) (1,0) 2 1 8 255 0 0 0 255 0; ENDPIC; ENDMF;\n"},
+};
+
 struct Seed {
     std::string name;
     Bytes bytes;
@@ -912,6 +1049,7 @@ std::vector<Seed> seeds(const std::string& raster)
         {"structures-state-list", structures(0)},
         {"structures-body", structures(1)},
         {"escapes", onePicture(escapes)},
+        {"tiles-indexed", indexedTiles()},
         {"descriptors", descriptors()},
         {"named-pictures", namedPictures()},
     };
@@ -923,6 +1061,10 @@ std::vector<Seed> seeds(const std::string& raster)
     s.push_back({"character-attributes", asBytes(characterMetafile(false, characterAttributes))});
     s.push_back({"character-structures", asBytes(characterMetafile(false, characterStructures))});
     s.push_back({"character-direct", asBytes(characterMetafile(true, characterDirect))});
+    s.push_back({"character-reals", asBytes(characterMetafile(false, characterReals, true))});
+    s.push_back({"character-tiles", asBytes(characterMetafile(false, characterTiles))});
+    for (const auto& text : ClearTextSeeds)
+        s.push_back({text[0], asBytes(text[1])});
     for (int precision : {8, 16, 32})
         s.push_back({"colour-index-" + std::to_string(precision), indexedColours(precision)});
     for (int form = 0; form < 4; ++form)
