@@ -506,8 +506,12 @@ int errorCount(void* u, int, int, int, int, int)
     return 0;
 }
 
-int pollAbort(void*) { return 0; }
-int readAbort(void*, int32_t, int32_t) { return 0; }
+// A host cancels a long drawing or a long read, as the import's abort
+// callback may.
+constexpr long HostPointLimit = 200000;
+constexpr int32_t HostReadLimit = 65536;
+int pollAbort(void* u) { return self(u).host && self(u).pointsSeen > HostPointLimit ? 1 : 0; }
+int readAbort(void* u, int32_t, int32_t position) { return self(u).host && position > HostReadLimit ? -1 : 0; }
 
 int selectFont(void*, int32_t*, const char** name, int32_t*, int* status)
 {
@@ -517,7 +521,25 @@ int selectFont(void*, int32_t*, const char** name, int32_t*, int* status)
 }
 
 int inquiry(void*, int, void*, int* status) { return accept(status); }
-int producerDefaults(void*, int, ProducerColourRecord*, int* status) { return accept(status); }
+
+// A host's driver draws tiles: null, bitmap and JPEG tiles itself, T.6
+// tiles once the interpreter has decoded them to bitmaps.
+int capabilityFlags(void*, int, void* record, int* status)
+{
+    *static_cast<int32_t*>(record) = (1 << 8) | (1 << 9) | (1 << 4) | (1 << 1);
+    return accept(status);
+}
+// A host's driver takes colours as indexes of a few pseudo colours, as a
+// palette device does.
+int producerDefaults(void* u, int, ProducerColourRecord* r, int* status)
+{
+    if (self(u).host) {
+        r->indexFlag = 1;
+        r->componentFlag = 0;
+        r->maxColourCount = 16;
+    }
+    return accept(status);
+}
 
 // Each entry goes in under the exact type its callers use, so a mistyped
 // entry fails to compile instead of being called through the wrong type.
@@ -749,12 +771,14 @@ void putHostEntries(OutputDriverTable& t)
     put<FontPropertiesEntry>(t, Slot_fontProperties, fontProperties);
     put<GlyphMappingEntry>(t, Slot_glyphMapping, glyphMapping);
     put<ResolveFontNameEntry>(t, Slot_resolveFontName, resolveFontName);
+    t.entry[Slot_inquireCapabilityFlags] = reinterpret_cast<DriverEntry>(capabilityFlags);
     put<VdcExtentEntry>(t, Slot_vdcExtent, vdcExtent);
     put<InquireDeviceExtentEntry>(t, Slot_inquireDeviceExtent, inquireDeviceExtent);
 }
 }
 
-AcceptingDriver::AcceptingDriver(uint8_t mode) : primitiveAnswer((mode & RefusePrimitives) ? 1 : 0)
+AcceptingDriver::AcceptingDriver(uint8_t mode)
+    : primitiveAnswer((mode & RefusePrimitives) ? 1 : 0), host((mode & HostEntries) != 0)
 {
     OutputDriverTable& t = table;
     put<DelimiterEntry>(t, Slot_delimiter, delimiter);

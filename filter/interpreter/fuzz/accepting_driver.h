@@ -20,7 +20,9 @@ enum AcceptingDriverMode : uint8_t {
     NoClipPolygon = 16,      // clip areas only as rectangles
     HostEntries = 32,        // a host's own entries too: segments, figures,
                              // structures and their regions, tile arrays,
-                             // images, escapes, device extent
+                             // images, escapes, device extent; colours as
+                             // indexes of at most 16 pseudo colours; it
+                             // cancels long drawings and reads
 };
 
 struct AcceptingDriver {
@@ -29,6 +31,7 @@ struct AcceptingDriver {
     int errorsCounted = 0;
     long pointsSeen = 0;
     int primitiveAnswer;                     // what the primitive entries return
+    bool host;                               // the HostEntries mode
 
     explicit AcceptingDriver(uint8_t mode);
 };

@@ -684,7 +684,10 @@ Bytes indexedTiles()
 void escapes(M& f)
 {
     f.e(6, 1, P().i(1).s("escape data"));
-    f.e(6, 1, P().i(22).s(std::string("\x00\x03\x00\x01\x01\x00\x05\x00\x01\x00\x00", 11)));   // transparent cell
+    // Transparent cell colour: an indicator member, then a colour index or
+    // a direct colour member.
+    f.e(6, 1, P().i(22).s(std::string("\x00\x05\x00\x01\x00\x01\x00\x02\x00\x01\x03", 11)));
+    f.e(6, 1, P().i(22).s(std::string("\x00\x05\x00\x01\x00\x00\x00\x03\x00\x01\x10\x20\x30", 13)));
     f.e(6, 1, P().i(-77).s(""));
     f.e(7, 1, P().i(1).s("message to the operator"));
     f.e(7, 1, P().i(0).s(""));
@@ -853,6 +856,8 @@ std::string characterMetafile(bool direct, const std::function<void(C&)>& body, 
     m.op(0, 1).string("character seed");
     m.op(1, 1).integer(4);
     m.op(1, 13).string("Helvetica").string("Courier");
+    m.op(1, 11).integer(2).integer(-1).integer(1).integer(-1).integer(6);   // element list
+    m.op(1, 5).integer(1000).integer(-1000).integer(12).integer(1);         // real precision
     if (realVdc)
         m.op(1, 3).integer(1);
     m.op(0, 3).string("one");
