@@ -1,0 +1,71 @@
+// The companion fuzz target's input path in the normal test run: its seeds
+// give the font map and defaults the file describes, and every input that
+// once failed it passes its checks (a failed check aborts).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "companion_input.h"
+#include "test_files.h"
+
+namespace {
+CompanionRun run(const std::vector<uint8_t>& input)
+{
+    return runCompanionInput(input.data(), input.size(), testfiles::tempPath("companion-fuzz-replay"));
+}
+
+CompanionRun runSeed(const std::string& name)
+{
+    return run(testfiles::readAll(std::string(CGM_COMPANION_SEED_DIR) + "/" + name));
+}
+}
+
+TEST(CompanionFuzzReplay, FontMapSeed)
+{
+    const CompanionRun r = runSeed("font-map.txt");
+    const std::map<std::string, std::string> expected = {{"helveticanarrow", "monospace"},
+                                                         {"times", "timesnewroman"}};
+    EXPECT_EQ(r.fonts, expected);
+    EXPECT_EQ(r.elements, 8);
+    EXPECT_EQ(r.metafileStatus, 0);
+}
+
+TEST(CompanionFuzzReplay, DefaultsSeeds)
+{
+    struct Case {
+        const char* seed;
+        int32_t lineCap, lineJoin, edgeCap, lineType, dashCount;
+        float mitreLimit;
+    } cases[] = {
+        {"defaults.txt", 2, 3, 3, -2, 4, 4.5f},
+        {"line-type-bare.txt", 1, 1, 1, 1, 0, 32767.0f},
+        // 32-bit atoi saturates; beyond the float range is infinity; 100 dashes at most.
+        {"past-the-limits.txt", INT32_MAX, 1, 1, 1, 100, std::numeric_limits<float>::infinity()},
+    };
+    for (const Case& c : cases) {
+        const CompanionRun r = runSeed(c.seed);
+        const CompanionAttributeDefaults& d = r.defaults;
+        EXPECT_EQ(d.lineCap, c.lineCap) << c.seed;
+        EXPECT_EQ(d.lineJoin, c.lineJoin) << c.seed;
+        EXPECT_EQ(d.edgeCap, c.edgeCap) << c.seed;
+        EXPECT_EQ(d.lineTypeDefined, 1) << c.seed;
+        EXPECT_EQ(d.lineType, c.lineType) << c.seed;
+        EXPECT_EQ(d.dashCount, c.dashCount) << c.seed;
+        EXPECT_EQ(d.mitreLimit, c.mitreLimit) << c.seed;
+        EXPECT_EQ(r.metafileStatus, 0) << c.seed;
+    }
+}
+
+TEST(CompanionFuzzReplay, EveryRegressionInputPassesTheChecks)
+{
+    for (const std::string& path : testfiles::filesIn(CGM_FUZZ_REGRESSION_DIR, {".bin"})) {
+        if (testfiles::baseName(path).compare(0, 10, "companion-") != 0)
+            continue;
+        EXPECT_EQ(run(testfiles::readAll(path)).metafileStatus, 0) << path;
+    }
+}
