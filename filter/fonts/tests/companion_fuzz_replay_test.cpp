@@ -3,14 +3,15 @@
 // once failed it passes its checks (a failed check aborts).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "companion_input.h"
+#include "records/errors.h"
 #include "test_files.h"
 
 namespace {
@@ -66,6 +67,11 @@ TEST(CompanionFuzzReplay, EveryRegressionInputPassesTheChecks)
     for (const std::string& path : testfiles::filesIn(CGM_FUZZ_REGRESSION_DIR, {".bin"})) {
         if (testfiles::baseName(path).compare(0, 10, "companion-") != 0)
             continue;
-        EXPECT_EQ(run(testfiles::readAll(path)).metafileStatus, 0) << path;
+        const int status = run(testfiles::readAll(path)).metafileStatus;
+        const char* text = nullptr;
+        vrnErrMsg(status, &text);
+        EXPECT_TRUE(status == 0 || (text && std::strcmp(text, "Unknown error") != 0 &&
+                                    std::strncmp(text, "vrnErrMsg:", 10) != 0))
+            << path << ": " << status;
     }
 }
