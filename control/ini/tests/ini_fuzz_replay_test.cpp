@@ -21,7 +21,8 @@ IniRun runFile(const std::string& path)
 }
 }
 
-TEST(IniFuzzReplay, SeedsReadAndWriteBack)
+// Every seed, and every input that once failed the target.
+TEST(IniFuzzReplay, SeedsAndRegressionInputsPassTheChecks)
 {
     const std::vector<std::string> seeds = testfiles::filesIn(CGM_INI_SEED_DIR, {".ini"});
     ASSERT_GE(seeds.size(), 4u) << CGM_INI_SEED_DIR;
@@ -34,10 +35,6 @@ TEST(IniFuzzReplay, SeedsReadAndWriteBack)
         roundTrips += r.roundTripChecked;
     }
     EXPECT_EQ(roundTrips, int(seeds.size()) - 1);   // all but the one with bracketed keys
-}
-
-TEST(IniFuzzReplay, EveryRegressionInputPassesTheChecks)
-{
     for (const std::string& path : testfiles::filesIn(CGM_INI_REGRESSION_DIR, {".bin"}))
         EXPECT_EQ(runFile(path).errors, 0) << path;
 }

@@ -13,8 +13,8 @@ namespace {
 constexpr int MaxDashElements = 100;
 int32_t g_dashes[MaxDashElements];
 
-// strtol clamped to 32 bits: what atoi gives where long has 32 bits, in
-// both trees.
+// Saturating at the 32-bit limits, as the Windows C library's atoi and
+// strtol read integers; the same in both trees.
 int32_t toInt32(long v)
 {
     if (v > std::numeric_limits<int32_t>::max())
@@ -25,18 +25,6 @@ int32_t toInt32(long v)
 }
 
 int32_t leadingInt(const std::string& text) { return toInt32(std::strtol(text.c_str(), nullptr, 10)); }
-
-// atof narrowed as the FPU rounds: beyond the float range is infinity.
-float leadingReal(const std::string& text)
-{
-    constexpr double roundsToInfinity = 0x1.ffffffp+127;
-    const double d = std::atof(text.c_str());
-    if (d >= roundsToInfinity)
-        return std::numeric_limits<float>::infinity();
-    if (d <= -roundsToInfinity)
-        return -std::numeric_limits<float>::infinity();
-    return float(d);
-}
 
 void intAttribute(const CompanionElement* element, const char* name, int32_t* out)
 {
@@ -97,7 +85,7 @@ void readDefaults(const CompanionElement& root)
     std::string text;
     const std::unique_ptr<CompanionElement> mitre = defaults->Child("mitreLimit");
     if (mitre && mitre->Attribute("limitVal", &text))
-        d.mitreLimit = leadingReal(text);
+        d.mitreLimit = float(std::atof(text.c_str()));
     const std::unique_ptr<CompanionElement> def = defaults->Child("lineEdgeTypeDef");
     if (!def)
         return;

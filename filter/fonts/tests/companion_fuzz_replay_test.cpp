@@ -47,6 +47,7 @@ TEST(CompanionFuzzReplay, DefaultsSeeds)
         {"line-type-bare.txt", 1, 1, 1, 1, 0, 32767.0f},
         // 32-bit atoi saturates; beyond the float range is infinity; 100 dashes at most.
         {"past-the-limits.txt", INT32_MAX, 1, 1, 1, 100, std::numeric_limits<float>::infinity()},
+        {"below-the-limits.txt", INT32_MIN, 1, 1, INT32_MIN, 2, -std::numeric_limits<float>::infinity()},
     };
     for (const Case& c : cases) {
         const CompanionRun r = runSeed(c.seed);
@@ -62,11 +63,15 @@ TEST(CompanionFuzzReplay, DefaultsSeeds)
     }
 }
 
-TEST(CompanionFuzzReplay, EveryRegressionInputPassesTheChecks)
+// Every seed and every input that once failed the target (companion-*.bin).
+TEST(CompanionFuzzReplay, SeedsAndRegressionInputsEndWithAKnownResult)
 {
-    for (const std::string& path : testfiles::filesIn(CGM_FUZZ_REGRESSION_DIR, {".bin"})) {
-        if (testfiles::baseName(path).compare(0, 10, "companion-") != 0)
-            continue;
+    std::vector<std::string> files = testfiles::filesIn(CGM_COMPANION_SEED_DIR, {".txt"});
+    ASSERT_GE(files.size(), 5u) << CGM_COMPANION_SEED_DIR;
+    for (const std::string& path : testfiles::filesIn(CGM_FUZZ_REGRESSION_DIR, {".bin"}))
+        if (testfiles::baseName(path).compare(0, 10, "companion-") == 0)
+            files.push_back(path);
+    for (const std::string& path : files) {
         const int status = run(testfiles::readAll(path)).metafileStatus;
         const char* text = nullptr;
         vrnErrMsg(status, &text);
