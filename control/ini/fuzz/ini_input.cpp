@@ -64,7 +64,9 @@ Names namesOf(const std::string& text)
         } else if (line[0] == '<') {
             const std::string name = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
             add(names.paths, name);
-            path = path.empty() ? name : path + "/" + name;
+            if (!path.empty())
+                path += '/';
+            path += name;
             add(names.paths, path);
         } else if (line[0] == '[') {
             const size_t end = line.find_first_of(" ]");
@@ -126,6 +128,7 @@ IniRun runIniInput(const uint8_t* data, size_t size)
         read(file, text);
     } catch (const Error&) {
         ++run.errors;
+        run.refused = true;
         return run;
     }
     const std::string printed = print(file);

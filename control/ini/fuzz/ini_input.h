@@ -13,6 +13,7 @@
 #include <cstdint>
 
 struct IniRun {
+    bool refused = false;      // reading raised an Error; nothing else ran
     size_t printedBytes = 0;   // of the tree as read
     int errors = 0;            // Error values the operations raised
     size_t valueBytes = 0;     // of every value the lookups found

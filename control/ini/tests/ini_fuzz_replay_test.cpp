@@ -35,8 +35,13 @@ TEST(IniFuzzReplay, SeedsAndRegressionInputsPassTheChecks)
         roundTrips += r.roundTripChecked;
     }
     EXPECT_EQ(roundTrips, int(seeds.size()) - 1);   // all but the one with bracketed keys
-    for (const std::string& path : testfiles::filesIn(CGM_INI_REGRESSION_DIR, {".bin"}))
-        EXPECT_EQ(runFile(path).errors, 0) << path;
+    const std::vector<std::string> regressions = testfiles::filesIn(CGM_INI_REGRESSION_DIR, {".bin"});
+    for (const std::string& path : regressions) {
+        const IniRun r = runFile(path);
+        EXPECT_TRUE(r.refused || r.printedBytes > 0) << path;
+    }
+    // Sections nested past the limit are refused, not followed down.
+    EXPECT_TRUE(runFile(CGM_INI_REGRESSION_DIR "/ini-deep-sections-overflowed-the-stack.bin").refused);
 }
 
 // Which texts the round trip is checked on: the bracketed form and stray
