@@ -1,6 +1,7 @@
 // Host pages of our own, mutated with a fixed seed (bit flips, byte runs,
-// cut, repeated and spliced tags, words of the companion markup, reads that
-// fail), through the host-page scan in every mode and the list's lookups:
+// cut, repeated and spliced tags, words of the companion markup, markup
+// made long, reads that fail), through the host-page scan in every mode and
+// the list's lookups:
 // each variant ends within a time bound, throws nothing, and leaves a list
 // whose callouts and links are numbered as the lookups walk them.
 #include "host_page.h"
@@ -173,7 +174,7 @@ struct Mutator {
         std::string s = page;
         const std::vector<Tag> tags = tagsOf(page);
         auto tagText = [](const std::string& from, const Tag& t) { return from.substr(t.start, t.end - t.start); };
-        switch (kind % 8) {
+        switch (kind % 9) {
         case 0:   // bit flips
             for (size_t n = 1 + below(8); n > 0; --n)
                 s[below(s.size())] ^= char(1u << below(8));
@@ -216,6 +217,22 @@ struct Mutator {
             for (size_t n = 1 + below(6); n > 0; --n)
                 s.insert(below(s.size() + 1), words[below(sizeof words / sizeof *words)]);
             break;
+        case 7: {   // the markup of a locator, object or callout made long
+            std::vector<Tag> companions;
+            for (const Tag& t : tags)
+                for (const char* name : {"locator", "object", "callout"})
+                    if (page.find(name, t.start) < t.end)
+                        companions.push_back(t);
+            if (companions.empty())
+                break;
+            const Tag t = companions[below(companions.size())];
+            const char* piece = below(2) ? " a=1" : "&amp;";
+            std::string run;
+            for (size_t n = size_t(1) << (12 + below(7)); n > 0; --n)
+                run += piece;
+            s.insert(t.end > t.start + 1 ? t.end - 1 : t.end, run);
+            break;
+        }
         default:   // a quote or a closing bracket removed
             for (size_t n = 1 + below(3); n > 0; --n) {
                 const size_t at = s.find_first_of(below(2) ? "\"" : ">", below(s.size()));
