@@ -193,22 +193,36 @@ INT_PTR CALLBACK HiddenProc(HWND dialog, UINT message, WPARAM, LPARAM)
     return TRUE;
 }
 
-int32_t RunTranslationDialog()
+namespace {
+HWND dialogParent()
 {
     HWND parent = GetActiveWindow();
-    if (!parent)
-        parent = GetDesktopWindow();
+    return parent ? parent : GetDesktopWindow();
+}
+
+// A shared system cursor: loaded once, it stays valid for the process, and
+// loading it asks the display server each time.
+HCURSOR waitCursor()
+{
+    static HCURSOR cursor = LoadCursor(nullptr, IDC_WAIT);
+    return cursor;
+}
+}
+
+int32_t RunTranslationDialog()
+{
     if (showsProgress(*CurrentOptions())) {
-        INT_PTR result = DialogBoxParamA(FilterModule(), MAKEINTRESOURCEA(IDD_PROGRESS), parent, ProgressProc, 0);
+        INT_PTR result =
+            DialogBoxParamA(FilterModule(), MAKEINTRESOURCEA(IDD_PROGRESS), dialogParent(), ProgressProc, 0);
         g_progress.window = nullptr;
         return result == -1 ? FilterNoMemory : static_cast<int32_t>(result);
     }
-    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    HCURSOR previous = SetCursor(waitCursor());
     HWND hidden = keptHiddenDialog();
     if (!hidden) {
         ReleaseHiddenDialog();
         g_hidden.serving = true;
-        hidden = CreateDialogParamA(FilterModule(), MAKEINTRESOURCEA(IDD_HIDDEN), parent, HiddenProc, 0);
+        hidden = CreateDialogParamA(FilterModule(), MAKEINTRESOURCEA(IDD_HIDDEN), dialogParent(), HiddenProc, 0);
         if (!hidden) {
             // Without it the progress step would address no window at all.
             g_hidden.serving = false;
