@@ -1,7 +1,10 @@
 #include "progress.h"
 
 #include <commctrl.h>
+#include <io.h>
+#include <winternl.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "dialog_util.h"
@@ -255,6 +258,24 @@ void ReleaseHiddenDialog()
     g_hidden = {};
 }
 
+namespace {
+// The stream's position, asked for every primitive. With nothing buffered,
+// as after the reader's whole-buffer reads, it is the file's own position:
+// one system call, where _ftelli64 (through SetFilePointerEx) makes two.
+int64_t streamPosition(FILE* stream)
+{
+    if (stream->_cnt == 0) {
+        IO_STATUS_BLOCK status;
+        FILE_POSITION_INFORMATION position;
+        auto file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+        if (file != INVALID_HANDLE_VALUE &&
+            NtQueryInformationFile(file, &status, &position, sizeof position, FilePositionInformation) >= 0)
+            return position.CurrentByteOffset.QuadPart;
+    }
+    return _ftelli64(stream);
+}
+}
+
 void MeasureCGMFile()
 {
     g_progress.fileSize = 0;
@@ -274,7 +295,7 @@ int32_t ProgressStep()
         g_progress.percent = 0;
         return 0;
     }
-    int64_t position = _ftelli64(g_translation.stream);
+    int64_t position = streamPosition(g_translation.stream);
     int64_t percent = position > 0 ? position * 100 / g_progress.fileSize : 0;
     g_progress.percent = static_cast<uint16_t>(percent > 100 ? 100 : percent);
     if (g_progress.percent == g_progress.lastReported)
