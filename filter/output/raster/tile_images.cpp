@@ -73,7 +73,7 @@ FILE* openForWriting(const char* path)
     return f;
 }
 
-FILE* openRawFile(const char* path, bool forWriting)
+FILE* openBuffered(const char* path, bool forWriting)
 {
     FILE* f = forWriting ? openForWriting(path) : std::fopen(path, "rb");
     if (f)
@@ -132,12 +132,12 @@ bool decodeJpeg(jpeg_decompress_struct* info, FILE* raw, int64_t maxBytes, int32
 int readJpegTile(const char* jpegPath, const char* rawPath, int32_t* rowBytes, int64_t maxBytes)
 {
     *rowBytes = 0;
-    FILE* in = std::fopen(jpegPath, "rb");
+    FILE* in = openBuffered(jpegPath, false);
     if (!in) {
         std::fprintf(stderr, "can't open %s\n", jpegPath);
         return 0;
     }
-    FILE* raw = openRawFile(rawPath, true);
+    FILE* raw = openBuffered(rawPath, true);
     if (!raw) {
         std::fprintf(stderr, "can't open %s\n", rawPath);
         std::fclose(in);
@@ -229,12 +229,12 @@ bool decodePng(png_structp png, png_infop info, png_infop endInfo, FILE* raw, in
 int readPngTile(const char* pngPath, const char* rawPath, int32_t* rowBytes, int64_t maxBytes)
 {
     *rowBytes = 0;
-    FILE* in = std::fopen(pngPath, "rb");
+    FILE* in = openBuffered(pngPath, false);
     if (!in) {
         consoleMessage(("Could not find input file " + std::string(pngPath) + "\n").c_str());
         return 1;
     }
-    FILE* raw = openRawFile(rawPath, true);
+    FILE* raw = openBuffered(rawPath, true);
     if (!raw) {
         consoleMessage(("Could not open output file " + std::string(rawPath) + "\n").c_str());
         std::fclose(in);

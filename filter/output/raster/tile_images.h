@@ -16,10 +16,11 @@ bool makeTempFile(std::string* path);
 // makes its close and its deletion wait for the disk.
 FILE* openForWriting(const char* path);
 
-// Opens a raw file for writing (as openForWriting) or reading ("rb") with a
-// buffer of many rows: row by row through the C library's small default
-// buffer, every few rows would be a system call.
-FILE* openRawFile(const char* path, bool forWriting);
+// Opens a file for writing (as openForWriting) or reading ("rb") with a
+// buffer of many raw rows: through the C library's small default buffer,
+// every few rows (or every few kilobytes the decoders read) would be a
+// system call.
+FILE* openBuffered(const char* path, bool forWriting);
 
 // Decodes the JPEG file into the raw file. Always 0 (failures print a
 // message); *rowBytes is 0 unless every row was written. Images whose raw

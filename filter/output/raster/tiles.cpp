@@ -439,7 +439,7 @@ void drawColourTile(const TileRecord& tile, const TilePlacement& pl, const uint8
         if (!decodeToRaw(tile, pl, data, bits, files, &source.rowBytes)) {
                     return;
         }
-        source.raw = openRawFile(files.raw.c_str(), false);
+        source.raw = openBuffered(files.raw.c_str(), false);
         if (!source.raw)
             return;
         source.rawRow.resize(size_t(source.rowBytes));
