@@ -177,12 +177,21 @@ int CString::Replace(const char* from, const char* to)
 {
     if (!from || !*from)
         return 0;
-    std::string with = to ? to : "";
-    size_t fromLength = std::strlen(from);
+    const char* with = to ? to : "";
+    const size_t fromLength = std::strlen(from);
+    // One pass into a new text: replacing in place moves the tail once per match.
+    std::string out;
+    size_t done = 0;
     int count = 0;
-    for (size_t at = m_text.find(from); at != std::string::npos; at = m_text.find(from, at + with.size())) {
-        m_text.replace(at, fromLength, with);
+    for (size_t at = m_text.find(from); at != std::string::npos; at = m_text.find(from, done)) {
+        out.append(m_text, done, at - done);
+        out += with;
+        done = at + fromLength;
         ++count;
+    }
+    if (count > 0) {
+        out.append(m_text, done, std::string::npos);
+        m_text.swap(out);
     }
     return count;
 }

@@ -5,7 +5,9 @@
 
 #include <mbstring.h>
 
+#include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace {
 
@@ -14,6 +16,9 @@ bool IsTag(const CString& tag, const char* name)
     // Every companion element is also accepted with the prefix "gm:".
     return tag.CompareNoCase(name) == 0 || tag.CompareNoCase(CString("gm:") + name) == 0;
 }
+
+// What CString's TrimLeft() removes.
+constexpr char kWhiteSpace[] = " \t\r\n\v\f";
 
 bool IsBlank(char c)
 {
@@ -133,38 +138,38 @@ CString PageFileName(const CString& url)
 
 void ReadLocatorLink(NameValueList& list, const CString& outerHtml)
 {
-    CString rest = outerHtml;
-    rest.TrimLeft("<");
-    rest.TrimRight(">");
+    CString trimmed = outerHtml;
+    trimmed.TrimLeft("<");
+    trimmed.TrimRight(">");
+    // Walked by position: the markup of a locator may be long, and copying
+    // the rest for every "=" would cost its length each time.
+    const std::string& text = trimmed.str();
     CString href;
     CString title;
     CString behavior;
-    for (int equals = rest.Find('='); equals >= 0; equals = rest.Find('=')) {
-        CString name = rest.Left(equals);
+    for (size_t rest = 0, equals = text.find('='); equals != std::string::npos; equals = text.find('=', rest)) {
+        CString name(text.substr(rest, equals - rest));
         name.TrimRight();
         int blank = name.ReverseFind(' ');
         if (blank >= 0)
             name = name.Mid(blank + 1);
-        rest = rest.Mid(equals + 1);
-        CString value = rest;
-        value.TrimLeft();
-        if (!value.IsEmpty() && value.GetAt(0) == '"') {
-            value = value.Mid(1);
-            int quote = value.Find('"');
-            if (quote >= 0)
-                value = value.Left(quote);
+        rest = equals + 1;
+        size_t start = std::min(text.find_first_not_of(kWhiteSpace, rest), text.size());
+        size_t end;
+        if (start < text.size() && text[start] == '"') {
+            ++start;
+            end = std::min(text.find('"', start), text.size());
         } else {
-            int end = value.Find(' ');
-            if (end >= 0)
-                value = value.Left(end);
+            end = std::min(text.find(' ', start), text.size());
         }
+        const CString value(text.substr(start, end - start));
         if (name == "href")
             href = value;
         else if (name == "title")
             title = value;
         else if (name == "behavior")
             behavior = value;
-        rest = rest.Mid(value.GetLength() + 1);
+        rest = std::min(rest + (end - start) + 1, text.size());
     }
     if (!href.IsEmpty())
         list.Callout(list.count).AddLink(href + "%" + behavior, title);

@@ -62,12 +62,6 @@ void frontTextOption(int option, const char* text)
     frontOption(option, reinterpret_cast<FrontWord>(text));
 }
 
-HWND activeOrDesktop()
-{
-    HWND active = GetActiveWindow();
-    return active ? active : GetDesktopWindow();
-}
-
 void writeVersionComment(HDC dc)
 {
     char text[96];
@@ -76,10 +70,12 @@ void writeVersionComment(HDC dc)
         GdiComment(dc, UINT(length), reinterpret_cast<const BYTE*>(text));
 }
 
-// 0 to 256 colours on the screen means a palette device.
-bool screenHasPalette(HDC screen)
+// 0 to 256 colours on the screen means a palette device. Asked of the
+// metafile DC, which answers for its reference device, the screen, without
+// the display's round trips.
+bool screenHasPalette(HDC metafileDc)
 {
-    int colours = GetDeviceCaps(screen, NUMCOLORS);
+    int colours = GetDeviceCaps(metafileDc, NUMCOLORS);
     return colours >= 0 && colours <= 256;
 }
 
@@ -432,7 +428,6 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
     HDC screen = GetDC(nullptr);
     HDC dc = CreateEnhMetaFileA(screen, opts->ImportMode != ImportFilterMode ? opts->OutputFile : nullptr, nullptr,
                                 nullptr);
-    bool palette = screenHasPalette(screen);
     ReleaseDC(nullptr, screen);
     if (!dc) {
         if (opts->ImportMode != ImportFilterMode)
@@ -441,6 +436,7 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
         return cleanUp(FilterNoMemory);
     }
 
+    bool palette = screenHasPalette(dc);
     opts->UsePaletteColors = palette ? 1 : 0;
     ResetDriverImportState(palette ? 1 : 0);
 

@@ -1,7 +1,10 @@
 #include "progress.h"
 
 #include <commctrl.h>
+#include <io.h>
+#include <winternl.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "dialog_util.h"
@@ -193,22 +196,36 @@ INT_PTR CALLBACK HiddenProc(HWND dialog, UINT message, WPARAM, LPARAM)
     return TRUE;
 }
 
-int32_t RunTranslationDialog()
+namespace {
+HWND dialogParent()
 {
     HWND parent = GetActiveWindow();
-    if (!parent)
-        parent = GetDesktopWindow();
+    return parent ? parent : GetDesktopWindow();
+}
+
+// A shared system cursor: loaded once, it stays valid for the process, and
+// loading it asks the display server each time.
+HCURSOR waitCursor()
+{
+    static HCURSOR cursor = LoadCursor(nullptr, IDC_WAIT);
+    return cursor;
+}
+}
+
+int32_t RunTranslationDialog()
+{
     if (showsProgress(*CurrentOptions())) {
-        INT_PTR result = DialogBoxParamA(FilterModule(), MAKEINTRESOURCEA(IDD_PROGRESS), parent, ProgressProc, 0);
+        INT_PTR result =
+            DialogBoxParamA(FilterModule(), MAKEINTRESOURCEA(IDD_PROGRESS), dialogParent(), ProgressProc, 0);
         g_progress.window = nullptr;
         return result == -1 ? FilterNoMemory : static_cast<int32_t>(result);
     }
-    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    HCURSOR previous = SetCursor(waitCursor());
     HWND hidden = keptHiddenDialog();
     if (!hidden) {
         ReleaseHiddenDialog();
         g_hidden.serving = true;
-        hidden = CreateDialogParamA(FilterModule(), MAKEINTRESOURCEA(IDD_HIDDEN), parent, HiddenProc, 0);
+        hidden = CreateDialogParamA(FilterModule(), MAKEINTRESOURCEA(IDD_HIDDEN), dialogParent(), HiddenProc, 0);
         if (!hidden) {
             // Without it the progress step would address no window at all.
             g_hidden.serving = false;
@@ -241,6 +258,24 @@ void ReleaseHiddenDialog()
     g_hidden = {};
 }
 
+namespace {
+// The stream's position, asked for every primitive. With nothing buffered,
+// as after the reader's whole-buffer reads, it is the file's own position:
+// one system call, where _ftelli64 (through SetFilePointerEx) makes two.
+int64_t streamPosition(FILE* stream)
+{
+    if (stream->_cnt == 0) {
+        IO_STATUS_BLOCK status;
+        FILE_POSITION_INFORMATION position;
+        auto file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+        if (file != INVALID_HANDLE_VALUE &&
+            NtQueryInformationFile(file, &status, &position, sizeof position, FilePositionInformation) >= 0)
+            return position.CurrentByteOffset.QuadPart;
+    }
+    return _ftelli64(stream);
+}
+}
+
 void MeasureCGMFile()
 {
     g_progress.fileSize = 0;
@@ -260,7 +295,7 @@ int32_t ProgressStep()
         g_progress.percent = 0;
         return 0;
     }
-    int64_t position = _ftelli64(g_translation.stream);
+    int64_t position = streamPosition(g_translation.stream);
     int64_t percent = position > 0 ? position * 100 / g_progress.fileSize : 0;
     g_progress.percent = static_cast<uint16_t>(percent > 100 ? 100 : percent);
     if (g_progress.percent == g_progress.lastReported)

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -122,29 +123,9 @@ void FreeFilterKey()
     g_filterKey = nullptr;
 }
 
-int32_t ReadOptionValue(const char* name, const char* defaultText, char* buffer, int32_t size)
+namespace {
+void readOptionText(HKEY options, const char* name, const char* defaultText, char* buffer, int32_t size)
 {
-    if (!buffer || size <= 0)
-        return -1;
-    // Registry paths are at most 255 characters a level; 2048 holds any key
-    // this filter is given in practice, a longer one is cut and not found.
-    char path[2048];
-    HKEY filterKey;
-    if (!FilterKeyPath(path, sizeof path) ||
-        (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &filterKey) != ERROR_SUCCESS &&
-         RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &filterKey) != ERROR_SUCCESS)) {
-        copyCut(buffer, static_cast<size_t>(size), defaultText);
-        return -1;
-    }
-    HKEY options;
-    DWORD disposition;
-    if (RegCreateKeyExA(filterKey, "Options", 0, g_optionsClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &options, &disposition) != ERROR_SUCCESS &&
-        RegOpenKeyExA(filterKey, "Options", 0, KEY_READ, &options) != ERROR_SUCCESS) {
-        RegCloseKey(filterKey);
-        copyCut(buffer, static_cast<size_t>(size), defaultText);
-        return -1;
-    }
     DWORD type = 0;
     DWORD bytes = static_cast<DWORD>(size);
     LONG rc = RegQueryValueExA(options, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
@@ -153,6 +134,45 @@ int32_t ReadOptionValue(const char* name, const char* defaultText, char* buffer,
         buffer[bytes] = '\0';
     else
         copyCut(buffer, static_cast<size_t>(size), defaultText);
+}
+}
+
+int32_t ReadOptionValue(const char* name, const char* defaultText, char* buffer, int32_t size)
+{
+    if (!buffer || size <= 0)
+        return -1;
+    // Registry paths are at most 255 characters a level; 2048 holds any key
+    // this filter is given in practice, a longer one is cut and not found.
+    char path[2048];
+    if (!FilterKeyPath(path, sizeof path)) {
+        copyCut(buffer, static_cast<size_t>(size), defaultText);
+        return -1;
+    }
+    // Once the subkey exists, one open reads it: every open is a request
+    // to the registry, and a host's options block takes dozens of values.
+    char optionsPath[sizeof path + 8];
+    HKEY options;
+    if (std::snprintf(optionsPath, sizeof optionsPath, "%s\\Options", path) < int(sizeof optionsPath) &&
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, optionsPath, 0, KEY_READ, &options) == ERROR_SUCCESS) {
+        readOptionText(options, name, defaultText, buffer, size);
+        RegCloseKey(options);
+        return 0;
+    }
+    HKEY filterKey;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &filterKey) != ERROR_SUCCESS &&
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &filterKey) != ERROR_SUCCESS) {
+        copyCut(buffer, static_cast<size_t>(size), defaultText);
+        return -1;
+    }
+    DWORD disposition;
+    if (RegCreateKeyExA(filterKey, "Options", 0, g_optionsClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &options, &disposition) != ERROR_SUCCESS &&
+        RegOpenKeyExA(filterKey, "Options", 0, KEY_READ, &options) != ERROR_SUCCESS) {
+        RegCloseKey(filterKey);
+        copyCut(buffer, static_cast<size_t>(size), defaultText);
+        return -1;
+    }
+    readOptionText(options, name, defaultText, buffer, size);
     RegCloseKey(options);
     RegCloseKey(filterKey);
     return 0;

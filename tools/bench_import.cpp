@@ -4,8 +4,11 @@
 //   bench_import <Gravfilt.dll> <file or folder>...
 // Each file: best of 3 imports and best of 3 re-recordings; then the totals,
 // the fixed cost (a one-polyline file imported after the first import of the
-// process) and the peak working set. Each file's line ends with a hash of
-// its metafile's bytes, to compare the records of two builds.
+// process), the peak working set of the first import and that of the floor:
+// a second process re-records the first file's metafile, loaded from disk.
+// Each file's line ends with a hash of its metafile's bytes, to compare the
+// records of two builds. The server round trip is timed first: Wine's costs
+// follow it, and it varies with the machine's load.
 #include <windows.h>
 #include <psapi.h>
 
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "cgm_builder.h"
+#include "records_hash.h"
 
 namespace {
 using GetFilterInfoFn = int32_t(WINAPI*)(int16_t, const char*, HGLOBAL*, uint32_t);
@@ -37,60 +41,31 @@ struct Timing {
     uint64_t hash = 0;
 };
 
-// GDI leaves whatever followed the terminator in the name fields of a
-// font creation record, and in its closing padding: those bytes are cleared
-// before hashing.
-void clearFontNameTails(std::vector<uint8_t>& bits)
-{
-    struct Field {
-        size_t offset, characters;
-    };
-    static const Field names[] = {
-        {offsetof(EMREXTCREATEFONTINDIRECTW, elfw.elfLogFont.lfFaceName), LF_FACESIZE},
-        {offsetof(EMREXTCREATEFONTINDIRECTW, elfw.elfFullName), LF_FULLFACESIZE},
-        {offsetof(EMREXTCREATEFONTINDIRECTW, elfw.elfStyle), LF_FACESIZE}};
-    for (size_t at = 0; at + 8 <= bits.size();) {
-        uint32_t type, size;
-        std::memcpy(&type, &bits[at], 4);
-        std::memcpy(&size, &bits[at + 4], 4);
-        if (size < 8 || size > bits.size() - at)
-            break;
-        if (type == EMR_EXTCREATEFONTINDIRECTW && size >= sizeof(EMREXTCREATEFONTINDIRECTW)) {
-            for (const Field& f : names) {
-                uint8_t* name = &bits[at + f.offset];
-                size_t k = 0;
-                while (k < f.characters && (name[2 * k] || name[2 * k + 1]))
-                    ++k;
-                std::memset(name + 2 * k, 0, 2 * (f.characters - k));
-            }
-            const size_t padding = offsetof(EMREXTCREATEFONTINDIRECTW, elfw.elfPanose) + sizeof(PANOSE);
-            std::memset(&bits[at + padding], 0, size - padding);
-        }
-        at += size;
-    }
-}
-
-// FNV-1a over the metafile's records, header included; 0 when they cannot be read.
-uint64_t recordsHash(HENHMETAFILE metafile)
-{
-    UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
-    std::vector<uint8_t> bits(size);
-    if (size == 0 || GetEnhMetaFileBits(metafile, size, bits.data()) != size)
-        return 0;
-    clearFontNameTails(bits);
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t b : bits)
-        hash = (hash ^ b) * 1099511628211ull;
-    return hash;
-}
-
-double peakWorkingSetMb()
+PROCESS_MEMORY_COUNTERS memoryCounters()
 {
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
-    return GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)
-               ? double(memory.PeakWorkingSetSize) / (1 << 20)
-               : 0.0;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    return memory;
+}
+
+double peakWorkingSetMb() { return double(memoryCounters().PeakWorkingSetSize) / (1 << 20); }
+double workingSetMb() { return double(memoryCounters().WorkingSetSize) / (1 << 20); }
+
+// Microseconds of one request to the Wine server (an event set), best of 5
+// rounds.
+double serverRoundTripUs()
+{
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    double best = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        auto start = Clock::now();
+        for (int i = 0; i < 1000; ++i)
+            SetEvent(event);
+        best = std::min(best, seconds(start) * 1e3);
+    }
+    CloseHandle(event);
+    return best;
 }
 
 // The peak after the process's first import of a real file, before any
@@ -133,6 +108,61 @@ double rerecord(HENHMETAFILE metafile, ENHMETAHEADER& header)
     PlayEnhMetaFile(recorder, metafile, &bounds);
     DeleteEnhMetaFile(CloseEnhMetaFile(recorder));
     return seconds(start);
+}
+
+// The second process: re-records a metafile file once and prints what the
+// recording added to the working set at its peak.
+int replayPeak(const char* path)
+{
+    HENHMETAFILE metafile = GetEnhMetaFileA(path);
+    if (!metafile) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 1;
+    }
+    ENHMETAHEADER header = {};
+    GetEnhMetaFileHeader(metafile, sizeof header, &header);
+    {
+        // Every page of the source is touched, as the import's result is.
+        std::vector<uint8_t> bits(header.nBytes);
+        GetEnhMetaFileBits(metafile, header.nBytes, bits.data());
+    }
+    double before = workingSetMb();
+    rerecord(metafile, header);
+    DeleteEnhMetaFile(metafile);
+    std::printf("floor peak working set: %.1f MB, %.1f MB above the %.1f MB before the re-recording "
+                "(metafile %.1f MB)\n",
+                peakWorkingSetMb(), peakWorkingSetMb() - before, before, double(header.nBytes) / (1 << 20));
+    return 0;
+}
+
+// Saves the file's metafile and runs replayPeak on it in a new process.
+void measureFloorPeak(const std::string& file)
+{
+    double took = 0;
+    HENHMETAFILE metafile = importOnce(file, took);
+    if (!metafile)
+        return;
+    char dir[MAX_PATH], path[MAX_PATH], self[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    GetTempFileNameA(dir, "bch", 0, path);
+    HENHMETAFILE saved = CopyEnhMetaFileA(metafile, path);
+    DeleteEnhMetaFile(metafile);
+    if (!saved || !GetModuleFileNameA(nullptr, self, MAX_PATH)) {
+        DeleteFileA(path);
+        return;
+    }
+    DeleteEnhMetaFile(saved);
+    std::string command = std::string("\"") + self + "\" --replay-peak \"" + path + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::fflush(stdout);
+    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    DeleteFileA(path);
 }
 
 bool measure(const std::string& path, Timing& t)
@@ -208,6 +238,8 @@ std::string onePolylineFile()
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--replay-peak") == 0)
+        return replayPeak(argv[2]);
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_import <Gravfilt.dll> <file or folder>...\n");
         return 2;
@@ -223,6 +255,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         addFiles(argv[i], files);
 
+    std::printf("server round trip: %.1f us\n", serverRoundTripUs());
     std::string small = onePolylineFile();
     double first = 0;
     if (HENHMETAFILE m = importOnce(small, first))
@@ -258,5 +291,7 @@ int main(int argc, char** argv)
         std::printf("peak working set: %.1f MB before the files, %.1f MB after the first import of %s "
                     "(its metafile %.1f MB)\n",
                     peakBefore, g_peakAfterFirstImport, files.front().c_str(), double(firstBytes) / (1 << 20));
+    if (!files.empty())
+        measureFloorPeak(files.front());
     return failed ? 1 : 0;
 }

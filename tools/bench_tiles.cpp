@@ -1,7 +1,8 @@
 // Times ImportGR on tile arrays: JPEG tiles (a grid of baseline JPEG files)
 // and one bitonal T.6 tile (raw Group 4 strip bytes). A benchmark, not a
 // test: tools/bench_tiles.sh makes the inputs with cjpeg and tiffcp and
-// times djpeg and tiffcp on the same data.
+// times djpeg and tiffcp on the same data. The records hash compares the
+// metafiles of two builds.
 //   bench_tiles <Gravfilt.dll> jpeg <tiles per side> <cells per tile> <file0.jpg> ...
 //   bench_tiles <Gravfilt.dll> t6 <width> <height> <strip.g4>
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "records_hash.h"
 #include "tile_array_writer.h"
 
 namespace {
@@ -108,7 +110,8 @@ int main(int argc, char** argv)
         ENHMETAHEADER header = {};
         GetEnhMetaFileHeader(metafile, sizeof header, &header);
         if (run == 0)
-            std::printf("metafile: %u records, %u bytes\n", unsigned(header.nRecords), unsigned(header.nBytes));
+            std::printf("metafile: %u records, %u bytes, records hash %016llx\n", unsigned(header.nRecords),
+                        unsigned(header.nBytes), static_cast<unsigned long long>(recordsHash(metafile)));
         DeleteEnhMetaFile(metafile);
         if (took < best)
             best = took;

@@ -284,6 +284,24 @@ TEST(IniFileMemory, ReadChainsEndAtTheStreamOperator)
                                "', '" + kValue + "', '" + kPath + "' )\noperator>>( ifstream&, IniFile& )\n"));
 }
 
+// The second key of a section goes straight into it: its chains name it
+// as SetValue does.
+TEST(IniFileMemory, ReadChainsOfALaterKey)
+{
+    const std::string later = "a-later-key-longer-than-a-small-string";
+    std::string text = "<" + kPath + ">\n" + kKey + "=1\n" + later + "=" + kValue + "\n";
+    std::set<std::string> messages = FailEachAllocation([&](int n) {
+        IniFile file;
+        std::istringstream in(text);
+        alloc_failure::FailAt(n);
+        in >> file;
+    });
+    const std::string context =
+        "IniFile::SetValue( '" + later + "', '" + kValue + "', '" + kPath + "' )\noperator>>( ifstream&, IniFile& )\n";
+    EXPECT_TRUE(messages.count("Tag::SetTag( '" + later + "' ): Insufficient memory.\n" + context));
+    EXPECT_TRUE(messages.count("Tag::SetValue( '" + kValue + "' ): Insufficient memory.\n" + context));
+}
+
 TEST(IniFileMemory, CopyChains)
 {
     IniFile file;

@@ -259,6 +259,47 @@ TEST(OptionTexts, NumbersAndWords)
         EXPECT_FALSE(IsFalseText(t)) << t;
 }
 
+TEST(OptionValues, ReadFromTheOptionsSubkeyWhichTheFirstReadCreates)
+{
+    ScopedKey key(UniqueTestKey("values"));
+    HKEY made;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(made);
+    ASSERT_EQ(SetFilterKey(key.path.c_str()), 0);
+    ASSERT_FALSE(KeyExists(key.path + "\\Options"));
+    char text[8];
+    // Without the subkey: the default, and the subkey is made.
+    EXPECT_EQ(ReadOptionValue("Shade", "dflt", text, sizeof text), 0);
+    EXPECT_STREQ(text, "dflt");
+    EXPECT_TRUE(KeyExists(key.path + "\\Options"));
+
+    ASSERT_TRUE(SetStringValue(key.path + "\\Options", "Shade", "Grey"));
+    ASSERT_TRUE(SetStringValue(key.path + "\\Options", "Long", "eight ch"));
+    HKEY options;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (key.path + "\\Options").c_str(), 0, KEY_SET_VALUE, &options),
+              ERROR_SUCCESS);
+    DWORD number = 7;
+    RegSetValueExA(options, "Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(options);
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {{"Shade", "Grey"}, {"Absent", "dflt"}, {"Long", "dflt"}, {"Number", "dflt"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadOptionValue(c.name, "dflt", text, sizeof text), 0) << c.name;
+        EXPECT_STREQ(text, c.expected) << c.name;
+    }
+
+    ASSERT_TRUE(DeleteKeyTree(key.path));
+    EXPECT_EQ(ReadOptionValue("Shade", "dflt", text, sizeof text), -1);
+    EXPECT_STREQ(text, "dflt");
+    EXPECT_FALSE(KeyExists(key.path));
+    FreeFilterKey();
+}
+
 TEST_F(FilterUnit, ReleasedOptionsAreACopy)
 {
     ScopedFile trace(UniqueTempPath(".trc"));

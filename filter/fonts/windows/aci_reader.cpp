@@ -4,13 +4,12 @@
 #include <msxml2.h>
 #include <oleauto.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "companion/companion_elements.h"
 #include "companion/font_map.h"
-#include "records/attribute_block.h"
-#include "records/cgm_values.h"
 
 namespace {
 
@@ -18,9 +17,6 @@ namespace {
 constexpr CLSID DomDocument30 = {0xF6D90F11, 0x9C73, 0x11D3, {0xB3, 0x2E, 0x00, 0xC0, 0x4F, 0x99, 0x0B, 0xB4}};
 constexpr IID DomDocumentIid = {0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 constexpr IID DomElementIid = {0x2933BF86, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
-
-constexpr int MaxDashElements = 100;
-int32_t g_dashes[MaxDashElements];
 
 template <class T>
 void release(T*& p)
@@ -53,43 +49,59 @@ std::string fromWide(const wchar_t* text)
     return out;
 }
 
-// The child element of that name, or null.
-IXMLDOMNode* child(IXMLDOMNode* parent, const char* name)
-{
-    IXMLDOMNode* node = nullptr;
-    BSTR query = AnsiToBstr(name);
-    if (parent && query && parent->selectSingleNode(query, &node) != S_OK)
-        node = nullptr;
-    SysFreeString(query);
-    return node;
-}
+// An element of the DOM; holds one reference to its node.
+class DomElement : public CompanionElement {
+public:
+    explicit DomElement(IXMLDOMNode* node) : m_node(node) {}
+    ~DomElement() override { release(m_node); }
+    DomElement(const DomElement&) = delete;
+    DomElement& operator=(const DomElement&) = delete;
 
-// The attribute's text; false when the element lacks it.
-bool attribute(IXMLDOMNode* node, const char* name, std::string* value)
-{
-    if (!node)
-        return false;
-    IXMLDOMElement* element = nullptr;
-    if (FAILED(node->QueryInterface(DomElementIid, reinterpret_cast<void**>(&element))) || !element)
-        return false;
-    BSTR key = AnsiToBstr(name);
-    VARIANT v;
-    VariantInit(&v);
-    const bool got = key && element->getAttribute(key, &v) == S_OK && v.vt == VT_BSTR;
-    if (got)
-        *value = fromWide(v.bstrVal);
-    VariantClear(&v);
-    SysFreeString(key);
-    element->Release();
-    return got;
-}
+    std::unique_ptr<CompanionElement> Child(const char* name) const override
+    {
+        IXMLDOMNode* node = nullptr;
+        BSTR query = AnsiToBstr(name);
+        if (query && m_node->selectSingleNode(query, &node) != S_OK)
+            node = nullptr;
+        SysFreeString(query);
+        return node ? std::make_unique<DomElement>(node) : nullptr;
+    }
 
-void intAttribute(IXMLDOMNode* node, const char* name, int32_t* out)
-{
-    std::string text;
-    if (attribute(node, name, &text))
-        *out = std::atoi(text.c_str());
-}
+    std::vector<std::unique_ptr<CompanionElement>> Children(const char* name) const override
+    {
+        std::vector<std::unique_ptr<CompanionElement>> out;
+        IXMLDOMNodeList* list = nullptr;
+        BSTR query = AnsiToBstr(name);
+        if (query && m_node->selectNodes(query, &list) == S_OK && list) {
+            IXMLDOMNode* item = nullptr;
+            while (list->nextNode(&item) == S_OK && item)
+                out.push_back(std::make_unique<DomElement>(item));
+        }
+        SysFreeString(query);
+        release(list);
+        return out;
+    }
+
+    bool Attribute(const char* name, std::string* value) const override
+    {
+        IXMLDOMElement* element = nullptr;
+        if (FAILED(m_node->QueryInterface(DomElementIid, reinterpret_cast<void**>(&element))) || !element)
+            return false;
+        BSTR key = AnsiToBstr(name);
+        VARIANT v;
+        VariantInit(&v);
+        const bool got = key && element->getAttribute(key, &v) == S_OK && v.vt == VT_BSTR;
+        if (got)
+            *value = fromWide(v.bstrVal);
+        VariantClear(&v);
+        SysFreeString(key);
+        element->Release();
+        return got;
+    }
+
+private:
+    IXMLDOMNode* m_node;
+};
 
 int CALLBACK EnumFontsProc(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM)
 {
@@ -107,86 +119,6 @@ void enumerateInstalledFonts()
     all.lfCharSet = DEFAULT_CHARSET;
     EnumFontFamiliesExA(screen, &all, EnumFontsProc, 0, 0);
     ReleaseDC(nullptr, screen);
-}
-
-void readFontMap(IXMLDOMNode* root)
-{
-    IXMLDOMNode* map = child(root, "fontMap");
-    if (!map)
-        return;
-    IXMLDOMNode* defaultFont = child(map, "defaultFont");
-    std::string value;
-    if (attribute(defaultFont, "useFont", &value))
-        companionFontMap().defaultFont = value;
-    release(defaultFont);
-    IXMLDOMNodeList* lists = nullptr;
-    BSTR query = AnsiToBstr("mapList");
-    if (query && map->selectNodes(query, &lists) == S_OK && lists) {
-        IXMLDOMNode* item = nullptr;
-        while (lists->nextNode(&item) == S_OK && item) {
-            std::string cgmFont, substitutes;
-            if (attribute(item, "cgmFont", &cgmFont) && attribute(item, "substitutionList", &substitutes))
-                MapListEntry(cgmFont, substitutes);
-            release(item);
-        }
-    }
-    SysFreeString(query);
-    release(lists);
-    release(map);
-}
-
-void readDefaults(IXMLDOMNode* root)
-{
-    IXMLDOMNode* defaults = child(root, "defaultAttributes");
-    if (!defaults)
-        return;
-    CompanionAttributeDefaults& d = *companionAttributeDefaults();
-    struct Pair {
-        const char* element;
-        const char* attribute;
-        int32_t* field;
-    } pairs[] = {
-        {"lineCap", "lineCapInd", &d.lineCap},         {"lineCap", "lineDashInd", &d.lineDashCap},
-        {"lineJoin", "lineJoinInd", &d.lineJoin},      {"lineTypeCont", "lineContMode", &d.lineTypeContinuation},
-        {"edgeCap", "edgeCapInd", &d.edgeCap},         {"edgeCap", "edgeDashInd", &d.edgeDashCap},
-        {"edgeJoin", "edgeJoinInd", &d.edgeJoin},      {"edgeTypeCont", "edgeContMode", &d.edgeTypeContinuation},
-    };
-    for (const Pair& p : pairs) {
-        IXMLDOMNode* node = child(defaults, p.element);
-        intAttribute(node, p.attribute, p.field);
-        release(node);
-    }
-    IXMLDOMNode* mitre = child(defaults, "mitreLimit");
-    std::string text;
-    if (attribute(mitre, "limitVal", &text))
-        d.mitreLimit = float(std::atof(text.c_str()));
-    release(mitre);
-    IXMLDOMNode* def = child(defaults, "lineEdgeTypeDef");
-    if (def) {
-        d.lineTypeDefined = 1;
-        d.lineType = 1;
-        d.dashCount = 0;
-        d.dashElements = g_dashes;
-        intAttribute(def, "lineIndex", &d.lineType);
-        if (attribute(def, "repeatLength", &text)) {
-            d.repeatLength = VdcValue{};
-            d.repeatLength.kind = VdcInteger;
-            d.repeatLength.i = std::atoi(text.c_str());
-        }
-        if (attribute(def, "dashLength", &text)) {
-            const char* p = text.c_str();
-            char* end = nullptr;
-            while (d.dashCount < MaxDashElements) {
-                const long v = std::strtol(p, &end, 10);
-                if (end == p)
-                    break;
-                g_dashes[d.dashCount++] = int32_t(v);
-                p = end;
-            }
-        }
-    }
-    release(def);
-    release(defaults);
 }
 
 }  // namespace
@@ -213,10 +145,10 @@ int ReadAciFile(const char* path)
     if (source.bstrVal && document->load(source, &loaded) == S_OK && loaded == VARIANT_TRUE &&
         document->get_documentElement(&root) == S_OK && root) {
         enumerateInstalledFonts();
-        readFontMap(root);
-        readDefaults(root);
+        ReadCompanionElements(DomElement(root));
+    } else {
+        release(root);
     }
-    release(root);
     VariantClear(&source);
     release(document);
     return 0;

@@ -98,6 +98,12 @@ struct GslDriverState {
 
     // Cell array image between its first and its last call.
     BITMAPINFOHEADER* cellImage;
+    size_t cellImageBytes;
+    // The last colour image's memory, kept for the next array until the
+    // workstation's tables are freed: fresh memory costs a page fault for
+    // every 4 KB a picture of many tiles fills.
+    BITMAPINFOHEADER* cellImageSpare;
+    size_t cellImageSpareBytes;
     BITMAPINFOHEADER* cellMask;
     int32_t cellNx;
     int32_t cellNy;

@@ -426,6 +426,12 @@ HFONT FindOrCreateFont(int32_t row, const LOGFONTA* font)
     return made;
 }
 
+HDC MeasuringDc()
+{
+    static HDC dc = CreateCompatibleDC(nullptr);
+    return dc;
+}
+
 void GenFont(const TextAttributeRecord* text, int16_t escapement, int16_t orientation, HDC target)
 {
     traceEntering("GenFont");
@@ -450,20 +456,13 @@ void GenFont(const TextAttributeRecord* text, int16_t escapement, int16_t orient
     std::memcpy(font.lfFaceName, r.faceName, sizeof font.lfFaceName);
     font.lfFaceName[LF_FACESIZE - 1] = '\0';
 
-    HDC measure = target;
-    HDC screen = nullptr;
-    if (target == GslMetafileDc) {
-        screen = GetDC(g_progress.window);
-        measure = screen;
-    }
+    HDC measure = target == GslMetafileDc ? MeasuringDc() : target;
     TEXTMETRICA metrics{};
     if (measure) {
         HGDIOBJ previous = SelectObject(measure, FindOrCreateFont(row, &font));
         GetTextMetricsA(measure, &metrics);
-        if (screen) {
-            SelectObject(screen, previous);
-            ReleaseDC(g_progress.window, screen);
-        }
+        if (measure != target)
+            SelectObject(measure, previous);
     }
     const double base = std::hypot(double(text->baseX), double(text->baseY));
     const double up = std::hypot(double(text->upX), double(text->upY));

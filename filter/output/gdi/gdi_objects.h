@@ -106,6 +106,10 @@ uint8_t ColourComponentToByte(float component);
 int32_t FindOrAddColour(const float* colour, uint32_t** list, int32_t* count);
 
 void GenFont(const TextAttributeRecord* text, int16_t escapement, int16_t orientation, HDC target);
+// The screen-compatible memory DC that text is measured on, kept for the
+// process: the screen's metrics, without a window DC fetched, and the font
+// realised on it again, for every measurement.
+HDC MeasuringDc();
 HFONT FindOrCreateFont(int32_t row, const LOGFONTA* font);
 void GenTextOrientation(const TextAttributeRecord* text, int16_t* escapement, int16_t* orientation);
 void GenTextAlign(const TextAttributeRecord* text);

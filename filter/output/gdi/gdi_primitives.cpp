@@ -1,5 +1,7 @@
 // Drawing entries of the metafile driver: device window and clipping, the
 // background, polylines, closed areas and cell arrays.
+#include <emmintrin.h>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -293,10 +295,32 @@ constexpr int32_t CellHeaderBytes = 44;
 
 void freeCellImages()
 {
-    kqr_free(GslState.cellImage);
+    // The colour image's memory waits for the next array (GslDriverState).
+    if (GslState.cellImage) {
+        kqr_free(GslState.cellImageSpare);
+        GslState.cellImageSpare = GslState.cellImage;
+        GslState.cellImageSpareBytes = GslState.cellImageBytes;
+    }
     kqr_free(GslState.cellMask);
     GslState.cellImage = nullptr;
     GslState.cellMask = nullptr;
+}
+
+// A zeroed colour image of `bytes` bytes, in the spare memory when it is
+// large enough; null when memory runs out.
+BITMAPINFOHEADER* zeroedCellImage(size_t bytes)
+{
+    if (GslState.cellImageSpare && GslState.cellImageSpareBytes >= bytes) {
+        GslState.cellImage = GslState.cellImageSpare;
+        GslState.cellImageBytes = GslState.cellImageSpareBytes;
+        std::memset(GslState.cellImage, 0, bytes);
+    } else {
+        kqr_free(GslState.cellImageSpare);
+        GslState.cellImage = static_cast<BITMAPINFOHEADER*>(kqr_calloc(1, bytes));
+        GslState.cellImageBytes = bytes;
+    }
+    GslState.cellImageSpare = nullptr;
+    return GslState.cellImage;
 }
 
 uint8_t* cellRowPixels(BITMAPINFOHEADER* image, int32_t row)
@@ -321,7 +345,7 @@ bool startCellImages(int32_t nx, int32_t ny)
     if (stride > INT32_MAX || pixels > CellImageByteLimit)
         return false;
     const size_t bytes = size_t(CellHeaderBytes + pixels);
-    GslState.cellImage = static_cast<BITMAPINFOHEADER*>(kqr_calloc(1, bytes));
+    zeroedCellImage(bytes);
     GslState.cellMask = static_cast<BITMAPINFOHEADER*>(kqr_calloc(1, bytes));
     if (!GslState.cellImage || !GslState.cellMask) {
         freeCellImages();
@@ -372,6 +396,46 @@ inline CellRun cellRun(const float* run, int32_t room)
     return {n < room ? n : room, componentByte(run[1]), componentByte(run[2]), componentByte(run[3])};
 }
 
+// The run's colour as the blue, green, red bytes of a DIB cell (the low
+// three bytes), by componentByte's rule for all three components at once:
+// the same single-precision product, truncated.
+inline __m128i runBytes(const float* run)
+{
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(run), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
+}
+
+// Blue, green, red from (count, red, green, blue) bytes.
+inline uint32_t cellBytes(uint32_t countRedGreenBlue) { return __builtin_bswap32(countRedGreenBlue) & 0xFFFFFFu; }
+
+inline uint32_t runPixel(const float* run)
+{
+    const __m128i bytes = runBytes(run);
+    return cellBytes(uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(bytes, bytes), bytes))));
+}
+
+// Four runs of one cell each, the common case of a photograph's rows: the
+// next four cells without waiting for each run's count.
+inline bool storeFourSingleCells(const float* runs, uint8_t* c)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 counts = _mm_setr_ps(runs[0], runs[4], runs[8], runs[12]);
+    if (_mm_movemask_ps(_mm_cmpeq_ps(counts, one)) != 0xF)
+        return false;
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(runBytes(runs), runBytes(runs + 4)),
+                                            _mm_packs_epi32(runBytes(runs + 8), runBytes(runs + 12)));
+    uint32_t cell[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), packed);
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t bgr = cellBytes(cell[k]);
+        std::memcpy(c + 3 * k, &bgr, 4);
+    }
+    const uint32_t last = cellBytes(cell[3]);
+    std::memcpy(c + 9, &last, 2);
+    c[11] = uint8_t(last >> 16);
+    return true;
+}
+
 void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
 {
     const int32_t nx = GslState.cellNx;
@@ -398,16 +462,31 @@ void storeCellRuns(int32_t rows, const float* cells, int32_t cellFloats)
         int32_t column = GslState.cellColumn;
         if (stored && !transposed && !GslState.transparentIndicator) {
             // The common case, one pass over the row: no cell is transparent
-            // and the mask stays zero.
+            // and the mask stays zero. Each cell but a run's last is written
+            // as four bytes, the fourth overwritten by the next cell: no byte
+            // outside the run is touched.
             uint8_t* c = pixel(GslState.cellImage, column);
-            for (; column < nx && cellFloats - at >= 4; at += 4) {
-                const CellRun run = cellRun(cells + at, nx - column);
-                for (const uint8_t* end = c + 3 * size_t(run.cells); c < end; c += 3) {
-                    c[0] = run.blue;
-                    c[1] = run.green;
-                    c[2] = run.red;
+            while (column < nx && cellFloats - at >= 4) {
+                if (nx - column >= 4 && cellFloats - at >= 16 && storeFourSingleCells(cells + at, c)) {
+                    c += 12;
+                    column += 4;
+                    at += 16;
+                    continue;
                 }
-                column += run.cells;
+                const float* run = cells + at;
+                at += 4;
+                const int32_t room = nx - column;
+                int32_t n = runCells(run[0]);
+                n = n < room ? n : room;
+                if (n == 0)
+                    continue;
+                const uint32_t colour = runPixel(run);
+                for (const uint8_t* last = c + 3 * size_t(n - 1); c < last; c += 3)
+                    std::memcpy(c, &colour, 4);
+                std::memcpy(c, &colour, 2);
+                c[2] = uint8_t(colour >> 16);
+                c += 3;
+                column += n;
             }
         } else {
             for (; column < nx && cellFloats - at >= 4; at += 4) {

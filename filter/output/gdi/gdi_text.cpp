@@ -484,7 +484,7 @@ template <class Measure>
 void measureWithGdi(const TextAttributeRecord* record, int32_t characters, float* width, float* height,
                     Measure measure)
 {
-    HDC dc = GetDC(g_progress.window);
+    HDC dc = MeasuringDc();
     if (!dc)
         return;
     const int saved = SaveDC(dc);
@@ -496,7 +496,6 @@ void measureWithGdi(const TextAttributeRecord* record, int32_t characters, float
     SIZE size{0, 0};
     measure(dc, &size);
     RestoreDC(dc, saved);
-    ReleaseDC(g_progress.window, dc);
     float cx = float(size.cx);
     const float cy = float(size.cy);
     if (cx < 0.0f && cy > 0.0f)
@@ -705,14 +704,13 @@ int GSLinqFontMetrics(void*, const TextAttributeRecord* record, int32_t* heightC
     static float expansionRange[2] = {0.01f, 100.0f};
     static float spacingRange[2] = {-10.0f, 10.0f};
     *status = 0;
-    HDC dc = GetDC(g_progress.window);
+    HDC dc = MeasuringDc();
     if (!dc)
         return 1;
     const int saved = SaveDC(dc);
     GenFont(record, 0, 0, dc);
     if (SimulatedTextFlag) {
         RestoreDC(dc, saved);
-        ReleaseDC(g_progress.window, dc);
         return 1;
     }
     if (!vertical(record->textPath))
@@ -729,7 +727,6 @@ int GSLinqFontMetrics(void*, const TextAttributeRecord* record, int32_t* heightC
         kqr_free(abc);
         GSLfreeCharWidths();
         RestoreDC(dc, saved);
-        ReleaseDC(g_progress.window, dc);
         *status = -68;
         return 1;
     }
@@ -745,7 +742,6 @@ int GSLinqFontMetrics(void*, const TextAttributeRecord* record, int32_t* heightC
     }
     kqr_free(abc);
     RestoreDC(dc, saved);
-    ReleaseDC(g_progress.window, dc);
     const float f = FontSubstitutionTable[FontRowOfRecord(record)].heightFactor;
     *heightCount = *expansionCount = *spacingCount = 0;
     *heights = heightRange;

@@ -126,8 +126,10 @@ int GSLfreeWsTables(GslWorkstation*, int* status)
     GslState.lineTypes = nullptr;
     GslState.lineTypeCount = 0;
     kqr_free(GslState.cellImage);
+    kqr_free(GslState.cellImageSpare);
     kqr_free(GslState.cellMask);
     GslState.cellImage = nullptr;
+    GslState.cellImageSpare = nullptr;
     GslState.cellMask = nullptr;
     return 0;
 }

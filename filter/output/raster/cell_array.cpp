@@ -340,17 +340,22 @@ int outCellArrayFloatRow(int32_t runCount, const float* runs)
     if (g_cell.degenerate || runCount <= 0 || !runs)
         return 0;
     const int per = g_cell.floatsPerColour;
-    int64_t cells = 0;
-    // Counts are capped at nx: the sum stops there. A float below 2^31
-    // converts to 32 bits, far faster than to 64 on 32-bit x86.
-    for (int32_t i = 0; i < runCount && cells < g_cell.nx; ++i) {
+    // Counts are capped at nx: the sum stops there, so it stays below 2^32
+    // and runs in 32-bit arithmetic, far faster than 64 on 32-bit x86; a
+    // count of 2^31 or more reaches nx at once.
+    const uint32_t nx = uint32_t(g_cell.nx);
+    uint32_t cells = 0;
+    for (int32_t i = 0; i < runCount && cells < nx; ++i) {
         const float count = runs[size_t(i) * size_t(per)];
-        if (count > 0)
-            cells += count < 2147483648.0f ? int64_t(int32_t(count)) : int64_t(count);
+        if (!(count > 0))
+            continue;
+        if (count >= 2147483648.0f) {
+            cells = nx;
+            break;
+        }
+        cells += uint32_t(int32_t(count));
     }
-    if (cells > g_cell.nx)
-        cells = g_cell.nx;
-    sendCall(cells, runCount, runs);
+    sendCall(cells < nx ? cells : nx, runCount, runs);
     return 0;
 }
 

@@ -100,37 +100,69 @@ const Lookup& blackLookup()
 }
 
 // Most significant bit first; bits past the data read as 0 but cannot be
-// consumed.
+// consumed. The next bits wait in a 32-bit window: 32-bit arithmetic, the
+// machine's own, per code.
 struct BitReader {
     const uint8_t* data;
     size_t bytes;
-    uint64_t position;   // bits
+    size_t next = 0;       // the next byte to enter the window
+    uint32_t window = 0;   // bits from the most significant one
+    int count = 0;         // bits in the window
+    int padding = 0;       // of them, zero bits from past the data
 
-    uint32_t peek(int n) const
+    BitReader(const uint8_t* d, size_t n) : data(d), bytes(n) {}
+
+    // At least 25 bits in the window.
+    void fill()
     {
-        uint32_t v = 0;
-        size_t byte = size_t(position >> 3);
-        const int skip = int(position & 7);
-        // Four bytes cover 13 bits at any offset.
-        for (int i = 0; i < 4; ++i, ++byte)
-            v = (v << 8) | (byte < bytes ? data[byte] : 0u);
-        return (v << skip) >> (32 - n);
+        while (count <= 24) {
+            uint32_t byte = 0;
+            if (next < bytes)
+                byte = data[next++];
+            else
+                padding += 8;
+            window |= byte << (24 - count);
+            count += 8;
+        }
+    }
+    // The next n bits, 1 <= n <= 25.
+    uint32_t peek(int n)
+    {
+        fill();
+        return window >> (32 - n);
     }
     bool consume(int n)
     {
-        if (position + uint64_t(n) > uint64_t(bytes) * 8)
+        fill();
+        if (n > count - padding)
             return false;
-        position += uint64_t(n);
+        window <<= n;
+        count -= n;
         return true;
     }
-    bool atEnd() const { return position + 8 > uint64_t(bytes) * 8 && peek(8) == 0; }
+    bool atEnd()
+    {
+        fill();
+        const int left = count - padding;
+        return (left < 8 && next >= bytes) && peek(8) == 0;
+    }
 };
 
-enum Mode { Pass, Horizontal, V0, VR1, VR2, VR3, VL1, VL2, VL3, EndOfLine, Bad };
+enum Mode : uint8_t { Pass, Horizontal, V0, VR1, VR2, VR3, VL1, VL2, VL3, EndOfLine, Bad };
 
-Mode readMode(BitReader& in)
+// Mode and code length by the next seven bits; seven zeros may start an EOL.
+struct ModeCode {
+    Mode mode;
+    uint8_t bits;
+};
+
+struct ModeLookup {
+    ModeCode code[128];
+};
+
+ModeLookup makeModeLookup()
 {
-    const uint32_t seven = in.peek(7);
+    ModeLookup table{};
     struct Code {
         uint8_t bits;
         uint8_t code;
@@ -138,13 +170,27 @@ Mode readMode(BitReader& in)
     };
     static const Code codes[] = {{1, 0x1, V0},  {3, 0x3, VR1}, {3, 0x2, VL1}, {3, 0x1, Horizontal}, {4, 0x1, Pass},
                                  {6, 0x3, VR2}, {6, 0x2, VL2}, {7, 0x3, VR3}, {7, 0x2, VL3}};
-    for (const Code& c : codes)
-        if ((seven >> (7 - c.bits)) == c.code)
-            return in.consume(c.bits) ? c.mode : Bad;
-    // Six zero bits: only an EOL (eleven zeros and a 1) may follow.
-    if (in.peek(12) == 0x001 && in.consume(12))
-        return EndOfLine;
-    return Bad;
+    for (int seven = 0; seven < 128; ++seven) {
+        table.code[seven] = {seven == 0 ? EndOfLine : Bad, 0};
+        for (const Code& c : codes)
+            if ((seven >> (7 - c.bits)) == c.code) {
+                table.code[seven] = {c.mode, c.bits};
+                break;
+            }
+    }
+    return table;
+}
+
+Mode readMode(BitReader& in)
+{
+    static const ModeLookup table = makeModeLookup();
+    const ModeCode c = table.code[in.peek(7)];
+    if (c.mode == EndOfLine)
+        // Six zero bits: only an EOL (eleven zeros and a 1) may follow.
+        return in.peek(12) == 0x001 && in.consume(12) ? EndOfLine : Bad;
+    if (c.mode == Bad)
+        return Bad;
+    return in.consume(c.bits) ? c.mode : Bad;
 }
 
 // A run of the colour: make-up codes until a terminating code. -1 invalid.
@@ -166,13 +212,13 @@ int64_t readRun(BitReader& in, bool black)
     }
 }
 
-// Sets bits [from, to) of the output.
-void setBits(uint8_t* out, uint64_t from, uint64_t to)
+// Sets bits [from, to) of the bits starting at `out`.
+void setBits(uint8_t* out, uint32_t from, uint32_t to)
 {
     if (from >= to)
         return;
-    uint64_t firstByte = from >> 3;
-    const uint64_t lastByte = (to - 1) >> 3;
+    uint32_t firstByte = from >> 3;
+    const uint32_t lastByte = (to - 1) >> 3;
     const uint8_t head = uint8_t(0xFFu >> (from & 7));
     const uint8_t tail = uint8_t(0xFFu << (7 - ((to - 1) & 7)));
     if (firstByte == lastByte) {
@@ -190,40 +236,48 @@ void setBits(uint8_t* out, uint64_t from, uint64_t to)
 int decodeT6(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, uint8_t* output,
              size_t* outputSize)
 {
-    if (!data || !output || !outputSize || width < 1 || height < 1)
+    if (!data || !output || !outputSize || width < 1 || height < 1 || width > INT32_MAX - 25)
         return T6Invalid;
     // Both lines hold the changing elements and three closing copies of the
     // width (the leading -1 of the reference line is implied by a0 = -1).
     const size_t lineEntries = size_t(width) + 25;
-    std::vector<int32_t> reference(lineEntries, width);
-    std::vector<int32_t> coding(lineEntries, width);
+    std::vector<int32_t> lines(2 * lineEntries, width);
+    int32_t* reference = lines.data();
+    int32_t* coding = lines.data() + lineEntries;
     size_t referenceCount = 0;
     const uint64_t capacityBits = uint64_t(*outputSize) * 8;
-    BitReader in{data, dataBytes, 0};
+    BitReader in(data, dataBytes);
 
     for (int32_t row = 0;; ++row) {
         if (row == height && in.atEnd()) {
             *outputSize = size_t((uint64_t(height) * uint64_t(width) + 7) / 8);
             return 0;
         }
+        // The row's bits from a byte and a bit within it; fills end at
+        // `limit`, the row's end or the output's.
         const uint64_t rowStart = uint64_t(row) * uint64_t(width);
-        int64_t a0 = -1;
+        uint8_t* rowBytes = output + size_t(rowStart >> 3);
+        const uint32_t rowBit = uint32_t(rowStart & 7);
+        const int32_t limit = rowStart > capacityBits                          ? -1
+                              : capacityBits - rowStart < uint64_t(width) ? int32_t(capacityBits - rowStart)
+                                                                          : width;
+        int32_t a0 = -1;
         bool black = false;
         size_t codingCount = 0;
         size_t ri = 0;
-        auto fill = [&](int64_t from, int64_t to) {
+        auto fill = [&](int32_t from, int32_t to) {
             if (from < 0)
                 from = 0;
-            if (to > width || rowStart + uint64_t(to) > capacityBits)
+            if (to > limit)
                 return false;
             if (black)
-                setBits(output, rowStart + uint64_t(from), rowStart + uint64_t(to));
+                setBits(rowBytes, rowBit + uint32_t(from), rowBit + uint32_t(to));
             return true;
         };
-        auto change = [&](int64_t at) {
+        auto change = [&](int32_t at) {
             if (codingCount + 4 > lineEntries)
                 return false;
-            coding[codingCount++] = int32_t(at);
+            coding[codingCount++] = at;
             return true;
         };
         while (a0 < width) {
@@ -233,8 +287,8 @@ int decodeT6(const uint8_t* data, size_t dataBytes, int32_t width, int32_t heigh
                 ++ri;
             if (ri < referenceCount && (ri & 1) != (black ? 1u : 0u))
                 ++ri;
-            const int64_t b1 = ri < referenceCount ? reference[ri] : width;
-            const int64_t b2 = ri + 1 < referenceCount ? reference[ri + 1] : width;
+            const int32_t b1 = ri < referenceCount ? reference[ri] : width;
+            const int32_t b2 = ri + 1 < referenceCount ? reference[ri + 1] : width;
             const Mode mode = readMode(in);
             if (mode == EndOfLine) {
                 // An EOL at the start of a row followed by a second one ends the block.
@@ -258,22 +312,23 @@ int decodeT6(const uint8_t* data, size_t dataBytes, int32_t width, int32_t heigh
                 const int64_t second = first < 0 ? -1 : readRun(in, !black);
                 if (second < 0)
                     return T6Invalid;
-                const int64_t start = a0 < 0 ? 0 : a0;
+                const int32_t start = a0 < 0 ? 0 : a0;
+                // Runs past the row fail their fill; a1 and a2 then fit 32 bits.
                 const int64_t a1 = start + first;
                 const int64_t a2 = a1 + second;
-                if (!fill(start, a1))
+                if (a1 > limit || !fill(start, int32_t(a1)))
                     return T6Invalid;
                 black = !black;
-                if (!fill(a1, a2))
+                if (a2 > limit || !fill(int32_t(a1), int32_t(a2)))
                     return T6Invalid;
                 black = !black;
-                if (!change(a1) || !change(a2))
+                if (!change(int32_t(a1)) || !change(int32_t(a2)))
                     return T6Invalid;
-                a0 = a2;
+                a0 = int32_t(a2);
                 continue;
             }
             static const int offsets[] = {0, 0, 0, 1, 2, 3, -1, -2, -3};
-            const int64_t a1 = b1 + offsets[mode];
+            const int32_t a1 = b1 + offsets[mode];
             if (a1 < a0 || a1 < 0 || !fill(a0, a1) || !change(a1))
                 return T6Invalid;
             black = !black;
@@ -281,7 +336,7 @@ int decodeT6(const uint8_t* data, size_t dataBytes, int32_t width, int32_t heigh
         }
         if (a0 > width)
             return T6Invalid;
-        reference.swap(coding);
+        std::swap(reference, coding);
         referenceCount = codingCount;
     }
 }

@@ -12,7 +12,10 @@
 
 #include "records/console.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <cstdlib>
@@ -43,9 +46,36 @@ bool makeTempFile(std::string* path)
 #endif
 }
 
-FILE* openRawFile(const char* path, const char* mode)
+FILE* openForWriting(const char* path)
 {
-    FILE* f = std::fopen(path, mode);
+#ifdef _WIN32
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const bool empty = fd >= 0 && _filelengthi64(fd) == 0;
+    if (fd >= 0 && !empty && _chsize(fd, 0) != 0) {
+        _close(fd);
+        return nullptr;
+    }
+    FILE* f = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !f)
+        _close(fd);
+#else
+    const int fd = open(path, O_WRONLY | O_CREAT, 0666);
+    struct stat about {};
+    const bool empty = fd >= 0 && fstat(fd, &about) == 0 && about.st_size == 0;
+    if (fd >= 0 && !empty && ftruncate(fd, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !f)
+        close(fd);
+#endif
+    return f;
+}
+
+FILE* openBuffered(const char* path, bool forWriting)
+{
+    FILE* f = forWriting ? openForWriting(path) : std::fopen(path, "rb");
     if (f)
         std::setvbuf(f, nullptr, _IOFBF, 1 << 18);
     return f;
@@ -102,12 +132,12 @@ bool decodeJpeg(jpeg_decompress_struct* info, FILE* raw, int64_t maxBytes, int32
 int readJpegTile(const char* jpegPath, const char* rawPath, int32_t* rowBytes, int64_t maxBytes)
 {
     *rowBytes = 0;
-    FILE* in = std::fopen(jpegPath, "rb");
+    FILE* in = openBuffered(jpegPath, false);
     if (!in) {
         std::fprintf(stderr, "can't open %s\n", jpegPath);
         return 0;
     }
-    FILE* raw = openRawFile(rawPath, "wb");
+    FILE* raw = openBuffered(rawPath, true);
     if (!raw) {
         std::fprintf(stderr, "can't open %s\n", rawPath);
         std::fclose(in);
@@ -199,12 +229,12 @@ bool decodePng(png_structp png, png_infop info, png_infop endInfo, FILE* raw, in
 int readPngTile(const char* pngPath, const char* rawPath, int32_t* rowBytes, int64_t maxBytes)
 {
     *rowBytes = 0;
-    FILE* in = std::fopen(pngPath, "rb");
+    FILE* in = openBuffered(pngPath, false);
     if (!in) {
         consoleMessage(("Could not find input file " + std::string(pngPath) + "\n").c_str());
         return 1;
     }
-    FILE* raw = openRawFile(rawPath, "wb");
+    FILE* raw = openBuffered(rawPath, true);
     if (!raw) {
         consoleMessage(("Could not open output file " + std::string(rawPath) + "\n").c_str());
         std::fclose(in);
@@ -236,7 +266,7 @@ int readPngTile(const char* pngPath, const char* rawPath, int32_t* rowBytes, int
 
 bool writePngTileFile(const char* path, const uint8_t* data, size_t bytes, uint32_t width, uint32_t height)
 {
-    FILE* out = std::fopen(path, "wb");
+    FILE* out = openForWriting(path);
     if (!out)
         return false;
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

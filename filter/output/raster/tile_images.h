@@ -10,10 +10,17 @@
 // when none can be made.
 bool makeTempFile(std::string* path);
 
-// Opens a raw file ("wb" or "rb") with a buffer of many rows: row by row
-// through the C library's small default buffer, every few rows would be a
+// fopen(path, "wb"), except that a file that is already empty (a new
+// temporary file) is not truncated: on some file systems a file truncated
+// to 0 and written anew is written out to disk when it is closed, which
+// makes its close and its deletion wait for the disk.
+FILE* openForWriting(const char* path);
+
+// Opens a file for writing (as openForWriting) or reading ("rb") with a
+// buffer of many raw rows: through the C library's small default buffer,
+// every few rows (or every few kilobytes the decoders read) would be a
 // system call.
-FILE* openRawFile(const char* path, const char* mode);
+FILE* openBuffered(const char* path, bool forWriting);
 
 // Decodes the JPEG file into the raw file. Always 0 (failures print a
 // message); *rowBytes is 0 unless every row was written. Images whose raw

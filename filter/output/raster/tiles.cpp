@@ -370,7 +370,7 @@ struct TempFiles {
 
 bool writeFile(const char* path, const uint8_t* bytes, size_t n)
 {
-    FILE* f = std::fopen(path, "wb");
+    FILE* f = openForWriting(path);
     if (!f)
         return false;
     const bool ok = n == 0 || std::fwrite(bytes, 1, n, f) == n;
@@ -436,7 +436,7 @@ void drawColourTile(const TileRecord& tile, const TilePlacement& pl, const uint8
         if (!decodeToRaw(tile, pl, data, bits, files, &source.rowBytes)) {
                     return;
         }
-        source.raw = openRawFile(files.raw.c_str(), "rb");
+        source.raw = openBuffered(files.raw.c_str(), false);
         if (!source.raw)
             return;
         source.rawRow.resize(size_t(source.rowBytes));

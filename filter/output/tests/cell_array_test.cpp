@@ -2,6 +2,7 @@
 // the quadrilaterals drawn when it refuses, and degenerate arrays.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,29 @@ TEST(OutputCellArray, CellsOfACallAreCappedAtNx)
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_NE(g_calls[0].find("band 0,0 30,10 30,0"), std::string::npos) << g_calls[0];
     EXPECT_NE(g_calls[0].find("flags11"), std::string::npos) << g_calls[0];
+}
+
+TEST(OutputCellArray, DeviceRowsCountPositiveRunsUpToNx)
+{
+    // Counts below 1, NaN and fractions add what they truncate to; a count
+    // of 2^31 or far more reaches nx at once.
+    CellFixture f;
+    const DevicePoint corners[3] = {{0, 0}, {100, 30}, {100, 0}};   // P, Q, R
+    outCellArrayBeginDevice(corners, 10, 3);
+    ASSERT_EQ(outCellArrayFloatsPerColour(), 4);
+    const float nan = std::nanf("");
+    const std::vector<std::vector<float>> counts = {{2.7f, -1, nan, 3.9f, 0.5f}, {1e30f, 2}, {4, 3e9f, 2}};
+    for (const auto& row : counts) {
+        std::vector<float> runs;
+        for (float count : row)
+            runs.insert(runs.end(), {count, 0.5f, 0.5f, 0.5f});
+        EXPECT_EQ(outCellArrayFloatRow(int32_t(row.size()), runs.data()), 0);
+    }
+    outCellArrayEndDevice();
+    ASSERT_EQ(g_calls.size(), 3u);
+    const char* bands[] = {"band 0,0 50,10 50,0 ", "band 50,0 150,10 150,0 ", "band 50,10 150,20 150,10 "};
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_NE(g_calls[k].find(bands[k]), std::string::npos) << g_calls[k];
 }
 
 TEST(OutputCellArray, RefusedCallsAreDrawnAsQuadrilaterals)

@@ -385,6 +385,26 @@ TEST(OutputTiles, PngIhdrIsMadeWhenTheDataLacksIt)
     EXPECT_EQ(crc, known);
 }
 
+TEST(OutputTiles, TemporaryFilesOpenForWritingAsWb)
+{
+    // A new temporary file (empty), a file holding more than is written,
+    // and a missing file: each holds exactly what was written.
+    std::string fresh;
+    ASSERT_TRUE(makeTempFile(&fresh));
+    const std::string full = testfiles::writeTemp("open-for-writing-full.bin", Bytes(5000, 0xEE));
+    const std::string missing = testfiles::tempPath("open-for-writing-missing.bin");
+    std::remove(missing.c_str());
+    for (const std::string& path : {fresh, full, missing}) {
+        FILE* f = openForWriting(path.c_str());
+        ASSERT_NE(f, nullptr) << path;
+        EXPECT_EQ(std::fwrite("tile", 1, 4, f), 4u);
+        EXPECT_EQ(std::fclose(f), 0);
+        EXPECT_EQ(testfiles::readAll(path), (Bytes{'t', 'i', 'l', 'e'})) << path;
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(openForWriting(testfiles::tempPath("no-such-folder/file.bin").c_str()), nullptr);
+}
+
 TEST(OutputTiles, BadTilesDrawNothingAndKeepTheNextOne)
 {
     const Bytes jpeg = testfiles::readAll(raster("photo48x32.jpg"));

@@ -203,6 +203,91 @@ TEST_F(CellArrays, ImageIsTheSameWithTheTransparentColourOnOrOff)
               (std::vector<uint8_t>{255, 63, 127, 255, 63, 127, 254, 255, 0, 253, 0, 0}));
 }
 
+// The image bits of a recorded StretchDIBits.
+std::vector<uint8_t> imageBits(const EmfRecord* r)
+{
+    const EMRSTRETCHDIBITS& s = r->as<EMRSTRETCHDIBITS>();
+    return std::vector<uint8_t>(r->bytes.begin() + s.offBitsSrc, r->bytes.begin() + s.offBitsSrc + s.cbBitsSrc);
+}
+
+uint8_t expectedByte(float component)
+{
+    if (!(component > 0.0f))
+        return 0;
+    return component >= 1.0f ? 255 : uint8_t(component * 255.0f);
+}
+
+TEST_F(CellArrays, SingleCellRunsGiveTheImageOfTheGeneralLoop)
+{
+    // Runs of one cell are stored four at a time where four follow and
+    // the row has room; the general loop (a transparent colour named)
+    // stores them one by one. A row of 11 cells in one call, one of 3 + 8
+    // cells in two calls; components outside 0..1, NaN, near the byte
+    // steps.
+    const float nan = std::nanf("");
+    const float components[] = {nan,  -0.5f, 1.5f,  0.99999f, 0.0039f, 0.996f, 0.5f, 0.25f, 1.0f,
+                                0.1f, 0.2f,  0.3f,  0.4f,     0.6f,    0.7f,   0.8f, 0.9f,  0.33f,
+                                0.66f, 0.05f, 0.95f, 0.45f, 0.55f, 0.65f, 0.75f, 0.85f, 0.15f};
+    auto single = [&](int k) {
+        return std::vector<float>{1, components[k % 27], components[(k + 9) % 27], components[(k + 18) % 27]};
+    };
+    auto join = [&](int from, int count, std::vector<float> tail = {}) {
+        std::vector<float> out;
+        for (int k = from; k < from + count; ++k) {
+            const std::vector<float> r = single(k);
+            out.insert(out.end(), r.begin(), r.end());
+        }
+        out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+    };
+    const std::vector<std::vector<float>> calls = {join(0, 9, {2, 0.2f, 0.4f, 0.6f}), join(9, 3), join(12, 8)};
+    const uint8_t* flags[] = {FirstOnly, Middle, LastOnly};
+    const float unused[4] = {0.1f, 0.1f, 0.1f, 0};
+    for (int indicator : {0, 1}) {
+        GSLtransparentCellColour(ws, indicator, unused, 0, &status);
+        for (size_t k = 0; k < calls.size(); ++k)
+            EXPECT_EQ(cellArray(ws, 11, 2, 1, calls[k], flags[k], &status), 0);
+    }
+    auto images = All(EMR_STRETCHDIBITS);
+    ASSERT_EQ(images.size(), 2u);
+    const std::vector<uint8_t> fast = imageBits(images[0]);
+    EXPECT_EQ(fast, imageBits(images[1]));
+    // Stride 36: 33 bytes of cells and 3 of padding a row.
+    ASSERT_EQ(fast.size(), 2u * 36u);
+    for (int row = 0; row < 2; ++row) {
+        for (int cell = 0; cell < 11; ++cell) {
+            const bool doubled = row == 0 && cell >= 9;
+            const std::vector<float> r = doubled ? std::vector<float>{2, 0.2f, 0.4f, 0.6f} : single(row * 9 + cell);
+            const uint8_t* at = fast.data() + 36 * row + 3 * cell;
+            EXPECT_EQ(at[0], expectedByte(r[3])) << row << "," << cell;
+            EXPECT_EQ(at[1], expectedByte(r[2])) << row << "," << cell;
+            EXPECT_EQ(at[2], expectedByte(r[1])) << row << "," << cell;
+        }
+        for (int pad = 33; pad < 36; ++pad)
+            EXPECT_EQ(fast[size_t(36 * row + pad)], 0) << row << " padding " << pad;
+    }
+}
+
+TEST_F(CellArrays, AnArrayAfterALargerOneStartsBlack)
+{
+    // The second array takes the first one's memory: cells and rows it
+    // does not fill are black, padding zero, as in a new image.
+    auto white = runs({{3, 1, 1, 1}});
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(cellArray(ws, 3, 3, 1, white, row == 0 ? FirstOnly : row == 2 ? LastOnly : Middle, &status), 0);
+    EXPECT_EQ(cellArray(ws, 2, 2, 1, runs({{1, 1, 0, 0}}), FirstAndLast, &status), 0);
+    auto images = All(EMR_STRETCHDIBITS);
+    ASSERT_EQ(images.size(), 2u);
+    std::vector<uint8_t> whiteRows;
+    for (int row = 0; row < 3; ++row) {
+        whiteRows.insert(whiteRows.end(), 9, 255);
+        whiteRows.insert(whiteRows.end(), 3, 0);
+    }
+    EXPECT_EQ(imageBits(images[0]), whiteRows);
+    // Bottom row: red, then an unfilled cell; top row unfilled; stride 8.
+    EXPECT_EQ(imageBits(images[1]), (std::vector<uint8_t>{0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(CellArrays, UnfinishedArrayIsReleased)
 {
     EXPECT_EQ(cellArray(ws, 2, 2, 1, runs({{2, 1, 0, 0}}), FirstOnly, &status), 0);

@@ -1,5 +1,6 @@
 #include "ini_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <istream>
@@ -38,6 +39,11 @@ size_t KeyLineSeparator(const std::string& line)
             return close + 1;
     }
     return line.find('=');
+}
+
+std::string SetValueContext(const std::string& key, const std::string& value, const std::string& path)
+{
+    return "IniFile::SetValue( " + Quoted(key) + ", " + Quoted(value) + ", " + Quoted(path) + " )\n";
 }
 
 }  // namespace
@@ -194,28 +200,29 @@ void Section::Insert(const std::string& key, const std::string& value, const std
         }
     }
     // "name=value" pairs separated by blanks; a word before the first "="
-    // that has none of its own is skipped.
-    while (!attributes.empty()) {
-        size_t equals = attributes.find('=');
+    // that has none of its own is skipped. Walked by position: a long list
+    // is not moved once per pair.
+    for (size_t at = 0; at < attributes.size();) {
+        size_t equals = attributes.find('=', at);
         if (equals == std::string::npos)
             break;
-        size_t blank = attributes.find(' ');
+        size_t blank = attributes.find(' ', at);
         if (blank == std::string::npos) {
             blank = attributes.size();
         } else if (blank < equals) {
-            attributes.erase(0, blank + 1);
+            at = blank + 1;
             continue;
         }
         std::string attribute;
         std::string attributeText;
         try {
-            attribute = attributes.substr(0, equals);
+            attribute = attributes.substr(at, equals - at);
             attributeText = attributes.substr(equals + 1, blank - equals - 1);
         } catch (const std::bad_alloc&) {
             throw memoryError();
         }
         tag->SetAttribute(attribute, attributeText);
-        attributes.erase(0, blank + 1);
+        at = blank + 1;
     }
 }
 
@@ -358,8 +365,17 @@ SectionNode::Node& SectionNode::Insert(const std::string& name)
     }
 }
 
-void SectionNode::SetValue(const std::string& key, const std::string& value, const std::string& path,
-                           const std::string& attributeName, const std::string& attributeValue)
+Section& SectionNode::SetValue(const std::string& key, const std::string& value, const std::string& path,
+                               const std::string& attributeName, const std::string& attributeValue)
+{
+    // Refused before anything is created.
+    if (std::count(path.begin(), path.end(), '/') >= MaxDepth)
+        throw Error(0, "SectionNode::Insert(): Couldn't insert new section.\n");
+    return Store(key, value, path, attributeName, attributeValue);
+}
+
+Section& SectionNode::Store(const std::string& key, const std::string& value, const std::string& path,
+                            const std::string& attributeName, const std::string& attributeValue)
 {
     auto memoryError = [&] {
         return Error(0, "SectionNode::SetValue( " + Quoted(key) + ", " + Quoted(value) + ", " + Quoted(path) +
@@ -376,7 +392,7 @@ void SectionNode::SetValue(const std::string& key, const std::string& value, con
     Node& node = Insert(name);
     if (!more) {
         node.section.Insert(key, value, attributeName, attributeValue);
-        return;
+        return node.section;
     }
     if (!node.child) {
         try {
@@ -385,7 +401,7 @@ void SectionNode::SetValue(const std::string& key, const std::string& value, con
             throw memoryError();
         }
     }
-    node.child->SetValue(key, value, rest, attributeName, attributeValue);
+    return node.child->Store(key, value, rest, attributeName, attributeValue);
 }
 
 bool SectionNode::GetValue(const std::string& key, const std::string& path, const std::string& attributeName,
@@ -469,6 +485,9 @@ void IniFile::ReadIniFile(std::istream& in)
     in.exceptions(std::ios_base::badbit);
     std::string path;
     std::string line;
+    // Where the keys of the current path go, once the first one made it:
+    // a long path is not resolved again for every key.
+    Section* current = nullptr;
     for (;;) {
         try {
             if (!std::getline(in, line))
@@ -490,11 +509,14 @@ void IniFile::ReadIniFile(std::istream& in)
             if (first == '<' && line.size() > 1 && line[1] == '/') {
                 size_t slash = path.rfind('/');
                 path.erase(slash == std::string::npos ? 0 : slash);
+                current = nullptr;
                 continue;
             }
             if (first == '<') {
-                std::string name = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
-                path = path.empty() ? name : path + "/" + name;
+                if (!path.empty())
+                    path += '/';
+                path.append(line, 1, line.size() >= 2 ? line.size() - 2 : 0);
+                current = nullptr;
                 continue;
             }
             size_t separator = KeyLineSeparator(line);
@@ -503,7 +525,16 @@ void IniFile::ReadIniFile(std::istream& in)
         } catch (const std::bad_alloc&) {
             throw Error(0, "IniFile::ReadIniFile(): Error while reading ini file.\n");
         }
-        SetValue(key, value, path);
+        if (!current) {
+            current = &Store(key, value, path);
+            continue;
+        }
+        try {
+            current->Insert(key, value, "", "");
+        } catch (Error& e) {
+            e.Append(SetValueContext(key, value, path));
+            throw;
+        }
     }
 }
 
@@ -558,7 +589,17 @@ void IniFile::SetValue(const std::string& key, const std::string& value, const s
     try {
         m_root.SetValue(key, value, path, attributeName, attributeValue);
     } catch (Error& e) {
-        e.Append("IniFile::SetValue( " + Quoted(key) + ", " + Quoted(value) + ", " + Quoted(path) + " )\n");
+        e.Append(SetValueContext(key, value, path));
+        throw;
+    }
+}
+
+Section& IniFile::Store(const std::string& key, const std::string& value, const std::string& path)
+{
+    try {
+        return m_root.SetValue(key, value, path, "", "");
+    } catch (Error& e) {
+        e.Append(SetValueContext(key, value, path));
         throw;
     }
 }

@@ -85,10 +85,16 @@ public:
     SectionNode(const SectionNode& other);
     SectionNode& operator=(const SectionNode& other);
 
+    // Sections nest at most this deep: every operation on the tree recurses
+    // once per level.
+    static constexpr int MaxDepth = 256;
+
     // The section of this name at this level, created when absent.
     Node& Insert(const std::string& name);
-    void SetValue(const std::string& key, const std::string& value, const std::string& path,
-                  const std::string& attributeName, const std::string& attributeValue);
+    // Stores into the section at the path, which is returned; a path of
+    // more than MaxDepth levels is refused as an insertion, creating nothing.
+    Section& SetValue(const std::string& key, const std::string& value, const std::string& path,
+                      const std::string& attributeName, const std::string& attributeValue);
     // False when the path, the key or the attribute does not exist.
     bool GetValue(const std::string& key, const std::string& path, const std::string& attributeName,
                   std::string& value) const;
@@ -102,6 +108,9 @@ public:
     bool IsEmpty() const { return m_sections.empty(); }
 
 private:
+    Section& Store(const std::string& key, const std::string& value, const std::string& path,
+                   const std::string& attributeName, const std::string& attributeValue);
+
     std::map<std::string, Node> m_sections;
 };
 
@@ -122,6 +131,9 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const IniFile& file);
 
 private:
+    // SetValue without an attribute, giving the section stored into.
+    Section& Store(const std::string& key, const std::string& value, const std::string& path);
+
     SectionNode m_root;
 };
 
