@@ -850,13 +850,27 @@ Bytes namedPictures()
 
 using C = CharacterCgm;
 
-std::string characterMetafile(bool direct, const std::function<void(C&)>& body, bool realVdc = false)
+// The element list as the encoding writes it: a stream of set numbers and
+// opcodes between ESC X and ESC \.
+// ending: "\x1b\\" closes it; anything else makes a list the reader refuses.
+std::string characterElementList(const std::string& ending = "\x1b\\")
+{
+    C list;
+    list.integer(-1).op(4, 1).op(4, 7).op(5, 2).integer(-3).op(0, 19).op(1, 11).op(6, 1);
+    return "\x1bX" + list.data + ending;
+}
+
+std::string characterMetafile(bool direct, const std::function<void(C&)>& body, bool realVdc = false,
+                              const std::string& listStream = "")
 {
     C m;
     m.op(0, 1).string("character seed");
     m.op(1, 1).integer(4);
     m.op(1, 13).string("Helvetica").string("Courier");
-    m.op(1, 11).integer(2).integer(-1).integer(1).integer(-1).integer(6);   // element list
+    if (!listStream.empty())
+        m.op(1, 11).raw(listStream);
+    else
+        m.op(1, 11).integer(2).integer(-1).integer(1).integer(-1).integer(6);
     m.op(1, 5).integer(1000).integer(-1000).integer(12).integer(1);         // real precision
     if (realVdc)
         m.op(1, 3).integer(1);
@@ -1068,6 +1082,18 @@ std::vector<Seed> seeds(const std::string& raster)
     s.push_back({"character-direct", asBytes(characterMetafile(true, characterDirect))});
     s.push_back({"character-reals", asBytes(characterMetafile(false, characterReals, true))});
     s.push_back({"character-tiles", asBytes(characterMetafile(false, characterTiles))});
+    s.push_back({"character-element-list",
+                 asBytes(characterMetafile(false, characterShapes, false, characterElementList()))});
+    s.push_back({"character-element-list-unknown-opcode",
+                 asBytes(characterMetafile(false, characterShapes, false, characterElementList("\x2e\x1b\\")))});
+    s.push_back({"character-element-list-bad-end",
+                 asBytes(characterMetafile(false, characterShapes, false, characterElementList("\x1bY")))});
+    {
+        // The file ends inside the list.
+        const std::string open = characterElementList("");
+        const std::string whole = characterMetafile(false, characterShapes, false, open);
+        s.push_back({"character-element-list-cut", asBytes(whole.substr(0, whole.find(open) + open.size()))});
+    }
     for (const auto& text : ClearTextSeeds)
         s.push_back({text[0], asBytes(text[1])});
     for (int precision : {8, 16, 32})
