@@ -11,15 +11,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "run_watchdog.h"
 #include "test_files.h"
 
 namespace {
@@ -245,29 +244,6 @@ struct Mutator {
     }
 };
 
-// Ends the process when one scan runs past the limit.
-struct Watchdog {
-    std::atomic<bool> running{false};
-    std::atomic<DWORD> started{0};
-    std::string current;
-    std::atomic<bool> stop{false};
-    std::thread worker{[this] {
-        while (!stop) {
-            if (running && GetTickCount() - started > ScanTimeLimitMs) {
-                std::fprintf(stderr, "scan of %s did not end within %lu ms\n", current.c_str(),
-                             static_cast<unsigned long>(ScanTimeLimitMs));
-                std::fflush(stderr);
-                ExitProcess(1);
-            }
-            Sleep(100);
-        }
-    }};
-    ~Watchdog()
-    {
-        stop = true;
-        worker.join();
-    }
-};
 
 // Callouts 1 to count exist; each one's links are numbered 1 to its count
 // in both maps, and every href carries its behavior after a "%".
@@ -319,7 +295,7 @@ TEST_F(HostPageMutation, EveryVariantEndsWithANumberedList)
         pages.emplace_back(bytes.begin(), bytes.end());
     }
     ASSERT_EQ(pages.size(), 3u);
-    Watchdog watchdog;
+    RunWatchdog watchdog(ScanTimeLimitMs);
     Mutator mutate(20261219);
     int scanned = 0, withCallouts = 0, withFinish = 0;
     for (size_t p = 0; p < pages.size(); ++p) {
@@ -329,9 +305,7 @@ TEST_F(HostPageMutation, EveryVariantEndsWithANumberedList)
             const int failingRead = int(mutate.below(4));
             const MarkupPage page(html, failing, failingRead);
             const std::string what = "page " + std::to_string(p) + " variant " + std::to_string(v);
-            watchdog.current = what;
-            watchdog.started = GetTickCount();
-            watchdog.running = true;
+            watchdog.begin("scan of " + what);
             NameValueList list;
             bool figure = false, finish = false;
             try {
@@ -348,7 +322,7 @@ TEST_F(HostPageMutation, EveryVariantEndsWithANumberedList)
             } catch (const std::exception& e) {
                 ADD_FAILURE() << what << ": " << e.what();
             }
-            watchdog.running = false;
+            watchdog.end();
             // The walks end at the same element: no figure-group, no callout.
             if (!figure)
                 EXPECT_EQ(list.count, 0) << what;

@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "import_host.h"
+#include "run_watchdog.h"
 #include "test_files.h"
 
 using namespace importhost;
@@ -127,31 +126,6 @@ BOOL CALLBACK countOwnWindow(HWND w, LPARAM seen)
     return TRUE;
 }
 
-// Ends the process when one import runs past the limit: a hang, or a
-// dialog waiting for a click that Display 3 must never show. The imports
-// run on the test's own thread, as a host calls the filter.
-struct Watchdog {
-    std::atomic<bool> running{false};
-    std::atomic<DWORD> started{0};   // tick when the running import began
-    std::string current;
-    std::atomic<bool> stop{false};
-    std::thread worker{[this] {
-        while (!stop) {
-            if (running && GetTickCount() - started > ImportTimeLimitMs) {
-                std::fprintf(stderr, "import of %s did not end within %lu ms\n", current.c_str(),
-                             static_cast<unsigned long>(ImportTimeLimitMs));
-                std::fflush(stderr);
-                ExitProcess(1);
-            }
-            Sleep(100);
-        }
-    }};
-    ~Watchdog()
-    {
-        stop = true;
-        worker.join();
-    }
-};
 
 bool isFilterResult(int32_t r)
 {
@@ -169,7 +143,7 @@ TEST(MutatedImport, EveryVariantEndsWithAResultCodeAndNoWindow)
     for (const auto& path : testfiles::corpusFiles())
         files.push_back(testfiles::readAll(path));
     ASSERT_FALSE(files.empty());
-    Watchdog watchdog;
+    RunWatchdog watchdog(ImportTimeLimitMs);
     Mutator mutate(20261219);
     int imported = 0;
     int drawn = 0;
@@ -179,11 +153,9 @@ TEST(MutatedImport, EveryVariantEndsWithAResultCodeAndNoWindow)
             std::string name = "mutated-" + std::to_string(f) + "-" + std::to_string(v) + ".cgm";
             std::string path = windowsPath(testfiles::writeTemp(name, variant));
             Import im;
-            watchdog.current = path;
-            watchdog.started = GetTickCount();
-            watchdog.running = true;
+            watchdog.begin("import of " + path);
             importFile(path, &im);
-            watchdog.running = false;
+            watchdog.end();
             ++imported;
             EXPECT_TRUE(isFilterResult(im.result)) << path << ": " << im.result;
             if (im.result == 0) {
