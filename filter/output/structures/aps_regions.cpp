@@ -308,10 +308,11 @@ void outApsTextBoxRegion(DevicePoint position, float width, float height)
     bx /= bl, by /= bl, ux /= ul, uy /= ul;
     float x = position.x, y = position.y;
     // Shifted from the alignment point to the box's lower left corner.
-    const float h = t.horizontalAlignment == 2 ? 0.5f : t.horizontalAlignment == 3 ? 1.0f : 0.0f;
+    const int32_t ha = t.horizontalAlignment, va = t.verticalAlignment;
+    const float h = ha == 2 ? 0.5f : ha == 3 ? 1.0f : ha == 4 ? t.continuousHorizontal : 0.0f;
     x -= h * width * bx;
     y -= h * width * by;
-    const float v = t.verticalAlignment == 1 || t.verticalAlignment == 2 ? 1.0f : t.verticalAlignment == 3 ? 0.5f : 0.0f;
+    const float v = va == 1 || va == 2 ? 1.0f : va == 3 ? 0.5f : va == 6 ? t.continuousVertical : 0.0f;
     x -= v * height * ux;
     y -= v * height * uy;
     const DevicePoint corners[4] = {{x, y},
