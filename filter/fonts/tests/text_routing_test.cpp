@@ -208,23 +208,27 @@ TEST_F(TextRouting, RotationCapabilityChoosesPerCharacterDrawing)
     }
 }
 
-TEST_F(TextRouting, DriverFontWidthsCoverTheWholeRange)
+TEST_F(TextRouting, FontWidthsCoverTheWholeRange)
 {
-    put(os, Slot_inquireFontMetrics, fontMetricsEntry);
-    // 'A'..'F'; cap - base is one height, so widths are fractions of 10.
-    // The missing width is 1 less the driver's offset.
+    // Driver font: 'A'..'F'; cap - base is one height, so widths are
+    // fractions of 10, the missing width 1 less the driver's offset. The
+    // default model: 32..126 at 0.6, missing width 1.
+    enum Font { Fixed, Proportional, DefaultModel };
     struct Case {
-        uint8_t fixedWidth;
+        Font font;
         const char* text;
         float width;
     } cases[] = {
-        {1, "A", 5.0f}, {1, "C", 5.0f}, {1, "F", 5.0f}, {1, "G", 7.5f}, {1, "@", 7.5f},
-        {0, "A", 1.0f}, {0, "F", 6.0f}, {0, "G", 7.5f},
+        {Fixed, "A", 5.0f},        {Fixed, "C", 5.0f},        {Fixed, "F", 5.0f},
+        {Fixed, "G", 7.5f},        {Fixed, "@", 7.5f},        {Proportional, "A", 1.0f},
+        {Proportional, "F", 6.0f}, {Proportional, "G", 7.5f}, {DefaultModel, " ", 6.0f},
+        {DefaultModel, "~", 6.0f}, {DefaultModel, "\x7f", 10.0f},
     };
     for (const Case& c : cases) {
+        put(os, Slot_inquireFontMetrics, c.font == DefaultModel ? nullptr : fontMetricsEntry);
         g_font.first = 'A';
         g_font.last = 'F';
-        g_font.fixedWidth = c.fixedWidth;
+        g_font.fixedWidth = c.font == Fixed ? 1 : 0;
         g_font.width = 0.5f;
         g_font.table = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
         g_font.missingOffset = 0.25f;
@@ -233,7 +237,7 @@ TEST_F(TextRouting, DriverFontWidthsCoverTheWholeRange)
         ASSERT_EQ(txtNewFrame(&p->frame), 0);
         float e[2] = {0, 0};
         ASSERT_EQ(txtDefaultExtent(e, p), 0);
-        EXPECT_FLOAT_EQ(e[0], c.width) << c.text << (c.fixedWidth ? " fixed" : " proportional");
+        EXPECT_FLOAT_EQ(e[0], c.width) << "font " << c.font << " character " << int(uint8_t(c.text[0]));
         txtFreePieces();
     }
 }
