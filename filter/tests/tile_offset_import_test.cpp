@@ -1,6 +1,7 @@
 // Negative image offsets of BEGIN TILE ARRAY through ImportGR: the metafile
 // driver's bitonal tiles and the colour tiles the output layer decodes for
-// it must not reach cells before the tile's data; the array is refused.
+// it must not reach cells before the tile's data; the element is refused
+// as illegal data.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,6 +15,8 @@ using namespace importhost;
 using tilewriter::Bytes;
 
 namespace {
+
+constexpr int32_t FileErrorResult = 5813;
 
 // One 20 x 20 tile of 10-unit cells, every cell in the foreground colour
 // (bitonal, drawn by the driver as a DIB) or in red (RGB bitmap, drawn by
@@ -36,7 +39,7 @@ Bytes offsetTile(bool bitonal, int offsetPath, int offsetLine)
 
 }  // namespace
 
-TEST(TileOffsetImport, ANegativeImageOffsetDrawsNoTile)
+TEST(TileOffsetImport, ANegativeImageOffsetIsRefusedAsIllegalData)
 {
     ASSERT_NE(filter().importGR, nullptr) << "cannot load " << dllPath();
     struct Case {
@@ -52,17 +55,19 @@ TEST(TileOffsetImport, ANegativeImageOffsetDrawsNoTile)
                                  std::to_string(c.path) + "," + std::to_string(c.line);
         Import im;
         importFile(windowsPath(testfiles::writeTemp("tile-offset.cgm", offsetTile(c.bitonal, c.path, c.line))), &im);
+        if (!c.drawn) {
+            // Illegal data for the element: the metafile driver ends the
+            // interpretation, and the import reports the file's fault.
+            EXPECT_EQ(im.result, FileErrorResult) << name;
+            EXPECT_EQ(im.metafile, nullptr) << name;
+            if (im.metafile)
+                DeleteEnhMetaFile(im.metafile);
+            continue;
+        }
         ASSERT_EQ(im.result, 0) << name;
         ASSERT_NE(im.metafile, nullptr) << name;
-        const std::vector<Record> list = records(im.metafile);
         const Pixels px = render(im.metafile, 200, 200);
         DeleteEnhMetaFile(im.metafile);
-        if (c.drawn) {
-            EXPECT_GT(px.countNot(0xFFFFFF), 200u * 200u / 2) << name;
-        } else {
-            EXPECT_EQ(px.countNot(0xFFFFFF), 0u) << name;
-            EXPECT_EQ(countOf(list, {EMR_STRETCHDIBITS, EMR_SETDIBITSTODEVICE, EMR_BITBLT, EMR_STRETCHBLT}), 0u)
-                << name;
-        }
+        EXPECT_GT(px.countNot(0xFFFFFF), 200u * 200u / 2) << name;
     }
 }
