@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "front_driver.h"
+#include "raster/tile_geometry.h"
 #include "records/errors.h"
 #include "test_files.h"
 #include "tile_array_writer.h"
@@ -76,5 +77,24 @@ TEST(TileOffsets, ANegativeImageOffsetRefusesTheArray)
             EXPECT_TRUE(r.errors.empty()) << name;
             EXPECT_GT(r.cellArrayRows, 0u) << name;
         }
+    }
+}
+
+// The placement both the output layer and the metafile driver take their
+// first cells from: a descriptor with a negative offset places no tile.
+TEST(TileOffsets, TheGeometryPlacesNoTileAtANegativeOffset)
+{
+    TileArrayDescriptor a{};
+    a.tilesInPath = a.tilesInLine = 2;
+    a.cellsPerTilePath = a.cellsPerTileLine = 10;
+    a.cellSizePath = a.cellSizeLine = 1.0f;
+    a.cellsInPath = a.cellsInLine = 15;
+    TilePlacement p{};
+    EXPECT_EQ(tileGeometry(a, 0, 1, 1, &p), 0);
+    for (int32_t* offset : {&a.offsetPath, &a.offsetLine}) {
+        *offset = -1;
+        for (int32_t tile = 0; tile < 4; ++tile)
+            EXPECT_EQ(tileGeometry(a, tile, 1, 1, &p), -1) << tile;
+        *offset = 0;
     }
 }
