@@ -195,8 +195,10 @@ void pngWarning(png_structp, png_const_charp) {}
 void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // Everything between the set-up and the end; false on a refused image.
+// libpng's errors jump over this frame: what it allocates lives in the
+// caller's image and rows.
 bool decodePng(png_structp png, png_infop info, png_infop endInfo, FILE* raw, int64_t maxBytes,
-               std::vector<uint8_t>* image, int32_t* rowBytes)
+               std::vector<uint8_t>* image, std::vector<png_bytep>* rows, int32_t* rowBytes)
 {
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
     png_read_info(png, info);
@@ -226,10 +228,10 @@ bool decodePng(png_structp png, png_infop info, png_infop endInfo, FILE* raw, in
     if (passes > 1) {
         // Passes refine the whole image: keep it, write it once.
         image->assign(length * height, 0);
-        std::vector<png_bytep> rows(height);
+        rows->assign(height, nullptr);
         for (png_uint_32 y = 0; y < height; ++y)
-            rows[y] = image->data() + size_t(y) * length;
-        png_read_image(png, rows.data());
+            (*rows)[y] = image->data() + size_t(y) * length;
+        png_read_image(png, rows->data());
         if (height > 0 && std::fwrite(image->data(), length, height, raw) != height)
             return false;
     } else {
@@ -267,12 +269,13 @@ int readPngTile(const char* pngPath, const char* rawPath, int32_t* rowBytes, int
     png_infop endInfo = png ? png_create_info_struct(png) : nullptr;
     int result = 1;
     int32_t length = 0;
-    // Declared before setjmp: its storage outlives a jump back.
+    // Declared before setjmp: their storage outlives a jump back.
     std::vector<uint8_t> image;
+    std::vector<png_bytep> rows;
     if (png && info && endInfo) {
         if (setjmp(png_jmpbuf(png)) == 0) {
             png_init_io(png, in);
-            if (decodePng(png, info, endInfo, raw, maxBytes, &image, &length))
+            if (decodePng(png, info, endInfo, raw, maxBytes, &image, &rows, &length))
                 result = 0;
         } else {
             tileMessage(std::string(pngPath) + " -> " + rawPath + ": libpng read error\n");
