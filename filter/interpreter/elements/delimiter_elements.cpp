@@ -260,6 +260,10 @@ int beginTileArray(bool suppressed)
         for (int i = 0; i < 4 && failure == 0 && need(rd.readInts(1, &image[i])); ++i) {
         }
     }
+    // The image starts inside the first tile: a negative offset would place
+    // cells before the tile's data.
+    if (failure == 0 && (image[0] < 0 || image[1] < 0))
+        failure = ErrIllegalData;
     // A broken descriptor opens no array; the element still closes the state.
     if (failure != 0) {
         ctx().elementError = failure;

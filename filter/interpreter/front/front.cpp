@@ -10,6 +10,7 @@
 #include "elements/closed_shapes.h"
 #include "pipeline/curves.h"
 #include "figures/figures.h"
+#include "lines/dash_pattern.h"
 #include "lines/line_types.h"
 #include "polygons/polygon_set_decomposition.h"
 #include "text/text_pieces.h"
@@ -80,6 +81,7 @@ void commandCreate(FrontWord* words, int* status)
 void commandAttachMetafile(OutputState* os, FrontWord* words, int* status)
 {
     csetListReset(int(words[3]));
+    dashRandomSeed(DashRandomStart);
     FILE* stream = reinterpret_cast<FILE*>(words[0]);
     if (rsxAttachFile(os->contextIndex, int(words[1]), stream) != 0) {
         *status = ErrOutOfMemory;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <ctime>
 
 #include "records/alloc.h"
 #include "records/errors.h"
@@ -70,21 +69,17 @@ bool isFitted(DashSide side, int32_t type)
     }
 }
 
-uint32_t randomState;
-bool randomSeeded;
+uint32_t randomState = DashRandomStart;
 
 }  // namespace
 
 void dashRandomSeed(uint32_t seed)
 {
     randomState = seed;
-    randomSeeded = true;
 }
 
 int dashRandom()
 {
-    if (!randomSeeded)
-        dashRandomSeed(uint32_t(std::time(nullptr)));
     randomState = randomState * 1103515245u + 12345u;
     return int((randomState >> 16) % 5u) + 1;
 }

@@ -82,7 +82,9 @@ struct DecorationShape {
 };
 DecorationShape decorationShape(const DashPattern& pattern, DevicePoint tip, DevicePoint other, int kind, float width);
 
-// The type 14 zig-zag takes its heights from this generator (1..5). Tests
-// seed it; otherwise it starts from the clock on first use.
+// The type 14 zig-zag takes its heights from this generator (1..5). Every
+// metafile attached starts it again from DashRandomStart, so the same file
+// gives the same shapes.
+constexpr uint32_t DashRandomStart = 1;
 void dashRandomSeed(uint32_t seed);
 int dashRandom();

@@ -45,7 +45,8 @@ struct Array {
         std::swap(count, other.count);
         std::swap(capacity, other.capacity);
     }
-    bool push(const T& v)
+    // By value: v may be one of the items, which growing moves.
+    bool push(T v)
     {
         if (count == capacity) {
             const int64_t next = capacity < 16 ? 16 : capacity * 2;

@@ -8,7 +8,9 @@ double stepOf(float cellSize) { return cellSize != 0.0f ? 1.0 / double(cellSize)
 
 int tileGeometry(const TileArrayDescriptor& a, int32_t t, float sx, float sy, TilePlacement* out)
 {
-    if (!out || a.pathDirection < 0 || a.pathDirection > 3 || a.tilesInPath < 1 || a.tilesInLine < 1 || t < 0)
+    // A negative image offset would index cells before the tile's data.
+    if (!out || a.pathDirection < 0 || a.pathDirection > 3 || a.tilesInPath < 1 || a.tilesInLine < 1 || t < 0 ||
+        a.offsetPath < 0 || a.offsetLine < 0)
         return -1;
     const int64_t column = t % a.tilesInPath;
     const int64_t row = t / a.tilesInPath;

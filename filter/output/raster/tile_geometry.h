@@ -42,7 +42,7 @@ struct TilePlacement {
 
 // Placement of tile `tileNumber` (counted row after row of the tile grid);
 // sx, sy: signs of the VDC-to-device scale in x and y. 0, or -1 for a path
-// direction outside 0..3 or a tile outside the grid.
+// direction outside 0..3, a tile outside the grid or a negative image offset.
 int tileGeometry(const TileArrayDescriptor& array, int32_t tileNumber, float sx, float sy, TilePlacement* out);
 
 // The same with the signs of the current mapping.

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "records/console.h"
+#include "records/trace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,6 +82,16 @@ FILE* openBuffered(const char* path, bool forWriting)
     return f;
 }
 
+namespace {
+// The decoders' messages go where the interpreter's go: the trace and the
+// console function, never straight to a standard stream.
+void tileMessage(const std::string& text)
+{
+    vrnTrace(text.c_str());
+    consoleMessage(text.c_str());
+}
+}  // namespace
+
 // ---- JPEG ------------------------------------------------------------------------
 
 namespace {
@@ -89,6 +100,14 @@ struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf back;
 };
+
+// libjpeg's warnings and errors, in place of its printing to stderr.
+void jpegMessage(j_common_ptr info)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    tileMessage(std::string(text) + "\n");
+}
 
 void jpegFail(j_common_ptr info)
 {
@@ -105,13 +124,13 @@ bool decodeJpeg(jpeg_decompress_struct* info, FILE* raw, int64_t maxBytes, int32
         return false;
     if (info->jpeg_color_space != JCS_GRAYSCALE && info->jpeg_color_space != JCS_YCbCr &&
         info->jpeg_color_space != JCS_RGB) {
-        std::fprintf(stderr, "unsupported JPEG colour space\n");
+        tileMessage("unsupported JPEG colour space\n");
         return false;
     }
     info->out_color_space = JCS_RGB;
     if (int64_t(info->image_width) * info->image_height * 3 > maxBytes) {
-        std::fprintf(stderr, "JPEG tile of %ux%u is too large\n", unsigned(info->image_width),
-                     unsigned(info->image_height));
+        tileMessage("JPEG tile of " + std::to_string(info->image_width) + "x" + std::to_string(info->image_height) +
+                    " is too large\n");
         return false;
     }
     jpeg_start_decompress(info);
@@ -134,12 +153,12 @@ int readJpegTile(const char* jpegPath, const char* rawPath, int32_t* rowBytes, i
     *rowBytes = 0;
     FILE* in = openBuffered(jpegPath, false);
     if (!in) {
-        std::fprintf(stderr, "can't open %s\n", jpegPath);
+        tileMessage("can't open " + std::string(jpegPath) + "\n");
         return 0;
     }
     FILE* raw = openBuffered(rawPath, true);
     if (!raw) {
-        std::fprintf(stderr, "can't open %s\n", rawPath);
+        tileMessage("can't open " + std::string(rawPath) + "\n");
         std::fclose(in);
         return 0;
     }
@@ -147,6 +166,7 @@ int readJpegTile(const char* jpegPath, const char* rawPath, int32_t* rowBytes, i
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegFail;
+    error.manager.output_message = jpegMessage;
     int32_t length = 0;
     if (setjmp(error.back) == 0) {
         jpeg_create_decompress(&info);
@@ -170,9 +190,15 @@ namespace {
 
 void pngWarning(png_structp, png_const_charp) {}
 
+// In place of libpng's default, which prints to stderr: the jump back
+// reports the failure.
+void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 // Everything between the set-up and the end; false on a refused image.
+// libpng's errors jump over this frame: what it allocates lives in the
+// caller's image and rows.
 bool decodePng(png_structp png, png_infop info, png_infop endInfo, FILE* raw, int64_t maxBytes,
-               std::vector<uint8_t>* image, int32_t* rowBytes)
+               std::vector<uint8_t>* image, std::vector<png_bytep>* rows, int32_t* rowBytes)
 {
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
     png_read_info(png, info);
@@ -180,9 +206,7 @@ bool decodePng(png_structp png, png_infop info, png_infop endInfo, FILE* raw, in
     int depth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     if (int64_t(width) * int64_t(height) * 3 > maxBytes) {
-        char text[64];
-        std::snprintf(text, sizeof text, "PNG tile of %ux%u is too large\n", unsigned(width), unsigned(height));
-        consoleMessage(text);
+        tileMessage("PNG tile of " + std::to_string(width) + "x" + std::to_string(height) + " is too large\n");
         return false;
     }
     // Every form becomes 8-bit RGB, the form the colour path reads.
@@ -204,10 +228,10 @@ bool decodePng(png_structp png, png_infop info, png_infop endInfo, FILE* raw, in
     if (passes > 1) {
         // Passes refine the whole image: keep it, write it once.
         image->assign(length * height, 0);
-        std::vector<png_bytep> rows(height);
+        rows->assign(height, nullptr);
         for (png_uint_32 y = 0; y < height; ++y)
-            rows[y] = image->data() + size_t(y) * length;
-        png_read_image(png, rows.data());
+            (*rows)[y] = image->data() + size_t(y) * length;
+        png_read_image(png, rows->data());
         if (height > 0 && std::fwrite(image->data(), length, height, raw) != height)
             return false;
     } else {
@@ -231,29 +255,30 @@ int readPngTile(const char* pngPath, const char* rawPath, int32_t* rowBytes, int
     *rowBytes = 0;
     FILE* in = openBuffered(pngPath, false);
     if (!in) {
-        consoleMessage(("Could not find input file " + std::string(pngPath) + "\n").c_str());
+        tileMessage("Could not find input file " + std::string(pngPath) + "\n");
         return 1;
     }
     FILE* raw = openBuffered(rawPath, true);
     if (!raw) {
-        consoleMessage(("Could not open output file " + std::string(rawPath) + "\n").c_str());
+        tileMessage("Could not open output file " + std::string(rawPath) + "\n");
         std::fclose(in);
         return 1;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     png_infop endInfo = png ? png_create_info_struct(png) : nullptr;
     int result = 1;
     int32_t length = 0;
-    // Declared before setjmp: its storage outlives a jump back.
+    // Declared before setjmp: their storage outlives a jump back.
     std::vector<uint8_t> image;
+    std::vector<png_bytep> rows;
     if (png && info && endInfo) {
         if (setjmp(png_jmpbuf(png)) == 0) {
             png_init_io(png, in);
-            if (decodePng(png, info, endInfo, raw, maxBytes, &image, &length))
+            if (decodePng(png, info, endInfo, raw, maxBytes, &image, &rows, &length))
                 result = 0;
         } else {
-            consoleMessage((std::string(pngPath) + " -> " + rawPath + ": libpng read error\n").c_str());
+            tileMessage(std::string(pngPath) + " -> " + rawPath + ": libpng read error\n");
         }
     }
     png_destroy_read_struct(&png, &info, &endInfo);
