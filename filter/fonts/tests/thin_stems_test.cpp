@@ -35,7 +35,7 @@ TEST(ThinStems, AStemNarrowerThanOneUnitStaysOneUnit)
         {100, 1, {0, 0, 10, 0, 10, 70, 0, 70}},
         // Without grid fitting the bar is rounded like any outline.
         {1, 0, {0, 0, 0, 1}},
-        {5, 0, {0, 0, 1, 0, 1, 4, 0, 4}},
+        {6, 0, {0, 0, 1, 0, 1, 4, 0, 4}},
     };
     const int32_t at[2] = {0, 0};
     for (const Case& c : cases) {
