@@ -38,6 +38,16 @@ int32_t roundHalfUp(double v) { return trunc32(v + 0.5); }
 
 int32_t roundAway(double v) { return trunc32(v < 0 ? v - 0.5 : v + 0.5); }
 
+// A grid-fitted stem spans a whole number of device units, and at least one:
+// truncated to none, a thin stroke of small text would vanish.
+int32_t stemWidth(double width)
+{
+    const int32_t whole = trunc32(width);
+    if (whole != 0 || width == 0)
+        return whole;
+    return width < 0 ? -1 : 1;
+}
+
 double X(const GlyphRenderer* r, double x, double y) { return r->transform->m11 * x + r->transform->m12 * y; }
 double Y(const GlyphRenderer* r, double x, double y) { return r->transform->m21 * x + r->transform->m22 * y; }
 double Xinv(const GlyphRenderer* r, double x, double y) { return r->transform->i11 * x + r->transform->i12 * y; }
@@ -253,12 +263,12 @@ void renderGlyph(GlyphRenderer* r, int32_t ox, int32_t oy, int32_t height, int l
         const int32_t ny = rec[1];
         for (int32_t k = 0; k < h.nx; ++k) {
             const int32_t p = rec[2 + 2 * k], q = rec[3 + 2 * k];
-            r->stems[k] = float(trunc32(X(r, q, 0)) + X(r, p, 0));
+            r->stems[k] = float(stemWidth(X(r, q, 0)) + X(r, p, 0));
         }
         for (int32_t k = 0; k < ny; ++k) {
             const int32_t p = rec[2 + 2 * h.nx + 2 * k], q = rec[3 + 2 * h.nx + 2 * k];
             const int32_t pz = h.zones ? zone(r, p) : p;
-            r->stems[h.nx + k] = float(trunc32(Y(r, 0, q)) + Y(r, 0, pz));
+            r->stems[h.nx + k] = float(stemWidth(Y(r, 0, q)) + Y(r, 0, pz));
         }
     }
     int32_t cx = 0, cy = 0;
