@@ -186,6 +186,11 @@ struct InterpreterContext {
     VdcPoint incrementalBase;
     int32_t pointListMode[2];
     float pointListScale;
+    int32_t pointListScaleExponent;
+    // The stream byte of an incremental list and its unread bits: a list
+    // is read in chunks, and a chunk may end inside a byte.
+    int32_t pointListByte;
+    int32_t pointListBitsLeft;
     // Segment recording: the record bytes go to while one is being
     // recorded (none otherwise), the recording flag, and the recorded ones.
     SegmentRecord* recordingSegment;
