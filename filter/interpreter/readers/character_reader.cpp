@@ -1,5 +1,6 @@
 #include "readers/character_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -189,27 +190,36 @@ constexpr int32_t ListDisplacements = 1;
 constexpr int32_t ListIncremental = 2;
 constexpr int32_t ListEnded = 3;
 
-// The displacement a built code stands for, in the VDC type in force.
-VdcValue incrementalStep(InterpreterContext& c, int32_t code)
+// The displacement a built code stands for, in the VDC type in force: 1,
+// or -51 when it leaves the range of the VDC type (escapes add up without
+// a bound). Powers of two are added as exponents: the unit of a very small
+// default exponent alone would not fit a float.
+int incrementalStep(InterpreterContext& c, int64_t code, VdcValue* out)
 {
-    VdcValue v{};
-    const float unit = c.pointListScale * std::ldexp(1.0f, c.pointListScaleExponent);
+    int64_t exponent = int64_t(c.pointListUnitExponent) + c.pointListScaleExponent;
+    if (c.element.vdcType == 1)
+        exponent += exponentOf(c.declaredVdc.characterWords);
+    const double v = std::ldexp(double(code), int(std::max<int64_t>(-2000, std::min<int64_t>(2000, exponent))));
     if (c.element.vdcType == 1) {
-        v.kind = VdcReal;
-        v.r = float(code) * unit * std::ldexp(1.0f, exponentOf(c.declaredVdc.characterWords));
-    } else {
-        v.kind = VdcInteger;
-        v.i = int32_t(float(code) * unit);
+        if (!(std::fabs(v) <= 3.4e38))
+            return ErrIllegalData;
+        out->kind = VdcReal;
+        out->r = float(v);
+        return 1;
     }
-    return v;
+    if (!(std::fabs(v) <= 2147483647.0))
+        return ErrIllegalData;
+    out->kind = VdcInteger;
+    out->i = int32_t(v);
+    return 1;
 }
 
 void resetIncrementalState(InterpreterContext& c, int32_t mode)
 {
     c.pointListMode[0] = mode;
     c.pointListScaleExponent = 0;
-    const int defaultExponent = exponentOf(c.declaredVdc.characterWords);
-    c.pointListScale = c.element.vdcType == 1 && defaultExponent < -8 ? std::ldexp(1.0f, -defaultExponent - 8) : 1.0f;
+    const int32_t defaultExponent = exponentOf(c.declaredVdc.characterWords);
+    c.pointListUnitExponent = c.element.vdcType == 1 && defaultExponent < -8 ? -(int64_t(defaultExponent) + 8) : 0;
 }
 
 // What reading one coordinate's codes gave.
@@ -223,14 +233,14 @@ constexpr int EndCodeRead = 2;
 // know.
 int readIncrementalCoordinate(InterpreterContext& c, BitStream& s, VdcValue* out)
 {
-    int32_t built = 0;
+    int64_t built = 0;
     for (;;) {
         int32_t code = 0;
         if (readIncrementalCode(s, &code) == 0)
             return BitsRanOut;
         if (code > -FirstControlCode && code < FirstControlCode) {
-            *out = incrementalStep(c, built + code);
-            return CoordinateRead;
+            const int r = incrementalStep(c, built + code, out);
+            return r < 0 ? r : CoordinateRead;
         }
         switch (code) {
         case EndOfList: return EndCodeRead;

@@ -273,6 +273,28 @@ TEST(CharacterEncoding, IncrementalScaleStaysWithTheMode)
     EXPECT_EQ(character.errors, std::vector<int>{});
 }
 
+// Real VDC whose default exponent is far below -8: the displacement unit
+// 2^(-exponent - 8) times 2^exponent is 2^-8, though the unit alone is past
+// the float range.
+TEST(CharacterEncoding, IncrementalUnitOfAVerySmallDefaultExponent)
+{
+    CharacterCgm m;
+    m.op(0, 1).string("test");
+    m.op(1, 1).integer(3);
+    m.op(1, 3).integer(1);
+    m.op(0, 3).string("p");
+    m.op(2, 6).real(0).real(0).real(1).real(1);
+    m.op(0, 4);
+    m.op(3, 2).integer(10).integer(-10).integer(-200).integer(1);
+    m.op(4, 1).integer(0).integer(0).raw("\x50" + CharacterCgm::stream("000010" + CharacterCgm::incremental({1, 2, -24})));
+    const Walk character = walkBytes(finish(m));
+    const Walk clear = walkBytes("BEGMF 'test'; MFVERSION 3; VDCTYPE real; BEGPIC 'p'; VDCEXT 0 0 1 1; BEGPICBODY;"
+                                 "LINE (0,0) (0.00390625,0.0078125); ENDPIC; ENDMF;");
+    ASSERT_EQ(polylines(clear).size(), 1u);
+    EXPECT_EQ(polylines(character), polylines(clear));
+    EXPECT_EQ(character.errors, std::vector<int>{});
+}
+
 TEST(CharacterEncoding, BadInputEndsWithAnError)
 {
     const std::string longNumber = "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x5f";
