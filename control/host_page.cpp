@@ -46,10 +46,43 @@ CString CalloutName(const CString& html)
     return rest.Left(end);
 }
 
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The shape of a language tag: a primary subtag of 2 to 8 letters, then
+// subtags of 1 to 8 letters or digits, all joined by single hyphens. The
+// value names the menu text file, so nothing else is taken from a page.
+bool IsLanguageTag(const std::string& text)
+{
+    size_t start = 0;
+    for (bool primary = true;; primary = false) {
+        size_t end = start;
+        while (end < text.size() && text[end] != '-') {
+            char c = text[end];
+            if (!IsAsciiLetter(c) && (primary || !IsAsciiDigit(c)))
+                return false;
+            ++end;
+        }
+        size_t length = end - start;
+        if (length < (primary ? 2u : 1u) || length > 8)
+            return false;
+        if (end == text.size())
+            return true;
+        start = end + 1;
+    }
+}
+
 void ReadPageLanguage(const PageElement& element, const CString& tag)
 {
     CString lang;
-    if (tag.CompareNoCase("html") == 0 && element.GetLang(lang))
+    if (tag.CompareNoCase("html") == 0 && element.GetLang(lang) && IsLanguageTag(lang.str()))
         IniSetString(kIniKeyMenuLanguage, lang, kIniSectionAddOns);
 }
 

@@ -1,6 +1,7 @@
 // Companion elements of the host page: each callout of a figure-group
 // becomes a PageCallout of the NameValueList, with its text and links; the
-// page's language goes into the setting "MenuLanguage".
+// page's language, when it is a language tag, goes into the setting
+// "MenuLanguage".
 //
 //   <figure-group> <object data="x.cgm"/>
 //     <callout id="aps1"> <callout-text><p>text</p></callout-text>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -39,6 +40,12 @@ size_t KeyLineSeparator(const std::string& line)
             return close + 1;
     }
     return line.find('=');
+}
+
+// A CR or LF written into the file would start a line of its own there.
+bool HasLineBreak(const std::string& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
 }
 
 std::string SetValueContext(const std::string& key, const std::string& value, const std::string& path)
@@ -587,6 +594,9 @@ void IniFile::SetValue(const std::string& key, const std::string& value, const s
                        const std::string& attributeName, const std::string& attributeValue)
 {
     try {
+        for (const std::string* text : {&key, &value, &path, &attributeName, &attributeValue})
+            if (HasLineBreak(*text))
+                throw Error(0, "IniFile::SetValue(): Line break in a key, value or section name.\n");
         m_root.SetValue(key, value, path, attributeName, attributeValue);
     } catch (Error& e) {
         e.Append(SetValueContext(key, value, path));

@@ -122,6 +122,7 @@ public:
     long GetLong(const std::string& key, const std::string& path, const std::string& attributeName = "") const;
     double GetDouble(const std::string& key, const std::string& path, const std::string& attributeName = "") const;
     bool GetBool(const std::string& key, const std::string& path, const std::string& attributeName = "") const;
+    // Refuses (an Error) any of the texts holding a CR or LF.
     void SetValue(const std::string& key, const std::string& value, const std::string& path,
                   const std::string& attributeName = "", const std::string& attributeValue = "");
     void PrintSection(std::ostream& out, bool recursive, const std::string& path) const;

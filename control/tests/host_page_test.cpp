@@ -268,6 +268,46 @@ TEST_F(HostPage, ModesAndPresence)
     EXPECT_FALSE(ScanHostPage(list, nullptr, kUrl, ScanMode::HasFigureGroup));
 }
 
+// Only a language tag is stored: the value names the menu text file, and
+// the page is outside input.
+TEST_F(HostPage, LanguageIsStoredOnlyWhenItIsALanguageTag)
+{
+    struct Case {
+        const char* lang;
+        bool stored;
+    } cases[] = {
+        {"de", true},
+        {"en-US", true},
+        {"zh-Hant-TW", true},
+        {"sgn-BE-FR", true},
+        {"abcdefgh", true},
+        {"de-1996", true},
+        {"en-a-bbb-x-a", true},
+        {"de\nEnableSpotgen=1", false},
+        {"de\r", false},
+        {"", false},
+        {"d", false},
+        {"abcdefghi", false},
+        {"1de", false},
+        {"de_DE", false},
+        {"de-", false},
+        {"-de", false},
+        {"de--AT", false},
+        {"en-abcdefghi", false},
+        {"..\\..\\evil", false},
+        {"de AT", false},
+        {"\xe4\xf6", false},
+    };
+    for (const Case& c : cases) {
+        IniSetString(kIniKeyMenuLanguage, "fr", kIniSectionAddOns);
+        TablePage page({{"html", "<html>", "", c.lang}});
+        ScanHostPage(list, &page, kUrl, ScanMode::Language);
+        EXPECT_EQ(MenuLanguage(), c.stored ? c.lang : "fr") << c.lang;
+        IniFileObj onDisk(ini);
+        EXPECT_EQ(onDisk.Tree().GetString(kIniKeyEnableSpotgen, kIniSectionAddOns), "") << c.lang;
+    }
+}
+
 TEST(PageFileName, FromTheDocumentUrl)
 {
     struct Case {

@@ -91,6 +91,19 @@ TEST_F(SettingsFile, SaveThatCannotCreateTheFileFails)
     RemoveDirectoryA(ini.c_str());
 }
 
+TEST_F(SettingsFile, ValueWithALineBreakIsRefusedAndWritesNothing)
+{
+    const std::string before = "<ActiveX>\n<Add-Ons>\nEnableSpotgen=0\n</Add-Ons>\n</ActiveX>\n";
+    install.Write("Lumeno.ini", before);
+    ASSERT_TRUE(IniOpen(ini.c_str()));
+    EXPECT_FALSE(IniSetString(kIniKeyMenuLanguage, "de\nEnableSpotgen=1", kIniSectionAddOns));
+    EXPECT_EQ(LastError().compare(0, 20, "IniFile::SetValue():"), 0) << LastError();
+    EXPECT_EQ(install.Read("Lumeno.ini"), before) << "nothing is written";
+    IniFileObj onDisk(ini);
+    EXPECT_EQ(onDisk.Tree().GetString(kIniKeyEnableSpotgen, kIniSectionAddOns), "0");
+    EXPECT_EQ(onDisk.Tree().GetString(kIniKeyMenuLanguage, kIniSectionAddOns), "");
+}
+
 TEST_F(SettingsFile, BufferCapacity)
 {
     std::string fits(255, 'a');

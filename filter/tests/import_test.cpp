@@ -284,8 +284,7 @@ TEST(Import, CorpusFilesWrittenAsClearTextDrawLikeTheOriginals)
 {
     REQUIRE_IMPORT();
     const auto files = testfiles::corpusFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no corpus at " << CGM_CORPUS_DIR;
+    ASSERT_FALSE(files.empty()) << "no corpus at " << CGM_CORPUS_DIR;
     int compared = 0;
     for (const auto& path : files) {
         const std::vector<uint8_t> binary = testfiles::readAll(path);

@@ -100,3 +100,42 @@ TEST(IniLimits, KeysFollowTheirHeaders)
     EXPECT_EQ(file.GetString("i", "a/b"), "6");
     EXPECT_EQ(file.GetString("n", ""), "5");
 }
+
+// A line break in any text the setter writes would start a line of its own
+// in the file: a value "de\nEnableSpotgen=1" would read back as a second key.
+TEST(IniLimits, SetValueRefusesLineBreaks)
+{
+    struct Case {
+        const char* name;
+        std::string key, value, path, attributeName, attributeValue;
+    } cases[] = {
+        {"value with LF", "MenuLanguage", "de\nEnableSpotgen=1", "ActiveX/Add-Ons", "", ""},
+        {"value with CR", "MenuLanguage", "de\rEnableSpotgen=1", "ActiveX/Add-Ons", "", ""},
+        {"value ending in CR LF", "MenuLanguage", "de\r\n", "ActiveX/Add-Ons", "", ""},
+        {"key", "Menu\nEnableSpotgen", "1", "ActiveX/Add-Ons", "", ""},
+        {"path", "k", "v", "ActiveX/Add-Ons>\nEnableSpotgen=1\n<x", "", ""},
+        {"attribute name", "k", "v", "ActiveX", "a\nb", "1"},
+        {"attribute value", "k", "v", "ActiveX", "a", "1\nEnableSpotgen=1"},
+    };
+    for (const Case& c : cases) {
+        IniFile file;
+        file.SetValue("EnableSpotgen", "0", "ActiveX/Add-Ons");
+        std::ostringstream before;
+        before << file;
+        try {
+            file.SetValue(c.key, c.value, c.path, c.attributeName, c.attributeValue);
+            ADD_FAILURE() << c.name << ": stored";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Code(), 0) << c.name;
+            const std::string refused = "IniFile::SetValue(): Line break in a key, value or section name.\n";
+            EXPECT_EQ(e.Message().compare(0, refused.size(), refused), 0) << c.name << ": " << e.Message();
+        }
+        std::ostringstream after;
+        after << file;
+        EXPECT_EQ(after.str(), before.str()) << c.name << ": the refused text changed the tree";
+        IniFile back;
+        std::istringstream in(after.str());
+        in >> back;
+        EXPECT_EQ(back.GetString("EnableSpotgen", "ActiveX/Add-Ons"), "0") << c.name;
+    }
+}

@@ -1,5 +1,6 @@
 #include "readers/character_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -139,8 +140,10 @@ void addDisplacement(VdcPoint& base, const VdcPoint& d)
 
 // One signed code of the incremental mode: "00" 0, "01" -1, "10" +1; after
 // "11" a run of up to four 1 bits selects the base magnitude 2, 3, 5 or 9
-// and 0 to 3 extra bits added to it, then a sign bit. 1, or 0 when the bits
-// run out.
+// and 0 to 3 extra bits added to it, then a sign bit. A run of four 1 bits
+// continues where three end: 17 plus its 3 extra bits, up to 24, so the
+// control codes of magnitude 20 to 24 have codes. 1, or 0 when the bits run
+// out.
 int readIncrementalCode(BitStream& s, int32_t* code)
 {
     uint32_t prefix = 0;
@@ -167,50 +170,124 @@ int readIncrementalCode(BitStream& s, int32_t* code)
     const int sign = readStreamBit(s);
     if (sign < 0)
         return 0;
-    const int32_t magnitude = base[cls] + int32_t(extra);
+    const int32_t magnitude = base[cls] + (run == 4 ? 8 : 0) + int32_t(extra);
     *code = sign ? -magnitude : magnitude;
     return 1;
 }
 
-// The displacement a code stands for, in the VDC type in force.
-VdcValue incrementalStep(InterpreterContext& c, int32_t code)
+// Codes of magnitude 20 and more control the list.
+constexpr int32_t FirstControlCode = 20;
+constexpr int32_t EndOfList = -24;
+constexpr int32_t AddForty = 24;
+constexpr int32_t AddTwenty = -23;
+constexpr int32_t ScaleUp = 20;
+constexpr int32_t ScaleDown = 21;
+constexpr int32_t MaxScaleExponent = 3;
+
+// The states of the incremental-list flag of the element.
+constexpr int32_t ListFresh = 0;
+constexpr int32_t ListDisplacements = 1;
+constexpr int32_t ListIncremental = 2;
+constexpr int32_t ListEnded = 3;
+
+// The displacement a built code stands for, in the VDC type in force: 1,
+// or -51 when it leaves the range of the VDC type (escapes add up without
+// a bound). Powers of two are added as exponents: the unit of a very small
+// default exponent alone would not fit a float.
+int incrementalStep(InterpreterContext& c, int64_t code, VdcValue* out)
 {
-    VdcValue v{};
-    const float unit = c.pointListScale;
+    int64_t exponent = int64_t(c.pointListUnitExponent) + c.pointListScaleExponent;
+    if (c.element.vdcType == 1)
+        exponent += exponentOf(c.declaredVdc.characterWords);
+    const double v = std::ldexp(double(code), int(std::max<int64_t>(-2000, std::min<int64_t>(2000, exponent))));
     if (c.element.vdcType == 1) {
-        v.kind = VdcReal;
-        v.r = float(code) * unit * std::ldexp(1.0f, exponentOf(c.declaredVdc.characterWords));
-    } else {
-        v.kind = VdcInteger;
-        v.i = int32_t(float(code) * unit);
+        if (!(std::fabs(v) <= 3.4e38))
+            return ErrIllegalData;
+        out->kind = VdcReal;
+        out->r = float(v);
+        return 1;
     }
-    return v;
+    if (!(std::fabs(v) <= 2147483647.0))
+        return ErrIllegalData;
+    out->kind = VdcInteger;
+    out->i = int32_t(v);
+    return 1;
 }
 
 void resetIncrementalState(InterpreterContext& c, int32_t mode)
 {
     c.pointListMode[0] = mode;
-    const int defaultExponent = exponentOf(c.declaredVdc.characterWords);
-    c.pointListScale = c.element.vdcType == 1 && defaultExponent < -8 ? std::ldexp(1.0f, -defaultExponent - 8) : 1.0f;
+    c.pointListScaleExponent = 0;
+    const int32_t defaultExponent = exponentOf(c.declaredVdc.characterWords);
+    c.pointListUnitExponent = c.element.vdcType == 1 && defaultExponent < -8 ? -(int64_t(defaultExponent) + 8) : 0;
+}
+
+// What reading one coordinate's codes gave.
+constexpr int CoordinateRead = 1;
+constexpr int BitsRanOut = 0;
+constexpr int EndCodeRead = 2;
+
+// One coordinate's displacement, scaled as it stands when its data code
+// ends it: control codes first. CoordinateRead with the displacement,
+// BitsRanOut, EndCodeRead, or -51 for a control code this reader does not
+// know.
+int readIncrementalCoordinate(InterpreterContext& c, BitStream& s, VdcValue* out)
+{
+    int64_t built = 0;
+    for (;;) {
+        int32_t code = 0;
+        if (readIncrementalCode(s, &code) == 0)
+            return BitsRanOut;
+        if (code > -FirstControlCode && code < FirstControlCode) {
+            const int r = incrementalStep(c, built + code, out);
+            return r < 0 ? r : CoordinateRead;
+        }
+        switch (code) {
+        case EndOfList: return EndCodeRead;
+        case AddForty: built += 40; break;
+        case AddTwenty: built += 20; break;
+        case ScaleUp:
+            if (c.pointListScaleExponent < MaxScaleExponent)
+                ++c.pointListScaleExponent;
+            break;
+        case ScaleDown:
+            if (c.pointListScaleExponent > 0)
+                --c.pointListScaleExponent;
+            break;
+        default: return ErrIllegalData;
+        }
+    }
 }
 
 // Points of an incremental-mode list from the bit stream that follows the
-// mode byte: pairs of codes until the data end. A pair cut off by the end
-// of the data is the padding of the last byte, not a point.
-int readIncrementalPoints(InterpreterContext& c, int n, VdcPoint* out, int done, BitStream& s)
+// mode byte, until n are read or the list ends. The stream position stays
+// in the context for the next chunk. A pair cut off by the end of the data
+// is the padding of the last byte, not a point; an end code after an x
+// leaves an odd number of coordinates (-47).
+int readIncrementalPoints(InterpreterContext& c, int n, VdcPoint* out, int done)
 {
-    while (done < n) {
-        int32_t dx = 0;
-        int32_t dy = 0;
-        if (readIncrementalCode(s, &dx) == 0)
+    BitStream s{c.pointListByte, c.pointListBitsLeft};
+    int result = done;
+    while (result < n) {
+        VdcPoint d{};
+        int r = readIncrementalCoordinate(c, s, &d.x);
+        if (r == CoordinateRead) {
+            r = readIncrementalCoordinate(c, s, &d.y);
+            if (r == EndCodeRead)
+                r = ErrOneVdcValue;
+        }
+        if (r != CoordinateRead) {
+            c.element.incrementalList = ListEnded;
+            if (r < 0)
+                result = r;
             break;
-        if (readIncrementalCode(s, &dy) == 0)
-            break;
-        VdcPoint d{incrementalStep(c, dx), incrementalStep(c, dy)};
+        }
         addDisplacement(c.incrementalBase, d);
-        out[done++] = c.incrementalBase;
+        out[result++] = c.incrementalBase;
     }
-    return done;
+    c.pointListByte = s.byte;
+    c.pointListBitsLeft = s.bitsLeft;
+    return result;
 }
 
 void clearColour(CgmColour* colour) { std::memset(colour, 0, sizeof *colour); }
@@ -417,20 +494,24 @@ int chrReadDirectColr(int precision, CgmColour* out)
 
 int chrBeginPointList()
 {
-    ctx().element.incrementalList = 0;
+    ctx().element.incrementalList = ListFresh;
     return 0;
 }
 
 int chrReadPointList(int n, VdcPoint* out)
 {
     InterpreterContext& c = ctx();
+    if (c.element.incrementalList == ListEnded)
+        return 0;
+    if (c.element.incrementalList == ListIncremental)
+        return readIncrementalPoints(c, n, out, 0);
     int done = 0;
-    if (n > 0 && c.element.incrementalList == 0) {
+    if (n > 0 && c.element.incrementalList == ListFresh) {
         const int r = readPoint(&out[0]);
         if (r <= 0)
             return r;
         c.incrementalBase = out[0];
-        c.element.incrementalList = 1;
+        c.element.incrementalList = ListDisplacements;
         done = 1;
     }
     while (done < n) {
@@ -442,8 +523,11 @@ int chrReadPointList(int n, VdcPoint* out)
                 return ErrInsufficientData;
             if (int32_t(mode) != c.pointListMode[0])
                 resetIncrementalState(c, int32_t(mode));
-            if (int32_t(mode) != DisplacementMode)
-                return readIncrementalPoints(c, n, out, done, s);
+            if (int32_t(mode) != DisplacementMode) {
+                c.element.incrementalList = ListIncremental;
+                c.pointListBitsLeft = 0;
+                return readIncrementalPoints(c, n, out, done);
+            }
             continue;
         }
         VdcPoint d{};

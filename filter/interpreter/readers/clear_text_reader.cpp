@@ -419,6 +419,7 @@ int ctxReadString(int chunkSize, int32_t* length, char** text, int chunkIndex)
         return ErrParsing;
     if (chunkIndex <= 0) {
         s.quote = 0;
+        s.remaining = 0;
         const int b = clearTextTokenStart(c);
         if (b != '"' && b != '\'')
             return 0;
@@ -432,6 +433,17 @@ int ctxReadString(int chunkSize, int32_t* length, char** text, int chunkIndex)
     int32_t capacity = 0;
     int32_t filled = 0;
     int result = 1;
+    // A doubled quote met with the chunk full was taken whole: its quote
+    // starts this piece (remaining counts it).
+    if (s.remaining > 0 && chunkIndex != -1) {
+        if (!appendByte(&buffer, &capacity, filled, chunkSize, quote)) {
+            s.quote = 0;
+            s.remaining = 0;
+            return ErrOutOfMemory;
+        }
+        ++filled;
+    }
+    s.remaining = 0;
     for (;;) {
         int b = peekInputByte(c);
         if (b < 0) {
@@ -442,6 +454,12 @@ int ctxReadString(int chunkSize, int32_t* length, char** text, int chunkIndex)
             advanceInputByte(c);
             if (peekInputByte(c) != quote) {
                 s.quote = 0;
+                break;
+            }
+            if (filled == chunkSize) {
+                advanceInputByte(c);
+                s.remaining = 1;
+                result = 2;
                 break;
             }
         }
@@ -459,10 +477,12 @@ int ctxReadString(int chunkSize, int32_t* length, char** text, int chunkIndex)
     if (result == 2 && chunkIndex == -1) {
         result = skipStringRest(c, quote) == 0 ? 1 : ErrInsufficientData;
         s.quote = 0;
+        s.remaining = 0;
     }
     if (result < 0) {
         kqr_free(buffer);
         s.quote = 0;
+        s.remaining = 0;
         return result;
     }
     if (buffer)

@@ -185,7 +185,13 @@ struct InterpreterContext {
     // Character-encoding incremental point state.
     VdcPoint incrementalBase;
     int32_t pointListMode[2];
-    float pointListScale;
+    // The incremental unit and scale, as powers of two.
+    int32_t pointListUnitExponent;
+    int32_t pointListScaleExponent;
+    // The stream byte of an incremental list and its unread bits: a list
+    // is read in chunks, and a chunk may end inside a byte.
+    int32_t pointListByte;
+    int32_t pointListBitsLeft;
     // Segment recording: the record bytes go to while one is being
     // recorded (none otherwise), the recording flag, and the recorded ones.
     SegmentRecord* recordingSegment;

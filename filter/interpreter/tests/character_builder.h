@@ -56,6 +56,28 @@ struct CharacterCgm {
         }
         return *this;
     }
+    // The bits of incremental-mode codes: "00" 0, "01" -1, "10" +1, then
+    // "11", a run of 1 bits (0 to 4) ended by a 0 below four, the extra
+    // bits over the class's base (2, 3, 5, 9, 17) and the sign.
+    static std::string incremental(const std::vector<int>& codes)
+    {
+        std::string bits;
+        for (int v : codes) {
+            const int m = v < 0 ? -v : v;
+            if (m <= 1) {
+                bits += v == 0 ? "00" : (v < 0 ? "01" : "10");
+                continue;
+            }
+            const int run = m == 2 ? 0 : m <= 4 ? 1 : m <= 8 ? 2 : m <= 16 ? 3 : 4;
+            static const int base[] = {2, 3, 5, 9, 17};
+            static const int extraBits[] = {0, 1, 2, 3, 3};
+            bits += "11" + std::string(size_t(run), '1') + (run < 4 ? "0" : "");
+            for (int b = extraBits[run] - 1; b >= 0; --b)
+                bits += ((m - base[run]) >> b) & 1 ? '1' : '0';
+            bits += v < 0 ? '1' : '0';
+        }
+        return bits;
+    }
     // Six-bit stream bytes of a bit string ("0101...").
     static std::string stream(std::string bits)
     {

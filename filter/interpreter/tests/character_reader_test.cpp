@@ -167,6 +167,134 @@ TEST(CharacterEncoding, PointListModes)
                             }));
 }
 
+// An incremental list after the absolute first point (10,10): the mode
+// byte of mode 2, then the codes' bit stream.
+std::string incrementalList(const std::vector<int>& codes)
+{
+    return CharacterCgm::basic(10) + CharacterCgm::basic(10) + "\x50" +
+           CharacterCgm::stream("000010" + CharacterCgm::incremental(codes));
+}
+
+// Codes of magnitude 20 and more control the list: -24 ends it, 24 and -23
+// add 40 and 20 to the displacement being built, 20 and 21 raise and lower
+// the scale exponent (0 to 3) the displacements are scaled by.
+TEST(CharacterEncoding, IncrementalControlCodes)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> codes;
+        const char* clear;  // the points as clear text
+    } cases[] = {
+        {"data codes past 16", {19, 17, -18, -16, -24}, "(10,10) (29,27) (11,11)"},
+        {"24 adds 40, -23 adds 20", {24, 5, -23, -3, -23, 24, 0, 2, -24}, "(10,10) (55,27) (115,29)"},
+        {"escapes before a negative code", {24, -19, 0, -24}, "(10,10) (31,10)"},
+        {"20 doubles", {20, 3, 20, 1, -24}, "(10,10) (16,14)"},
+        {"the exponent stops at 3", {20, 20, 20, 20, 1, 1, -24}, "(10,10) (18,18)"},
+        {"21 halves, not below 0", {21, 3, 20, 21, 2, -24}, "(10,10) (13,12)"},
+        {"the scale applies to the built value", {20, 24, 1, 0, -24}, "(10,10) (92,10)"},
+        {"-24 ends the list", {1, 1, -24, 1, 1}, "(10,10) (11,11)"},
+    };
+    for (const Case& c : cases) {
+        CharacterCgm m = start();
+        m.op(4, 1).raw(incrementalList(c.codes));
+        const Walk character = walkBytes(finish(m));
+        const Walk clear = walkBytes(std::string(ClearStart) + "LINE " + c.clear + "; ENDPIC; ENDMF;");
+        ASSERT_EQ(character.status, 0) << c.name;
+        ASSERT_EQ(polylines(clear).size(), 1u) << c.name;
+        EXPECT_EQ(polylines(character), polylines(clear)) << c.name;
+        EXPECT_EQ(character.errors, std::vector<int>{}) << c.name;
+    }
+}
+
+// The end code after an x leaves an odd number of coordinates; a control
+// code without a meaning here stops the list as illegal data.
+TEST(CharacterEncoding, IncrementalListErrors)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> codes;
+        int error;
+    } cases[] = {
+        {"end after an x", {1, 1, 1, -24}, -47},
+        {"unknown control code 22", {1, 22, 1}, -51},
+        {"unknown control code -20", {-20, 1, 1}, -51},
+    };
+    for (const Case& c : cases) {
+        CharacterCgm m = start();
+        m.op(4, 1).raw(incrementalList(c.codes));
+        m.op(4, 1).points({0, 0, 10, 10});
+        const Walk w = walkBytes(finish(m));
+        EXPECT_NE(std::find(w.errors.begin(), w.errors.end(), c.error), w.errors.end()) << c.name;
+        EXPECT_EQ(polylines(w).back().rfind("polyline 2: 0,0 0.1,0.1", 0), 0u) << c.name << ": the next element is read";
+    }
+}
+
+// An incremental list read in chunks goes on in the stream where the last
+// chunk stopped, inside a byte too: DISJOINT POLYLINE reads two points at
+// a time, POLYLINE 1024.
+TEST(CharacterEncoding, IncrementalListsGoOnAcrossChunks)
+{
+    CharacterCgm m = start();
+    m.op(4, 2).raw(incrementalList({1, 1, 2, 2, 3, 3, 1, 0, 0, 1, -24}));
+    // Six bits for the first displacement, four for each further one: the
+    // second chunk starts inside a byte.
+    std::vector<int> ramp{2, 0};
+    std::string clearRamp = "(10,10) (12,10)";
+    for (int i = 1; i <= 1100; ++i) {
+        ramp.push_back(i % 2);
+        ramp.push_back(0);
+        clearRamp += " (" + std::to_string(12 + (i + 1) / 2) + ",10)";
+    }
+    ramp.push_back(-24);
+    m.op(4, 1).raw(incrementalList(ramp));
+    const Walk character = walkBytes(finish(m));
+    const Walk clear = walkBytes(std::string(ClearStart) + "DISJTLINE (10,10) (11,11) (13,13) (16,16) (17,16) (17,17);" +
+                                 "LINE " + clearRamp + "; ENDPIC; ENDMF;");
+    ASSERT_EQ(character.status, 0);
+    ASSERT_EQ(polylines(clear).size(), 3u) << "the long line goes to the driver in two runs";
+    EXPECT_EQ(polylines(character), polylines(clear));
+    EXPECT_EQ(character.errors, std::vector<int>{});
+}
+
+// The scale exponent belongs to the mode: it stays from list to list while
+// the mode does, and a change of mode starts it at 0 again.
+TEST(CharacterEncoding, IncrementalScaleStaysWithTheMode)
+{
+    CharacterCgm m = start();
+    m.op(4, 1).raw(incrementalList({20, 1, 1, -24}));
+    m.op(4, 1).raw(incrementalList({1, 1, -24}));
+    m.op(4, 1).integer(10).integer(10).raw("\x50" + CharacterCgm::stream("000001")).integer(1).integer(1);
+    m.op(4, 1).raw(incrementalList({1, 1, -24}));
+    const Walk character = walkBytes(finish(m));
+    const Walk clear = walkBytes(std::string(ClearStart) + "LINE (10,10) (12,12); LINE (10,10) (12,12);" +
+                                 "LINE (10,10) (11,11); LINE (10,10) (11,11); ENDPIC; ENDMF;");
+    ASSERT_EQ(polylines(clear).size(), 4u);
+    EXPECT_EQ(polylines(character), polylines(clear));
+    EXPECT_EQ(character.errors, std::vector<int>{});
+}
+
+// Real VDC whose default exponent is far below -8: the displacement unit
+// 2^(-exponent - 8) times 2^exponent is 2^-8, though the unit alone is past
+// the float range.
+TEST(CharacterEncoding, IncrementalUnitOfAVerySmallDefaultExponent)
+{
+    CharacterCgm m;
+    m.op(0, 1).string("test");
+    m.op(1, 1).integer(3);
+    m.op(1, 3).integer(1);
+    m.op(0, 3).string("p");
+    m.op(2, 6).real(0).real(0).real(1).real(1);
+    m.op(0, 4);
+    m.op(3, 2).integer(10).integer(-10).integer(-200).integer(1);
+    m.op(4, 1).integer(0).integer(0).raw("\x50" + CharacterCgm::stream("000010" + CharacterCgm::incremental({1, 2, -24})));
+    const Walk character = walkBytes(finish(m));
+    const Walk clear = walkBytes("BEGMF 'test'; MFVERSION 3; VDCTYPE real; BEGPIC 'p'; VDCEXT 0 0 1 1; BEGPICBODY;"
+                                 "LINE (0,0) (0.00390625,0.0078125); ENDPIC; ENDMF;");
+    ASSERT_EQ(polylines(clear).size(), 1u);
+    EXPECT_EQ(polylines(character), polylines(clear));
+    EXPECT_EQ(character.errors, std::vector<int>{});
+}
+
 TEST(CharacterEncoding, BadInputEndsWithAnError)
 {
     const std::string longNumber = "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x5f";

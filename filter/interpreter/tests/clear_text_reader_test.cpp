@@ -183,6 +183,56 @@ TEST(ClearText, BadParametersGiveTheirErrorCodes)
     }
 }
 
+// Data left over after the parameters is too much data (-37) only for an
+// element that ran: a number the reader refused ends the element with its
+// own error.
+TEST(ClearText, TooMuchDataOnlyAfterAnElementThatRan)
+{
+    struct Case {
+        const char* body;
+        std::vector<int> errors;
+    } cases[] = {
+        {"LINEWIDTH 2;", {}},
+        {"LINEWIDTH 2 3;", {-37}},
+        {"LINEWIDTH 1.5.5 3;", {-13}},
+        {"LINE +,0 10,10;", {-51}},
+    };
+    for (const Case& c : cases) {
+        const Walk w = walkText(metafile(c.body));
+        EXPECT_EQ(w.status, 0) << c.body;
+        EXPECT_EQ(w.errors, c.errors) << c.body;
+    }
+}
+
+// A METAFILE DESCRIPTION longer than one chunk of 16384 characters reaches
+// the driver in two reports; a doubled quote on either side of the chunk
+// boundary stays one quote.
+TEST(ClearText, LongDescriptionComesInChunks)
+{
+    const size_t chunk = 16384;
+    struct Case {
+        const char* name;
+        std::string written;  // between the quotes
+        std::string first, second;
+    } cases[] = {
+        {"quote ends the first chunk", std::string(chunk - 1, 'x') + "''HARVARD" + std::string(100, 'y'),
+         std::string(chunk - 1, 'x') + "'", "HARVARD" + std::string(100, 'y')},
+        {"quote starts the second chunk", std::string(chunk, 'x') + "''z", std::string(chunk, 'x'), "'z"},
+    };
+    for (const Case& c : cases) {
+        const Walk w = walkText(metafile("LINE 0,0 10,10;", "MFDESC '" + c.written + "';"));
+        EXPECT_EQ(w.status, 0) << c.name;
+        EXPECT_EQ(w.errors, std::vector<int>{}) << c.name;
+        std::vector<std::string> descriptions;
+        for (const auto& call : w.log)
+            if (call.rfind("mfd 2 ", 0) == 0)
+                descriptions.push_back(call.substr(6));
+        ASSERT_EQ(descriptions.size(), 2u) << c.name;
+        EXPECT_EQ(descriptions[0], c.first) << c.name;
+        EXPECT_EQ(descriptions[1], c.second) << c.name;
+    }
+}
+
 // Input that ends inside a string, a comment or an element, and every cut
 // of a small file: an error code, never a crash, hang or overrun.
 TEST(ClearText, TruncatedAndUnterminatedInputEndsWithAnError)

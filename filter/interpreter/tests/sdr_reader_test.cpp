@@ -66,6 +66,36 @@ TEST(SdrReader, IntegerMemberThenCountErrorThenEnd)
     misdr_end();
 }
 
+// A member of count 0 holds no value: its reader gives the count error,
+// and the next member's header follows it at once.
+TEST(SdrReader, EmptyMemberThenOneValue)
+{
+    SdrContext s;
+    Bytes record = member(13, 0);
+    const Bytes second = member(6, 1, BinaryCgm::words({42}));
+    record.insert(record.end(), second.begin(), second.end());
+    ASSERT_EQ(misdr_begin(int32_t(record.size()), record.data()), 0);
+    int32_t type = 0;
+    int32_t count = -1;
+    ASSERT_EQ(misdr_next(&type, &count), 1);
+    EXPECT_EQ(type, 13);
+    EXPECT_EQ(count, 0);
+    int32_t length = 0;
+    char* value = nullptr;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(misdr_get_str(10, &length, &value), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "misdr_get_str: count error: type=13\n");
+    EXPECT_EQ(value, nullptr);
+    ASSERT_EQ(misdr_next(&type, &count), 1);
+    EXPECT_EQ(type, 6);
+    EXPECT_EQ(count, 1);
+    int32_t v = 0;
+    EXPECT_EQ(misdr_get_int(&v), 1);
+    EXPECT_EQ(v, 42);
+    EXPECT_EQ(misdr_next(&type, &count), 0);
+    misdr_end();
+}
+
 TEST(SdrReader, TypeChecksPrintTheirLines)
 {
     SdrContext s;
