@@ -1,0 +1,82 @@
+#include "metafile_header.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gdi/gdi_driver.h"
+#include "import_options.h"
+
+namespace {
+// The header fields this file reads and writes: bounds and frame (offset 8,
+// 32 bytes), and the reference device's size up to offset 88.
+constexpr size_t BoundsOffset = offsetof(ENHMETAHEADER, rclBounds);
+constexpr size_t FittedBytes = offsetof(ENHMETAHEADER, dSignature) - BoundsOffset;
+constexpr size_t HeaderBytes = offsetof(ENHMETAHEADER, szlMillimeters) + sizeof(SIZEL);
+
+LONG lowest(int64_t a, int64_t b) { return LONG(a < b ? a : b); }
+LONG highest(int64_t a, int64_t b) { return LONG(a > b ? a : b); }
+
+// Device units to 0.01 mm, truncated as the recorder derives its own frame.
+LONG hundredthsOfMm(LONG units, LONG millimetres, LONG deviceUnits)
+{
+    return LONG(int64_t(units) * millimetres * 100 / deviceUnits);
+}
+
+bool rewriteFileHeader(const char* file, const uint8_t* bits)
+{
+    HANDLE handle = CreateFileA(file, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = SetFilePointer(handle, LONG(BoundsOffset), nullptr, FILE_BEGIN) == BoundsOffset &&
+                    WriteFile(handle, bits + BoundsOffset, DWORD(FittedBytes), &written, nullptr) &&
+                    written == FittedBytes;
+    return CloseHandle(handle) && ok;
+}
+}  // namespace
+
+RECTL PictureDeviceBox()
+{
+    const int32_t* r = GslState.deviceRect;
+    if (!CurrentOptions()->InsertWindow)
+        return {lowest(r[0], r[2]), lowest(r[1], r[3]), highest(r[0], r[2]), highest(r[1], r[3])};
+    // The window's origin (r[0], r[3]) lands on the device origin, y turned
+    // over: the box runs from there by the device rectangle's size.
+    const int64_t width = int64_t(r[2]) - r[0];
+    const int64_t height = int64_t(r[3]) - r[1];
+    return {lowest(0, width), lowest(0, height), highest(0, width), highest(0, height)};
+}
+
+bool FitHeaderToBox(uint8_t* bits, size_t size, const RECTL& box)
+{
+    if (!bits || size < HeaderBytes)
+        return false;
+    ENHMETAHEADER header;
+    std::memcpy(&header, bits, HeaderBytes);
+    if (header.iType != EMR_HEADER || header.nSize < HeaderBytes || header.szlDevice.cx <= 0 ||
+        header.szlDevice.cy <= 0)
+        return false;
+    header.rclBounds = box;
+    const SIZEL mm = header.szlMillimeters, device = header.szlDevice;
+    header.rclFrame = {hundredthsOfMm(box.left, mm.cx, device.cx), hundredthsOfMm(box.top, mm.cy, device.cy),
+                       hundredthsOfMm(box.right, mm.cx, device.cx), hundredthsOfMm(box.bottom, mm.cy, device.cy)};
+    std::memcpy(bits + BoundsOffset, reinterpret_cast<const uint8_t*>(&header) + BoundsOffset, FittedBytes);
+    return true;
+}
+
+HENHMETAFILE CloseFittedMetafile(HDC dc, const RECTL& box, const char* file)
+{
+    HENHMETAFILE recorded = CloseEnhMetaFile(dc);
+    if (!recorded)
+        return nullptr;
+    const UINT size = GetEnhMetaFileBits(recorded, 0, nullptr);
+    auto* bits = size ? static_cast<uint8_t*>(std::malloc(size)) : nullptr;
+    const bool copied = bits && GetEnhMetaFileBits(recorded, size, bits) == size;
+    DeleteEnhMetaFile(recorded);
+    HENHMETAFILE fitted = nullptr;
+    // The file's handle is released first: the platform may keep it open.
+    if (copied && FitHeaderToBox(bits, size, box) && (!file || rewriteFileHeader(file, bits)))
+        fitted = SetEnhMetaFileBits(size, bits);
+    std::free(bits);
+    return fitted;
+}
