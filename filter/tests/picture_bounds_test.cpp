@@ -140,3 +140,45 @@ TEST(PictureBounds, EveryCorpusFileHasThePictureBoxAsBoundsAndFrame)
         EXPECT_NEAR(frameInDevice(h.rclFrame.bottom, mm.cy, device.cy), h.rclBounds.bottom, 0.5) << name;
     }
 }
+
+// In file mode the file the metafile was recorded into is what the hosts
+// open again: it holds the same header and bytes as the handle returned.
+TEST(PictureBounds, TheRecordedFileHoldsTheFittedHeader)
+{
+    REQUIRE_IMPORT();
+    const std::string cgm = framedPicture("bounds-file-mode", 12, 4, "Ag");
+    const std::string emf = windowsPath(testfiles::tempPath("bounds-file-mode.emf"));
+    DeleteFileA(emf.c_str());
+    HGLOBAL options = nullptr;
+    filter().getFilterInfo(2, "VUROZEV", &options, 0);
+    poke<int32_t>(options, OffImportMode, 1);
+    pokeText(options, OffOutputFile, emf, MAX_PATH);
+    poke<int32_t>(options, OffDisplay, 3);
+    poke<int32_t>(options, OffPicture, 1);
+    std::vector<uint8_t> spec(8 + MAX_PATH, 0);
+    std::snprintf(reinterpret_cast<char*>(spec.data()) + 8, MAX_PATH, "%s", cgm.c_str());
+    uint8_t pict[24] = {};
+    ASSERT_EQ(filter().importGR(nullptr, spec.data(), pict, options), 0);
+    GlobalFree(options);
+    HENHMETAFILE returned = nullptr;
+    std::memcpy(&returned, pict, sizeof returned);
+    ASSERT_NE(returned, nullptr);
+
+    HENHMETAFILE reopened = GetEnhMetaFileA(emf.c_str());
+    ASSERT_NE(reopened, nullptr) << emf;
+    const ENHMETAHEADER h = headerOf(reopened);
+    EXPECT_EQ(h.rclBounds.top, 0);
+    EXPECT_NEAR(h.rclBounds.bottom, DeviceMax, 1);
+    EXPECT_NEAR(frameInDevice(h.rclFrame.bottom, h.szlMillimeters.cy, h.szlDevice.cy), h.rclBounds.bottom, 0.5);
+    auto bitsOf = [](HENHMETAFILE m) {
+        std::vector<uint8_t> bits(GetEnhMetaFileBits(m, 0, nullptr));
+        GetEnhMetaFileBits(m, UINT(bits.size()), bits.data());
+        return bits;
+    };
+    const std::vector<uint8_t> inFile = bitsOf(reopened), handed = bitsOf(returned);
+    EXPECT_EQ(inFile.size(), handed.size());
+    EXPECT_TRUE(inFile == handed) << "the file's bytes differ from the metafile handed back";
+    DeleteEnhMetaFile(reopened);
+    DeleteEnhMetaFile(returned);
+    DeleteFileA(emf.c_str());
+}
