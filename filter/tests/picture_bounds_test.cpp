@@ -16,6 +16,7 @@ namespace {
 const auto words = BinaryCgm::words;
 constexpr uint32_t White = 0xFFFFFF;
 constexpr LONG DeviceMax = 16383;
+constexpr size_t OffRotation = 2202;
 
 ENHMETAHEADER headerOf(HENHMETAFILE metafile)
 {
@@ -67,6 +68,27 @@ std::string framedPicture(const std::string& name, int textY, int vertical, cons
         BinaryCgm::str(p, text);
         m.element(4, 4, p);
     });
+}
+// ImportGR with options the shared host does not set: the import mode with
+// its output file, and the rotation.
+HENHMETAFILE importWith(const std::string& cgm, int32_t mode, const std::string& outputFile, int16_t rotation)
+{
+    HGLOBAL options = nullptr;
+    filter().getFilterInfo(2, "VUROZEV", &options, 0);
+    poke<int32_t>(options, OffImportMode, mode);
+    pokeText(options, OffOutputFile, outputFile, MAX_PATH);
+    poke<int16_t>(options, OffRotation, rotation);
+    poke<int32_t>(options, OffDisplay, 3);
+    poke<int32_t>(options, OffPicture, 1);
+    std::vector<uint8_t> spec(8 + MAX_PATH, 0);
+    std::snprintf(reinterpret_cast<char*>(spec.data()) + 8, MAX_PATH, "%s", cgm.c_str());
+    uint8_t pict[24] = {};
+    const int32_t result = filter().importGR(nullptr, spec.data(), pict, options);
+    GlobalFree(options);
+    EXPECT_EQ(result, 0) << cgm;
+    HENHMETAFILE metafile = nullptr;
+    std::memcpy(&metafile, pict, sizeof metafile);
+    return metafile;
 }
 }  // namespace
 
@@ -149,19 +171,7 @@ TEST(PictureBounds, TheRecordedFileHoldsTheFittedHeader)
     const std::string cgm = framedPicture("bounds-file-mode", 12, 4, "Ag");
     const std::string emf = windowsPath(testfiles::tempPath("bounds-file-mode.emf"));
     DeleteFileA(emf.c_str());
-    HGLOBAL options = nullptr;
-    filter().getFilterInfo(2, "VUROZEV", &options, 0);
-    poke<int32_t>(options, OffImportMode, 1);
-    pokeText(options, OffOutputFile, emf, MAX_PATH);
-    poke<int32_t>(options, OffDisplay, 3);
-    poke<int32_t>(options, OffPicture, 1);
-    std::vector<uint8_t> spec(8 + MAX_PATH, 0);
-    std::snprintf(reinterpret_cast<char*>(spec.data()) + 8, MAX_PATH, "%s", cgm.c_str());
-    uint8_t pict[24] = {};
-    ASSERT_EQ(filter().importGR(nullptr, spec.data(), pict, options), 0);
-    GlobalFree(options);
-    HENHMETAFILE returned = nullptr;
-    std::memcpy(&returned, pict, sizeof returned);
+    HENHMETAFILE returned = importWith(cgm, 1, emf, 0);
     ASSERT_NE(returned, nullptr);
 
     HENHMETAFILE reopened = GetEnhMetaFileA(emf.c_str());
@@ -181,4 +191,31 @@ TEST(PictureBounds, TheRecordedFileHoldsTheFittedHeader)
     DeleteEnhMetaFile(reopened);
     DeleteEnhMetaFile(returned);
     DeleteFileA(emf.c_str());
+}
+
+// A quarter turn turns the picture about the device rectangle's centre: the
+// box of a 2:1 picture stands on its short side there.
+TEST(PictureBounds, AQuarterTurnSwapsTheBoxAboutItsCentre)
+{
+    REQUIRE_IMPORT();
+    BinaryCgm m;
+    m.beginMetafile("bounds-turned").version(1);
+    m.beginPicture("bounds-turned").element(2, 6, words({0, 0, 1000, 500})).beginPictureBody();
+    m.polyline({0, 0, 1000, 0, 1000, 500, 0, 500, 0, 0});
+    m.element(5, 15, words({30}));
+    BinaryCgm::Bytes text = words({400, 8, 1});
+    BinaryCgm::str(text, "Ag");
+    m.element(4, 4, text);
+    m.endPicture().endMetafile();
+    const std::string cgm = windowsPath(testfiles::writeTemp("bounds-turned.cgm", m.data));
+    for (int16_t rotation : {1, 3}) {
+        HENHMETAFILE metafile = importWith(cgm, 0, "", rotation);
+        ASSERT_NE(metafile, nullptr) << rotation;
+        const RECTL b = headerOf(metafile).rclBounds;
+        DeleteEnhMetaFile(metafile);
+        EXPECT_NEAR(b.right - b.left, DeviceMax / 2, 1) << rotation;
+        EXPECT_NEAR(b.bottom - b.top, DeviceMax, 1) << rotation;
+        EXPECT_NEAR((b.left + b.right) / 2.0, DeviceMax / 2.0, 1) << rotation;
+        EXPECT_NEAR((b.top + b.bottom) / 2.0, DeviceMax / 4.0, 1) << rotation;
+    }
 }

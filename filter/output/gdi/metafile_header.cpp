@@ -38,13 +38,25 @@ bool rewriteFileHeader(const char* file, const uint8_t* bits)
 RECTL PictureDeviceBox()
 {
     const int32_t* r = GslState.deviceRect;
+    int64_t x1 = lowest(r[0], r[2]), x2 = highest(r[0], r[2]);
+    int64_t y1 = lowest(r[1], r[3]), y2 = highest(r[1], r[3]);
+    // A quarter turn of the picture turns it about the device rectangle's
+    // centre: the box swaps its sides there, rounded outwards.
+    if (CurrentOptions()->Rotation % 2 != 0) {
+        const int64_t sx = x1 + x2, sy = y1 + y2, w = x2 - x1, h = y2 - y1;
+        auto floorHalf = [](int64_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
+        x1 = floorHalf(sx - h);
+        x2 = -floorHalf(-(sx + h));
+        y1 = floorHalf(sy - w);
+        y2 = -floorHalf(-(sy + w));
+    }
     if (!CurrentOptions()->InsertWindow)
-        return {lowest(r[0], r[2]), lowest(r[1], r[3]), highest(r[0], r[2]), highest(r[1], r[3])};
+        return {LONG(x1), LONG(y1), LONG(x2), LONG(y2)};
     // The window's origin (r[0], r[3]) lands on the device origin, y turned
-    // over: the box runs from there by the device rectangle's size.
-    const int64_t width = int64_t(r[2]) - r[0];
-    const int64_t height = int64_t(r[3]) - r[1];
-    return {lowest(0, width), lowest(0, height), highest(0, width), highest(0, height)};
+    // over.
+    const int64_t dx1 = x1 - r[0], dx2 = x2 - r[0];
+    const int64_t dy1 = r[3] - y1, dy2 = r[3] - y2;
+    return {lowest(dx1, dx2), lowest(dy1, dy2), highest(dx1, dx2), highest(dy1, dy2)};
 }
 
 bool FitHeaderToBox(uint8_t* bits, size_t size, const RECTL& box)
