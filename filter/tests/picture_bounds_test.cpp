@@ -219,3 +219,17 @@ TEST(PictureBounds, AQuarterTurnSwapsTheBoxAboutItsCentre)
         EXPECT_NEAR((b.top + b.bottom) / 2.0, DeviceMax / 4.0, 1) << rotation;
     }
 }
+
+// A picture that draws nothing keeps the recorder's empty bounds, which
+// tell a host there is nothing to place (the print utility's empty picture).
+TEST(PictureBounds, NothingDrawnKeepsEmptyBounds)
+{
+    REQUIRE_IMPORT();
+    Import im;
+    Settings nothing;
+    nothing.backgroundMode = 0;
+    importFile(picture("bounds-nothing", [](BinaryCgm&) {}), &im, nothing);
+    ASSERT_EQ(im.result, 0);
+    const RECTL b = headerOf(im.metafile).rclBounds;
+    EXPECT_TRUE(b.right < b.left || b.bottom < b.top) << b.left << " " << b.top << " " << b.right << " " << b.bottom;
+}

@@ -68,6 +68,9 @@ bool FitHeaderToBox(uint8_t* bits, size_t size, const RECTL& box)
     if (header.iType != EMR_HEADER || header.nSize < HeaderBytes || header.szlDevice.cx <= 0 ||
         header.szlDevice.cy <= 0)
         return false;
+    // Nothing drawn: the empty bounds say so to the hosts.
+    if (header.rclBounds.right < header.rclBounds.left || header.rclBounds.bottom < header.rclBounds.top)
+        return true;
     header.rclBounds = box;
     const SIZEL mm = header.szlMillimeters, device = header.szlDevice;
     header.rclFrame = {hundredthsOfMm(box.left, mm.cx, device.cx), hundredthsOfMm(box.top, mm.cy, device.cy),

@@ -12,7 +12,8 @@
 RECTL PictureDeviceBox();
 
 // Sets the header's bounds to box and its frame to the box in 0.01 mm of
-// the header's reference device. False when bits hold no header.
+// the header's reference device; a recording of nothing keeps its empty
+// bounds. False when bits hold no header.
 bool FitHeaderToBox(uint8_t* bits, size_t size, const RECTL& box);
 
 // Closes the recording and returns it with its header fitted to box; the
