@@ -17,6 +17,7 @@
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_services.h"
 #include "gdi/gdi_text.h"
+#include "gdi/metafile_header.h"
 #include "host_callbacks.h"
 #include "imp_trace.h"
 #include "import_options.h"
@@ -475,7 +476,11 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
     // A palette display gets the picture again behind its own palette.
     if (palette && !opts->MapColors)
         dc = RerecordWithPalette(dc);
-    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    // The recorder's own bounds count text mirrored about its baseline (and
+    // wide pens past the edges); hosts play the metafile into its frame, so
+    // the header holds the picture's box instead.
+    HENHMETAFILE metafile =
+        CloseFittedMetafile(dc, PictureDeviceBox(), opts->ImportMode != ImportFilterMode ? opts->OutputFile : nullptr);
     DeleteStandardPalettes();
     if (!metafile)
         return cleanUp(FilterNoMemory);

@@ -111,21 +111,21 @@ near() { # near <what> <measured> <expected>
     fail "$1: measured $2, expected $3 (±$tolerance px at 30 dpi)"
 }
 
-# check_layout <stem> <picture aspect w/h> <expected page w pts> <expected page h pts>
+# check_layout <stem> <picture aspect w/h> <expected page w pts> <expected page h pts> [inked part of the width, from the left]
 # The drawing must fill the margins as printcgm computes it from the caps.
 check_layout() {
-  local stem=$1 aspect=$2 want_w=$3 want_h=$4 expect
+  local stem=$1 aspect=$2 want_w=$3 want_h=$4 part=${5:-1} expect
   page_size "$pdf"
   near "$stem page width (pt)" "$page_w" "$want_w"
   near "$stem page height (pt)" "$page_h" "$want_h"
   dark_box "$pdf" 128 || return
   expect=$(awk -v lx="$logx" -v ly="$logy" -v hr="$horz" -v vr="$vert" -v ox="$offx" -v oy="$offy" \
-    -v m="$margin" -v a="$aspect" 'BEGIN {
+    -v m="$margin" -v a="$aspect" -v p="$part" 'BEGIN {
       mx = int(lx * m); if (mx < 5) mx = 5; my = int(ly * m); if (my < 5) my = 5
       W = hr - 2 * mx; H = vr - 2 * my
       if (W / a < H) { dw = W; dh = W / a } else { dh = H; dw = H * a }
       l = ox + mx + int((W - dw) / 2); t = oy + my + int((H - dh) / 2)
-      printf "%.1f %.1f %.1f %.1f", l * 30 / lx, t * 30 / ly, (l + dw) * 30 / lx, (t + dh) * 30 / ly }')
+      printf "%.1f %.1f %.1f %.1f", l * 30 / lx, t * 30 / ly, (l + dw * p) * 30 / lx, (t + dh) * 30 / ly }')
   read -r ex0 ey0 ex1 ey1 <<<"$expect"
   echo "$stem: page ${page_w}x${page_h} pt, ${img_w}x${img_h} px; drawing ($x0,$y0)-($x1,$y1), expected ($expect)"
   near "$stem left" "$x0" "$ex0"
@@ -158,10 +158,11 @@ rc=$?
 [ "$output" = $'Error:\nEmpty picture in empty.cgm' ] || fail "empty picture: '$output'"
 
 if [ "$mode" = real ]; then
-  # Two pictures (left half, right half of one extent): only the first, a
-  # square, is printed; both together would be 2:1.
+  # Two pictures of one 2:1 extent, the first filled in its left half, the
+  # second in its right half: only the first is printed, its box placed
+  # as a 2:1 drawing and its ink in the left half; both would fill it.
   if devcaps A4 portrait && print_page "$stem-two" two.cgm -m $margin -s A4; then
-    check_layout "$stem-two" 1 595.3 841.9
+    check_layout "$stem-two" 2 595.3 841.9 0.5
   fi
   # A real drawing, read where it lies, gives a page with something on it.
   if [ -f "$corpus/AXE.CGM" ]; then

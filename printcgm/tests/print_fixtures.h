@@ -53,7 +53,8 @@ inline std::string WideRectangle()
 }
 
 // Two pictures: the left half, then the right half. Printing only the first
-// gives a square; both on top of each other would give the 2:1 whole.
+// inks the left half of the 2:1 picture; both on top of each other would
+// ink the whole.
 inline std::string TwoPictures()
 {
     BinaryCgm cgm;
