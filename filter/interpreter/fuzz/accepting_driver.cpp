@@ -1,5 +1,6 @@
 #include "accepting_driver.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "raster/tiles.h"
 #include "structures/aps_regions.h"
 #include "records/colour_tables.h"
+#include "records/output_state.h"
 
 namespace {
 // No count the interpreter hands over may reach this: the largest point
@@ -55,9 +57,24 @@ void touch(const char* slot, const T* values, int32_t count)
     g_sink = sum;
 }
 
+// A device coordinate is finite, and within the clamp range when the
+// instance clamps: what a device can be given.
+void checkCoordinate(const char* slot, float v, int32_t index)
+{
+    if (!std::isfinite(v))
+        fail(slot, "device coordinate not finite", index);
+    const OutputState* os = currentOutputState();
+    if (os && os->vdcClampMode != 0 && (v < os->clampRange[0] || v > os->clampRange[1]))
+        fail(slot, "device coordinate outside the clamp range", index);
+}
+
 void touchPoints(void* user, const char* slot, const DevicePoint* points, int32_t count)
 {
     touch(slot, points, count);
+    for (int32_t i = 0; i < count; ++i) {
+        checkCoordinate(slot, points[i].x, i);
+        checkCoordinate(slot, points[i].y, i);
+    }
     self(user).pointsSeen += count;
 }
 
