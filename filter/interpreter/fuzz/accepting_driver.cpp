@@ -57,15 +57,16 @@ void touch(const char* slot, const T* values, int32_t count)
     g_sink = sum;
 }
 
-// A device coordinate is finite, and within the clamp range when the
-// instance clamps: what a device can be given.
+// While the instance clamps (as the import does) every device coordinate is
+// finite: clamped points and what the layers derive from them. Without the
+// clamp a far VDC coordinate may map to infinity, as the mapping defines;
+// derived shapes (a cell array's fourth corner, arcs, text boxes) may lie
+// past the clamp range, so that is not checked.
 void checkCoordinate(const char* slot, float v, int32_t index)
 {
-    if (!std::isfinite(v))
-        fail(slot, "device coordinate not finite", index);
     const OutputState* os = currentOutputState();
-    if (os && os->vdcClampMode != 0 && (v < os->clampRange[0] || v > os->clampRange[1]))
-        fail(slot, "device coordinate outside the clamp range", index);
+    if (os && os->vdcClampMode != 0 && !std::isfinite(v))
+        fail(slot, "device coordinate not finite", index);
 }
 
 void touchPoints(void* user, const char* slot, const DevicePoint* points, int32_t count)
