@@ -35,7 +35,6 @@ int polylineThrough(int16_t clampMode, DevicePoint a, DevicePoint b)
 
 TEST(AcceptingDriverDeathTest, ANonFiniteCoordinateOfAClampingInstanceStopsTheRun)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(polylineThrough(32, {0, 0}, {INFINITY, 5}), "polyline: device coordinate not finite \\(1\\)");
     EXPECT_DEATH(polylineThrough(32, {NAN, 0}, {1, 5}), "polyline: device coordinate not finite \\(0\\)");
 }
