@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cgm_builder.h"
+#include "hostile_pictures.h"
 #include "import_host.h"
 #include "test_files.h"
 
@@ -500,4 +503,66 @@ TEST(Drawing, TransparentPatternInAPolygonSetKeepsItsHole)
             redInRing += reddish(x, y);
     EXPECT_EQ(redInHole, 0u) << "the hole stays empty";
     EXPECT_GT(redInRing, 100u);
+}
+
+// ---- Far geometry ---------------------------------------------------------------
+
+namespace {
+// The largest coordinate magnitude of the metafile's polylines.
+long largestPolylineCoordinate(const std::vector<Record>& list)
+{
+    long most = 0;
+    for (const Record& r : list) {
+        const size_t size = r.type == EMR_POLYLINE16 ? 2 : r.type == EMR_POLYLINE ? 4 : 0;
+        if (size == 0 || r.data.size() < sizeof(RECTL) + 4)
+            continue;
+        const uint8_t* bytes = r.data.data() + sizeof(RECTL);   // after the bounds
+        DWORD n = 0;
+        std::memcpy(&n, bytes, sizeof n);
+        for (DWORD i = 0; i < 2 * n && sizeof(RECTL) + 4 + size * (i + 1) <= r.data.size(); ++i) {
+            long v = 0;
+            if (size == 2) {
+                int16_t c;
+                std::memcpy(&c, bytes + 4 + 2 * i, 2);
+                v = c;
+            } else {
+                int32_t c;
+                std::memcpy(&c, bytes + 4 + 4 * i, 4);
+                v = c;
+            }
+            most = std::max(most, std::labs(v));
+        }
+    }
+    return most;
+}
+}  // namespace
+
+TEST(Drawing, DashesFarBeyondTheExtentMakeASmallMetafile)
+{
+    // Once 6 million records (252 MB) from 206 bytes.
+    REQUIRE_IMPORT();
+    Import im;
+    importFile(windowsPath(testfiles::writeTemp("drawing-far-dashes.cgm", hostile::farDashes())), &im);
+    ASSERT_EQ(im.result, 0);
+    const std::vector<Record> list = records(im.metafile);
+    EXPECT_LT(list.size(), 1000u);
+    // The five segments that pass near the picture are drawn.
+    EXPECT_GE(countOf(list, {EMR_POLYLINE16, EMR_POLYLINE}), 4u);
+    EXPECT_LE(largestPolylineCoordinate(list), 1 << 17) << "within a few pictures of the clip";
+}
+
+TEST(Drawing, AWideLineToAFarPointPlaysBackQuickly)
+{
+    // Once over 100 s in the platform's rasteriser at 800 pixels: the line
+    // ran between points at 2^31.
+    REQUIRE_IMPORT();
+    Import im;
+    importFile(windowsPath(testfiles::writeTemp("drawing-far-point.cgm", hostile::farPoint())), &im);
+    ASSERT_EQ(im.result, 0);
+    const std::vector<Record> list = records(im.metafile);
+    EXPECT_LE(largestPolylineCoordinate(list), 1 << 17) << "within a few pictures of the clip";
+    const DWORD start = GetTickCount();
+    const Pixels px = render(im.metafile, 800, 800);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_GT(px.countNot(White), 20u) << "the visible part is drawn";
 }

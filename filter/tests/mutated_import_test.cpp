@@ -1,7 +1,9 @@
 // Every real file, mutated with a fixed seed (bit flips, byte runs, cut,
 // repeated and spliced elements), through ImportGR with Display 3: each
 // variant ends with a filter result code within a time bound, leaves no
-// window shown and no metafile behind a failure.
+// window shown and no metafile behind a failure; a metafile made stays
+// within a size bound of its input's and plays back within the time bound.
+// The small files that once broke those bounds go through the same checks.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_pictures.h"
 #include "import_host.h"
 #include "run_watchdog.h"
 #include "test_files.h"
@@ -23,6 +26,13 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int VariantsPerFile = 12;
 constexpr DWORD ImportTimeLimitMs = 30000;
+// A metafile's bytes: what a picture's cell image may take (colour and
+// mask, 32 MiB each) and a generous multiple of the input; a dash or
+// coordinate bomb of a few hundred bytes once made 250 MB.
+constexpr uint64_t MetafileFixedBytes = 72ull << 20;
+constexpr uint64_t MetafileBytesPerInputByte = 256;
+
+uint64_t metafileBytes(HENHMETAFILE metafile) { return GetEnhMetaFileBits(metafile, 0, nullptr); }
 
 // Where each element of a binary metafile starts (header word: class 4
 // bits, id 7 bits, length 5 bits, 31 announcing long-form partitions whose
@@ -134,6 +144,36 @@ bool isFilterResult(int32_t r)
             return true;
     return false;
 }
+
+// One input through ImportGR and, when it drew, through playback; true
+// when it drew.
+bool importAndPlay(RunWatchdog& watchdog, const std::string& name, const Bytes& input)
+{
+    std::string path = windowsPath(testfiles::writeTemp(name, input));
+    Import im;
+    watchdog.begin("import of " + path);
+    importFile(path, &im);
+    watchdog.end();
+    EXPECT_TRUE(isFilterResult(im.result)) << path << ": " << im.result;
+    if (im.result == 0) {
+        EXPECT_NE(im.metafile, nullptr) << path;
+    } else {
+        EXPECT_EQ(im.metafile, nullptr) << path;
+    }
+    int shown = 0;
+    EnumWindows(countOwnWindow, reinterpret_cast<LPARAM>(&shown));
+    EXPECT_EQ(shown, 0) << path << ": Display 3 shows no window";
+    if (im.result != 0 || !im.metafile)
+        return false;
+    const uint64_t bytes = metafileBytes(im.metafile);
+    EXPECT_LE(bytes, MetafileFixedBytes + MetafileBytesPerInputByte * input.size())
+        << path << ": a metafile of " << bytes << " bytes from " << input.size();
+    // Played as a viewer shows it (a far coordinate once took minutes here).
+    watchdog.begin("playback of " + path);
+    render(im.metafile, 800, 800);
+    watchdog.end();
+    return true;
+}
 }
 
 TEST(MutatedImport, EveryVariantEndsWithAResultCodeAndNoWindow)
@@ -151,26 +191,14 @@ TEST(MutatedImport, EveryVariantEndsWithAResultCodeAndNoWindow)
         for (int v = 0; v < VariantsPerFile; ++v) {
             Bytes variant = mutate.variant(files[f], files[(f + 1) % files.size()], v);
             std::string name = "mutated-" + std::to_string(f) + "-" + std::to_string(v) + ".cgm";
-            std::string path = windowsPath(testfiles::writeTemp(name, variant));
-            Import im;
-            watchdog.begin("import of " + path);
-            importFile(path, &im);
-            watchdog.end();
+            drawn += importAndPlay(watchdog, name, variant) ? 1 : 0;
             ++imported;
-            EXPECT_TRUE(isFilterResult(im.result)) << path << ": " << im.result;
-            if (im.result == 0) {
-                EXPECT_NE(im.metafile, nullptr) << path;
-                ++drawn;
-            } else {
-                EXPECT_EQ(im.metafile, nullptr) << path;
-            }
-            int shown = 0;
-            EnumWindows(countOwnWindow, reinterpret_cast<LPARAM>(&shown));
-            EXPECT_EQ(shown, 0) << path << ": Display 3 shows no window";
         }
     }
     EXPECT_EQ(imported, int(files.size()) * VariantsPerFile);
     // Most mutations hit drawing data, not the structure: many still draw.
     EXPECT_GT(drawn, imported / 4);
     std::printf("%d variants imported, %d drew a picture\n", imported, drawn);
+    EXPECT_TRUE(importAndPlay(watchdog, "mutated-far-dashes.cgm", hostile::farDashes()));
+    EXPECT_TRUE(importAndPlay(watchdog, "mutated-far-point.cgm", hostile::farPoint()));
 }

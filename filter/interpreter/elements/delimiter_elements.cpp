@@ -212,6 +212,7 @@ void beginPictureStart()
     restorePictureModes();
     OutputState& os = out();
     os.currentBlock = &os.currentAttributes;
+    os.outputLayer.dashElements = 0;
     int r = copyAttrBlock(&os.defaultAttributes, &os.currentAttributes);
     if (r != 0)
         c.elementError = r;

@@ -1,5 +1,6 @@
 #include "accepting_driver.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "raster/tiles.h"
 #include "structures/aps_regions.h"
 #include "records/colour_tables.h"
+#include "records/output_state.h"
 
 namespace {
 // No count the interpreter hands over may reach this: the largest point
@@ -55,9 +57,25 @@ void touch(const char* slot, const T* values, int32_t count)
     g_sink = sum;
 }
 
+// While the instance clamps (as the import does) every device coordinate is
+// finite: clamped points and what the layers derive from them. Without the
+// clamp a far VDC coordinate may map to infinity, as the mapping defines;
+// derived shapes (a cell array's fourth corner, arcs, text boxes) may lie
+// past the clamp range, so that is not checked.
+void checkCoordinate(const char* slot, float v, int32_t index)
+{
+    const OutputState* os = currentOutputState();
+    if (os && os->vdcClampMode != 0 && !std::isfinite(v))
+        fail(slot, "device coordinate not finite", index);
+}
+
 void touchPoints(void* user, const char* slot, const DevicePoint* points, int32_t count)
 {
     touch(slot, points, count);
+    for (int32_t i = 0; i < count; ++i) {
+        checkCoordinate(slot, points[i].x, i);
+        checkCoordinate(slot, points[i].y, i);
+    }
     self(user).pointsSeen += count;
 }
 

@@ -72,6 +72,7 @@ struct GslDriverState {
     int32_t deviceRect[4] = {0, 0, DefaultDeviceMax, DefaultDeviceMax};
     HRGN savedClipRegion;
     int32_t clipSelected;
+    int32_t clipBox[4];   // left, top, right, bottom of the clip rectangle selected
     int32_t clipAdjust[2];
     int16_t largestDeviceExtent;
 

@@ -10,6 +10,7 @@
 #include "gdi/aps_entries.h"
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_services.h"
+#include "gdi/guard_band.h"
 #include "gdi/held_fonts.h"
 #include "gdi/gdi_conversions.h"
 #include "manager/font_manager.h"
@@ -541,11 +542,18 @@ int GenPPPoints(const DevicePoint* points, const int32_t* edgeFlags, int32_t cou
         traceLeaving("GenPPPoints");
         return 0;
     }
+    const GuardBand band = CurrentGuardBand(0.0f);
     POINT* pts = nullptr;
     INT* counts = nullptr;
     int32_t used = 0;
     int32_t polygons = 0;
     int32_t start = 0;
+    auto fail = [&](POINT* cut) {
+        kqr_free(cut);
+        kqr_free(pts);
+        kqr_free(counts);
+        return 1;
+    };
     for (int32_t j = 0; j < count; ++j) {
         // The last sub-polygon is always closed.
         if (edgeFlags[j] < 2 && j != count - 1)
@@ -554,31 +562,43 @@ int GenPPPoints(const DevicePoint* points, const int32_t* edgeFlags, int32_t cou
             start = j + 1;
             continue;
         }
-        const bool closes = points[start].x != points[j].x || points[start].y != points[j].y;
-        const int32_t n = j - start + 1 + (closes ? 1 : 0);
-        if (int64_t(used) + n > int64_t(INT32_MAX / int32_t(sizeof(POINT)))) {
-            kqr_free(pts);
-            kqr_free(counts);
-            return 1;
+        // A ring reaching beyond the guard band is cut to it.
+        int32_t ring = j - start + 1;
+        POINT* cut = nullptr;
+        if (!InsideGuardBand(band, points + start, ring)) {
+            cut = GuardPolygon(band, points + start, ring, &ring);
+            if (!cut)
+                return fail(nullptr);
+            if (ring == 0) {
+                kqr_free(cut);
+                start = j + 1;
+                continue;
+            }
         }
+        const bool closes = cut ? cut[0].x != cut[ring - 1].x || cut[0].y != cut[ring - 1].y
+                                : points[start].x != points[j].x || points[start].y != points[j].y;
+        const int32_t n = ring + (closes ? 1 : 0);
+        if (int64_t(used) + n > int64_t(INT32_MAX / int32_t(sizeof(POINT))))
+            return fail(cut);
         auto* grownPoints = static_cast<POINT*>(kqr_realloc(pts, size_t(used + n) * sizeof(POINT)));
-        if (!grownPoints) {
-            kqr_free(pts);
-            kqr_free(counts);
-            return 1;
-        }
+        if (!grownPoints)
+            return fail(cut);
         pts = grownPoints;
         auto* grownCounts = static_cast<INT*>(kqr_realloc(counts, size_t(polygons + 1) * sizeof(INT)));
-        if (!grownCounts) {
-            kqr_free(pts);
-            kqr_free(counts);
-            return 1;
-        }
+        if (!grownCounts)
+            return fail(cut);
         counts = grownCounts;
-        for (int32_t k = start; k <= j; ++k)
-            pts[used++] = {truncatedLong(points[k].x), truncatedLong(points[k].y)};
+        const int32_t first = used;
+        if (cut) {
+            for (int32_t k = 0; k < ring; ++k)
+                pts[used++] = cut[k];
+            kqr_free(cut);
+        } else {
+            for (int32_t k = start; k <= j; ++k)
+                pts[used++] = {truncatedLong(points[k].x), truncatedLong(points[k].y)};
+        }
         if (closes)
-            pts[used++] = {truncatedLong(points[start].x), truncatedLong(points[start].y)};
+            pts[used++] = pts[first];
         counts[polygons++] = n;
         start = j + 1;
     }

@@ -14,6 +14,7 @@
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_services.h"
+#include "gdi/guard_band.h"
 
 namespace {
 
@@ -110,6 +111,10 @@ int GSLclipRect(void*, float x1, float y1, float x2, float y2, int* status)
     const LONG bottom = clampCoordinate(truncatedLong(double(y1) - ay));
     IntersectClipRect(GslMetafileDc, left, top, right, bottom);
     GslState.clipSelected = 1;
+    GslState.clipBox[0] = left < right ? left : right;
+    GslState.clipBox[1] = top < bottom ? top : bottom;
+    GslState.clipBox[2] = left < right ? right : left;
+    GslState.clipBox[3] = top < bottom ? bottom : top;
     return 0;
 }
 
@@ -169,14 +174,9 @@ int GSLpolyline(void*, const LineAttributeRecord* line, int32_t count, const Dev
             setStatus(status, ErrOutOfMemory);
             return 0;
         }
-    } else {
-        POINT* p = GenPoints(points, count);
-        if (!p) {
-            setStatus(status, ErrOutOfMemory);
-            return 1;
-        }
-        Polyline(GslMetafileDc, p, count);
-        kqr_free(p);
+    } else if (GuardedPolyline(points, count, line->widthDevice) != 0) {
+        setStatus(status, ErrOutOfMemory);
+        return 1;
     }
     progressStep(status);
     return 0;
@@ -188,12 +188,16 @@ int GSLpolygon(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord
     setStatus(status, 0);
     const int c = patternClassOf(fill);
     const int result = selectAreaObjects(edge, fill, c, false);
-    POINT* p = GenPoints(points, count);
+    int32_t n = 0;
+    POINT* p = GuardPolygon(CurrentGuardBand(edge->widthDevice), points, count, &n);
     if (!p) {
         setStatus(status, ErrOutOfMemory);
         return 1;
     }
-    switch (c) {
+    // All of it beyond the guard band: nothing to see.
+    switch (n > 0 ? c : -1) {
+    case -1:
+        break;
     case 0: {
         const int started = StartFillPattern(fill, points, count);
         if (started == 1) {
@@ -201,17 +205,17 @@ int GSLpolygon(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord
             setStatus(status, ErrOutOfMemory);
             return 0;
         }
-        Polygon(GslMetafileDc, p, count);
+        Polygon(GslMetafileDc, p, n);
         // Without the pattern the black interior stands, as for an unknown index.
         if (started == 0)
             EndFillPattern();
         break;
     }
     case 3:
-        DoTransparentPatternSim(p, count, fill);
+        DoTransparentPatternSim(p, n, fill);
         break;
     default:
-        Polygon(GslMetafileDc, p, count);
+        Polygon(GslMetafileDc, p, n);
         break;
     }
     kqr_free(p);
@@ -264,10 +268,12 @@ int GSLrectangle(void*, const EdgeAttributeRecord* edge, const FillAttributeReco
     if (c == 0 || c == 2 || c == 3 || fill->interiorStyle == 0)
         return 1;
     const int result = selectAreaObjects(edge, fill, c, false);
-    const LONG x1 = truncatedLong(std::fmin(corners[0].x, corners[1].x));
-    const LONG y1 = truncatedLong(std::fmin(corners[0].y, corners[1].y));
-    const LONG x2 = truncatedLong(std::fmax(corners[0].x, corners[1].x));
-    const LONG y2 = truncatedLong(std::fmax(corners[0].y, corners[1].y));
+    // Sides beyond the guard band are moved onto it.
+    const GuardBand band = CurrentGuardBand(edge->widthDevice);
+    const LONG x1 = truncatedLong(std::fmax(std::fmin(corners[0].x, corners[1].x), band.left));
+    const LONG y1 = truncatedLong(std::fmax(std::fmin(corners[0].y, corners[1].y), band.top));
+    const LONG x2 = truncatedLong(std::fmin(std::fmax(corners[0].x, corners[1].x), band.right));
+    const LONG y2 = truncatedLong(std::fmin(std::fmax(corners[0].y, corners[1].y), band.bottom));
     Rectangle(GslMetafileDc, x1, y1, x2 < INT_MAX ? x2 + 1 : x2, y2 < INT_MAX ? y2 + 1 : y2);
     progressStep(status);
     return result;

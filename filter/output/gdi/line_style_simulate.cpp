@@ -9,9 +9,11 @@
 #include "gdi/gdi_driver.h"
 #include "gdi/gdi_objects.h"
 #include "gdi/gdi_services.h"
+#include "gdi/guard_band.h"
 #include "lines/dash_pattern.h"
 #include "records/alloc.h"
 #include "records/errors.h"
+#include "records/output_state.h"
 
 namespace {
 
@@ -20,14 +22,9 @@ struct Drawing {
     DashPattern* pattern;
 };
 
-int polylineOf(const DevicePoint* points, int32_t count)
+int polylineOf(const DevicePoint* points, int32_t count, float width)
 {
-    POINT* p = GenPoints(points, count);
-    if (!p)
-        return ErrOutOfMemory;
-    Polyline(GslMetafileDc, p, count);
-    kqr_free(p);
-    return 0;
+    return GuardedPolyline(points, count, width) != 0 ? ErrOutOfMemory : 0;
 }
 
 int drawDash(void* context, DevicePoint start, DevicePoint end)
@@ -38,7 +35,7 @@ int drawDash(void* context, DevicePoint start, DevicePoint end)
     if (n < 2)
         return 0;
     GenLinePen(d.line->lineType, d.line->widthDevice, d.line->colour, 1);
-    return polylineOf(shape, n);
+    return polylineOf(shape, n, d.line->widthDevice);
 }
 
 int drawDecoration(void* context, DevicePoint tip, DevicePoint other, int kind)
@@ -61,10 +58,12 @@ int drawDecoration(void* context, DevicePoint tip, DevicePoint other, int kind)
                 LONG(std::floor(c[0] + shape.radius + 0.5)), LONG(std::floor(c[1] + shape.radius + 0.5)));
         return 0;
     }
-    POINT* p = GenPoints(shape.triangle, 3);
+    int32_t n = 0;
+    POINT* p = GuardPolygon(CurrentGuardBand(0.0f), shape.triangle, 3, &n);
     if (!p)
         return ErrOutOfMemory;
-    Polygon(GslMetafileDc, p, 3);
+    if (n > 0)
+        Polygon(GslMetafileDc, p, n);
     kqr_free(p);
     return 0;
 }
@@ -95,7 +94,7 @@ int LineStyleSimulate(const DevicePoint* points, int32_t count, const LineAttrib
         if (set == -1) {
             // A definition that gives no dashes: the line is drawn plain.
             GenLinePen(line->lineType, line->widthDevice, line->colour, 1);
-            return polylineOf(points, count);
+            return polylineOf(points, count, line->widthDevice);
         }
     } else {
         set = dashPatternStandard(&pattern, DashDriver, line->lineType,
@@ -105,7 +104,8 @@ int LineStyleSimulate(const DevicePoint* points, int32_t count, const LineAttrib
         return set == ErrOutOfMemory ? set : 0;
     Drawing d{line, &pattern};
     const DashSink sink{&d, drawDash, drawDecoration};
-    const int result = dashWalk(&pattern, points, count, sink);
+    OutputState* os = currentOutputState();
+    const int result = dashWalk(&pattern, points, count, sink, os ? &os->outputLayer.dashElements : nullptr);
     dashPatternFree(&pattern);
     return result;
 }

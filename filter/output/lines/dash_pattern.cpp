@@ -1,16 +1,14 @@
 #include "lines/dash_pattern.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "records/alloc.h"
 #include "records/errors.h"
+#include "records/trace.h"
 
 namespace {
-
-// A segment that would take more elements than this is drawn solid: a bad
-// file's huge coordinates or element counts must not cost millions of dashes.
-constexpr double MaxElementsPerSegment = 1000000.0;
 
 struct StandardType {
     int32_t count;
@@ -293,9 +291,18 @@ DevicePoint along(DevicePoint s, double ux, double uy, double t)
     return {float(s.x + ux * t), float(s.y + uy * t)};
 }
 
+void traceDrawnSolid(int32_t lineType, int32_t walked, int32_t picture)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "Line type %d drawn solid: %d dash elements in the primitive, %d in the picture\n",
+                  int(lineType), int(walked), int(picture));
+    vrnTrace(text);
+}
+
 }  // namespace
 
-int dashWalk(DashPattern* pattern, const DevicePoint* points, int32_t count, const DashSink& sink)
+int dashWalk(DashPattern* pattern, const DevicePoint* points, int32_t count, const DashSink& sink,
+             int32_t* pictureElements)
 {
     if (!points || count < 2 || pattern->count < 1)
         return 0;
@@ -307,7 +314,11 @@ int dashWalk(DashPattern* pattern, const DevicePoint* points, int32_t count, con
     double cycle = 0.0;
     for (int32_t i = 0; i < pattern->count; ++i)
         cycle += pattern->normalised[i];
-    for (int32_t s = 0; s + 1 < count; ++s) {
+    const int32_t picture = pictureElements ? *pictureElements : 0;
+    bool solid = !(cycle >= double(DashMinimumCycle) * ((pattern->count + 1) / 2)) || picture >= DashPictureElements;
+    int32_t walked = 0;
+    int r = 0;
+    for (int32_t s = 0; s + 1 < count && r == 0; ++s) {
         const DevicePoint a = points[s];
         const DevicePoint b = points[s + 1];
         const double dx = double(b.x) - a.x;
@@ -317,6 +328,18 @@ int dashWalk(DashPattern* pattern, const DevicePoint* points, int32_t count, con
             continue;
         anySegment = true;
         lastSegmentStart = a;
+        if (!solid) {
+            // At most this many elements fit the segment, fitted or not.
+            const double most = (length / cycle + 1.0) * pattern->count + 1.0;
+            if (walked + most > DashPrimitiveElements || picture + walked + most > DashPictureElements) {
+                solid = true;
+                traceDrawnSolid(pattern->lineType, walked, picture + walked);
+            }
+        }
+        if (solid) {
+            r = out.emit(a, b);
+            continue;
+        }
         const double ux = dx / length;
         const double uy = dy / length;
         if (pattern->fitted) {
@@ -325,15 +348,9 @@ int dashWalk(DashPattern* pattern, const DevicePoint* points, int32_t count, con
             if (pattern->restartPerSegment)
                 index = 0;
         }
-        int r = 0;
-        if (length / cycle * pattern->count > MaxElementsPerSegment) {
-            r = out.emit(a, b);
-            if (r != 0)
-                return r;
-            continue;
-        }
         double position = 0.0;
         while (position < length) {
+            ++walked;
             const double element = remainder > 0.0 ? remainder : double(pattern->lengths[index]);
             const double end = position + element;
             const bool dash = (index & 1) == 0;
@@ -346,18 +363,20 @@ int dashWalk(DashPattern* pattern, const DevicePoint* points, int32_t count, con
             if (dash)
                 r = out.emit(along(a, ux, uy, position), end == length ? b : along(a, ux, uy, end));
             if (r != 0)
-                return r;
+                break;
             position = end;
             remainder = 0.0;
             index = index + 1 < pattern->count ? index + 1 : 0;
         }
-        if (r != 0)
-            return r;
         if (pattern->fitted)
             std::memcpy(pattern->lengths, pattern->normalised, size_t(pattern->count) * sizeof(float));
     }
+    if (pictureElements)
+        *pictureElements = picture + walked;
+    if (r != 0)
+        return r;
     if (!anySegment) {
-        const int r = out.emit(points[0], points[0]);
+        r = out.emit(points[0], points[0]);
         if (r != 0)
             return r;
     }

@@ -13,8 +13,16 @@ enum DashSide : int { DashOutputLayer = 0, DashDriver = 1 };
 enum DashDecoration : int { DecorationNone = 0, DecorationArrow = 1, DecorationDot = 2 };
 
 // Fewer than one device unit per cycle cannot be shown as dashes; such a
-// pattern (only a private one can be that fine) is drawn solid.
+// pattern (only a private one can be that fine) is drawn solid. A walk also
+// draws solid a pattern with less than this per dash and its gap.
 constexpr float DashMinimumCycle = 1.0f;
+
+// Bounds of the dash work, whatever a file's extents and patterns: one walk
+// takes at most DashPrimitiveElements dashes and gaps, the walks of one
+// picture DashPictureElements; from the segment that would pass either the
+// rest of the primitive is drawn solid (with a trace line).
+constexpr int32_t DashPrimitiveElements = 50000;
+constexpr int32_t DashPictureElements = 250000;
 
 struct DashPattern {
     DashSide side;
@@ -59,8 +67,10 @@ struct DashSink {
 
 // Cuts the polyline into dashes; a dash that runs over a corner is drawn as
 // two pieces meeting there. Decorated first and last dashes go to the
-// decoration drawer. 0 or the sink's result.
-int dashWalk(DashPattern* pattern, const DevicePoint* points, int32_t count, const DashSink& sink);
+// decoration drawer. pictureElements: the elements the picture's walks took
+// so far, counted on (null: no picture bound). 0 or the sink's result.
+int dashWalk(DashPattern* pattern, const DevicePoint* points, int32_t count, const DashSink& sink,
+             int32_t* pictureElements);
 
 // Shape of one dash: the straight dash, a zig-zag (type 14) or a dash with
 // break marks (type 15), as a polyline. Returns the point count (at most

@@ -77,7 +77,7 @@ int outLineTypeSimulate(void* user, const DevicePoint* points, int32_t count, co
     Drawing d{user, &pattern, copy.widthDevice, L.edge, 0};
     d.invisibleEdge.visibility = 0;
     const DashSink sink{&d, drawDash, drawDecoration};
-    const int result = dashWalk(&pattern, points, count, sink);
+    const int result = dashWalk(&pattern, points, count, sink, &L.dashElements);
     dashPatternFree(&pattern);
     // The next piece of the same primitive is refused and dashed again.
     L.line.lineType = copy.lineType;

@@ -124,7 +124,7 @@ int outPrivateLineType(void* user, LineAttributeRecord* line, int32_t count, con
     batch.status = status;
     *status = 0;
     const DashSink sink{&batch, addDash, nullptr};
-    if (dashWalk(&pattern, points, count, sink) == 0)
+    if (dashWalk(&pattern, points, count, sink, &state().outputLayer.dashElements) == 0)
         flush(batch);
     dashPatternFree(&pattern);
     // The next piece of the same primitive is refused and dashed again.

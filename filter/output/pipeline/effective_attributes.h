@@ -257,6 +257,9 @@ struct OutputLayerState {
 
     uint8_t figureOpen;            // a closed figure collects primitives
     uint8_t figureDisjoint;        // the batch handed to the figure is disjoint pairs
+
+    // Dashes and gaps the picture's line types walked (dashWalk's bound).
+    int32_t dashElements;
 };
 
 // Record defaults ("unknown" values, so the first resolution marks every

@@ -329,3 +329,79 @@ TEST(LineTypes, PrivateTypeWithoutDefinitionDrawsNothingMore)
 }
 
 }  // namespace
+
+// ---- Bounds of the dash work ------------------------------------------------------------
+
+namespace {
+// Every piece is one segment of the polyline, whole.
+bool wholeSegment(const Piece& p, const std::vector<DevicePoint>& line, size_t s)
+{
+    return p.points.size() == 2 && p.points.front().x == line[s].x && p.points.front().y == line[s].y &&
+           p.points.back().x == line[s + 1].x && p.points.back().y == line[s + 1].y;
+}
+
+// Segments of the given length back and forth along the x axis (each a
+// whole number of cycles long).
+std::vector<DevicePoint> backAndForth(float length, int segments)
+{
+    std::vector<DevicePoint> line;
+    for (int i = 0; i <= segments; ++i)
+        line.push_back({i % 2 ? length : 0.0f, 0.0f});
+    return line;
+}
+}  // namespace
+
+TEST(LineTypes, APrimitivePastItsBoundIsDrawnSolidFromThatSegmentOn)
+{
+    // Type 3 (unit 80: dots 20, gaps 60): 2500 elements a segment of
+    // 100000. Before each segment the walk counts the most it could take
+    // (2503): the 20th would pass the bound of 50000.
+    Dashes d;
+    const std::vector<DevicePoint> line = backAndForth(100000.0f, 40);
+    d.draw(3, line);
+    const size_t dashed = 19;
+    ASSERT_EQ(d.got.size(), dashed * 1250 + (40 - dashed));
+    for (size_t s = dashed; s < 40; ++s)
+        EXPECT_TRUE(wholeSegment(d.got[d.got.size() - 40 + s], line, s)) << s;
+    EXPECT_FALSE(wholeSegment(d.got[0], line, 0));
+    EXPECT_EQ(d.os->outputLayer.dashElements, int32_t(dashed * 2500));
+}
+
+TEST(LineTypes, APictureBoundsTheDashesOfAllItsPrimitives)
+{
+    // Each polyline stays below its own bound; the picture's runs out in
+    // the 13th (at 240000, four segments of at most 2003 more fit), whose
+    // later segments and every later polyline are solid.
+    Dashes d;
+    const std::vector<DevicePoint> line = backAndForth(80000.0f, 10);
+    std::vector<size_t> pieces;
+    for (int k = 0; k < 16; ++k) {
+        const size_t before = d.got.size();
+        d.draw(3, line);
+        pieces.push_back(d.got.size() - before);
+    }
+    // 2000 elements (1000 dots) a segment, 20000 a polyline.
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(pieces[k], 10000u) << k;
+    EXPECT_EQ(pieces[12], 4 * 1000u + 6);
+    for (int k = 13; k < 16; ++k)
+        EXPECT_EQ(pieces[k], 10u) << k;
+    EXPECT_LE(d.os->outputLayer.dashElements, DashPictureElements);
+}
+
+TEST(LineTypes, DashesFinerThanADeviceUnitDrawSolid)
+{
+    struct Case {
+        float repeat;
+        size_t pieces;
+    };
+    // Elements 1, 1, 1, 1: two dashes a cycle. Below two units a cycle the
+    // line is solid; at two it is dashed (dashes 0.5 long).
+    const Case cases[] = {{1.5f, 1}, {1.99f, 1}, {2.0f, 400}};
+    for (const Case& c : cases) {
+        Private d;
+        d.define(real(c.repeat), {1, 1, 1, 1});
+        d.draw(-1, {{0, 0}, {400, 0}});
+        EXPECT_EQ(d.got.size(), c.pieces) << c.repeat;
+    }
+}
