@@ -51,7 +51,9 @@ bool CLmDocCgm::OnOpenDocument(const char* path)
     CommLMApp* app = TheCommLMApp();
     if (app && app->IsImportBusy()) {
         SetModifiedFlag(false);
-        app->QueueDocument(m_ctrl ? m_ctrl->GetFrame() : nullptr);
+        // Only a frame can be told to import again.
+        if (CObject* frame = m_ctrl ? m_ctrl->GetFrame() : nullptr)
+            app->QueueDocument(frame);
         return false;
     }
     if (app)
