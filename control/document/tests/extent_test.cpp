@@ -1,5 +1,6 @@
 // The picture's extents, the coordinate conversions, the companion file's
 // path and the options block fields of an import.
+#include "app_state.h"
 #include "document/companion_path.h"
 #include "model_dump_ctrl.h"
 #include "test_document.h"
@@ -187,6 +188,39 @@ TEST_F(ExtentTest, TheImportWritesItsOptionsAndRefusesWhatDoesNotFit)
     EXPECT_NE(Field(bytes, kOutputFile), longPath.substr(0, 256));
     GlobalUnlock(block);
     GlobalFree(block);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocumentLife, TheLocalCopyAndTheModuleLock)
+{
+    const long locks = AfxOleLockCount();
+    ModelDumpCtrl ctrl;
+    auto* doc = new TestDocument(&ctrl);
+    EXPECT_EQ(AfxOleLockCount(), locks + 1);
+    const std::string copy = doc->GetLocalCopyPath().str();
+    EXPECT_NE(copy.find("lm4"), std::string::npos) << copy;
+    EXPECT_NE(GetFileAttributesA(copy.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(doc->GetPictureRect().right, 200);
+    EXPECT_EQ(doc->GetUnitsPerInch(), 4000);
+    doc->ExternalRelease();
+    EXPECT_EQ(AfxOleLockCount(), locks);
+    EXPECT_EQ(GetFileAttributesA(copy.c_str()), INVALID_FILE_ATTRIBUTES) << "deleted with the document";
+
+    // No temporary folder: the failure is logged and the path stays empty.
+    char tmp[MAX_PATH] = {}, temp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", tmp, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", temp, MAX_PATH);
+    SetEnvironmentVariableA("TMP", "C:\\no\\such\\folder");
+    SetEnvironmentVariableA("TEMP", "C:\\no\\such\\folder");
+    doc = new TestDocument(&ctrl);
+    SetEnvironmentVariableA("TMP", tmp);
+    SetEnvironmentVariableA("TEMP", temp);
+    EXPECT_EQ(doc->GetLocalCopyPath(), "");
+    EXPECT_NE(ctrl.Log().GetText().Find("Unable to create the specified file."), -1) << ctrl.Log().GetText();
+    doc->ExternalRelease();
 }
 
 }  // namespace
