@@ -147,25 +147,32 @@ TEST_F(ImportTest, AnImportWaitsForAnotherOnlyUntilItsLimit)
 
 TEST(ImportBusy, TestingAndRaisingIsOneStep)
 {
-    std::atomic<int> inside{0}, overlaps{0}, rounds{0};
+    // Each round the threads leave a barrier together and race for the count.
+    constexpr int kThreads = 4, kRounds = 10;
+    std::atomic<int> inside{0}, overlaps{0}, entered{0}, arrived{0}, round{0};
     auto work = [&] {
-        for (int i = 0; i < 200; ++i) {
-            if (!RaiseImportBusy(10000))
+        for (int r = 0; r < kRounds; ++r) {
+            if (++arrived == kThreads * (r + 1))
+                round = r + 1;
+            while (round.load() <= r)
+                ;
+            if (!RaiseImportBusy(20000))
                 continue;
             if (++inside > 1)
                 ++overlaps;
-            Sleep(0);
+            Sleep(1);
             --inside;
-            ++rounds;
+            ++entered;
             LowerImportBusy();
         }
     };
-    std::thread a(work), b(work), c(work);
-    a.join();
-    b.join();
-    c.join();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back(work);
+    for (std::thread& t : threads)
+        t.join();
     EXPECT_EQ(overlaps.load(), 0);
-    EXPECT_EQ(rounds.load(), 600);
+    EXPECT_EQ(entered.load(), kThreads * kRounds);
     EXPECT_EQ(ImportBusyCount(), 0);
 }
 
