@@ -135,26 +135,31 @@ void CLmDoc::OnFileSaveAs()
 
 int CLmDoc::CopyFileTo(const char* destination)
 {
-    CFile source;
     CFileException error;
-    if (!source.Open(GetPathName(), CFile::modeRead | CFile::shareExclusive, &error)) {
-        ReportSaveLoadException(destination, &error, true, AFX_IDP_FAILED_TO_SAVE_DOC);
-        return 0;
+    CString failure;
+    {
+        CFile source;
+        if (!source.Open(GetPathName(), CFile::modeRead | CFile::shareExclusive, &error)) {
+            ReportSaveLoadException(destination, &error, true, AFX_IDP_FAILED_TO_SAVE_DOC);
+            return 0;
+        }
+        CFile target;
+        if (!target.Open(destination, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) {
+            ReportSaveLoadException(destination, &error, true, AFX_IDP_FAILED_TO_SAVE_DOC);
+            return 0;
+        }
+        try {
+            char block[kCopyBlock];
+            for (UINT n = source.Read(block, kCopyBlock); n != 0; n = source.Read(block, kCopyBlock))
+                target.Write(block, n);
+            target.Close();
+            source.Close();
+            return 1;
+        } catch (const CFileException& e) {
+            error = e;
+        }
     }
-    CFile target;
-    if (!target.Open(destination, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) {
-        ReportSaveLoadException(destination, &error, true, AFX_IDP_FAILED_TO_SAVE_DOC);
-        return 0;
-    }
-    try {
-        char block[kCopyBlock];
-        for (UINT n = source.Read(block, kCopyBlock); n != 0; n = source.Read(block, kCopyBlock))
-            target.Write(block, n);
-        target.Close();
-        source.Close();
-    } catch (const CException& e) {
-        ReportSaveLoadException(destination, &e, true, AFX_IDP_FAILED_TO_SAVE_DOC);
-        return 0;
-    }
-    return 1;
+    // Both files are closed before the failure is shown.
+    ReportSaveLoadException(destination, &error, true, AFX_IDP_FAILED_TO_SAVE_DOC);
+    return 0;
 }
