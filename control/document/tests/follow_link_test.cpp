@@ -280,3 +280,59 @@ TEST(HitTest, TheCorpusDrawingsHotspotsAtTheirRegions)
 }
 
 }  // namespace
+
+namespace {
+
+// What a fragment selects in a corpus drawing: the picture it imports and
+// the structures its object part names.
+TEST(Fragment, SelectionsInADrawing)
+{
+    InstallPathScope install(StagingFolder());
+    CommLMApp app;
+    ModelDumpCtrl ctrl;
+    ctrl.SetSpotgen(false);
+    auto* doc = new TestDocument(&ctrl);
+    ctrl.SetDocumentUrl(kS1000d.c_str());
+    struct Case {
+        const char* fragment;
+        bool pictureFound;
+        const char* selected;  // ids of the selected structures, "" for none
+        const char* behaviours;
+    } cases[] = {
+        {"pictid(Picture 1).id(hot007,view_context)", true, "hot007", "view_context"},
+        {"pictseqno(1).id(hot002,highlight)", true, "hot002", "highlight"},
+        {"id(hot008,zoom)", true, "hot008", "zoom"},
+        {"name(9,select)", true, "hot009", "select"},
+        {"id(hot010,view_context,highlight,zoom)", true, "hot010", "view_context,highlight,zoom"},
+        {"hot011", true, "hot011", "<null>"},
+        {"id(nothere,highlight)", true, "", "highlight"},
+        {"name(no such name)", true, "", "<null>"},
+        {"pictseqno(2).id(hot007)", false, "hot007", "<null>"},
+        {"pictid(sheet 9)", false, "", "<null>"},
+    };
+    for (const Case& c : cases) {
+        ctrl.Log().Clear();
+        ctrl.SetUriFragment(c.fragment);
+        ASSERT_TRUE(doc->OnOpenDocument(kS1000d.c_str())) << c.fragment;
+        ASSERT_NE(doc->GetCurrentPicture(), nullptr) << c.fragment;
+        EXPECT_EQ(doc->GetCurrentPicture()->GetTitle(), "Picture 1") << c.fragment;
+        EXPECT_EQ(ctrl.Log().GetText().Find("Specified picture not found") < 0, c.pictureFound)
+            << c.fragment << ": " << ctrl.Log().GetText();
+        CLmFragment* f = doc->GetFragment();
+        std::string selected;
+        if (f->GetObjectId()) {
+            if (CLmAps* aps = doc->GetCurrentPicture()->FindApsById(f->GetObjectId()))
+                selected = aps->GetId().str();
+        } else if (f->GetObjectName()) {
+            CLmApsArray named = doc->GetCurrentPicture()->GetApsByName(f->GetObjectName());
+            for (int i = 0; i < named.GetSize(); ++i)
+                selected += (i ? " " : "") + named.GetAt(i)->GetId().str();
+        }
+        EXPECT_EQ(selected, c.selected) << c.fragment;
+        EXPECT_EQ(Text(f->GetBehaviours()), c.behaviours) << c.fragment;
+        EXPECT_EQ(doc->GetRequestedPictureNumber(), 1) << c.fragment;
+    }
+    doc->ExternalRelease();
+}
+
+}  // namespace
