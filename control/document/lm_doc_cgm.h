@@ -9,6 +9,7 @@
 #include "document/lm_doc.h"
 
 #include <cstdint>
+#include <vector>
 
 class CLmDocCgm : public CLmDoc {
     DECLARE_DYNCREATE(CLmDocCgm)
@@ -116,4 +117,6 @@ protected:
     CString m_escapePictureName;
     CLmAps* m_hotAps = nullptr;
     DWORD m_importWaitLimit = 60000;
+    // The points of the primitive being reported, kept from one to the next.
+    std::vector<PointF> m_shapePoints;
 };

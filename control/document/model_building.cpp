@@ -10,11 +10,17 @@ namespace {
 constexpr int kSdrIndex = 11;
 constexpr int kSdrVdc = 16;
 
+void FillPoints(std::vector<PointF>& points, const float* values, int32_t count)
+{
+    points.clear();
+    for (int32_t i = 0; values && i + 1 < count; i += 2)
+        points.emplace_back(values[i], values[i + 1]);
+}
+
 std::vector<PointF> Points(const float* values, int32_t count)
 {
     std::vector<PointF> points;
-    for (int32_t i = 0; values && i + 1 < count; i += 2)
-        points.emplace_back(values[i], values[i + 1]);
+    FillPoints(points, values, count);
     return points;
 }
 
@@ -218,7 +224,8 @@ int CLmDocCgm::OnApsPrimitive(const CixCounted* id, int32_t count, const CixShap
             continue;
         PointF width(shape.lineWidth, 0);
         VdcSizeToNormalized(&width, 1);
-        std::vector<PointF> points = Points(shape.points, 2 * shape.pointCount);
+        std::vector<PointF>& points = m_shapePoints;
+        FillPoints(points, shape.points, 2 * shape.pointCount);
         if (shape.kind == 2 && points.size() == 2) {
             VdcToNormalized(&points[0], 1);
             VdcSizeToNormalized(&points[1], 1);

@@ -24,22 +24,33 @@ void CPolyArray::CopyFrom(const CPolyArray& other)
 void CPolyArray::Reserve(int count)
 {
     m_points.Reserve(count);
-    if (count > m_blockSize - m_blockUsed) {
+    if (count > m_blockSize - m_blockUsed && count > 8) {
         m_blocks.emplace_back(new PointF[static_cast<size_t>(count)]);
+        m_block = m_blocks.back().get();
         m_blockSize = count;
         m_blockUsed = 0;
     }
 }
 
-void CPolyArray::Add(const PointF& point)
+PointF* CPolyArray::NextSlot()
 {
-    if (m_blockUsed == m_blockSize) {
-        const int size = m_blockSize < 8 ? 8 : 2 * m_blockSize;
+    if (!m_block) {
+        m_block = m_firstPoints;
+        m_blockSize = 8;
+        m_blockUsed = 0;
+    } else if (m_blockUsed == m_blockSize) {
+        const int size = 2 * m_blockSize;
         m_blocks.emplace_back(new PointF[static_cast<size_t>(size)]);
+        m_block = m_blocks.back().get();
         m_blockSize = size;
         m_blockUsed = 0;
     }
-    PointF* slot = &m_blocks.back()[static_cast<size_t>(m_blockUsed++)];
+    return &m_block[m_blockUsed++];
+}
+
+void CPolyArray::Add(const PointF& point)
+{
+    PointF* slot = NextSlot();
     *slot = point;
     m_points.Add(slot);
 }
@@ -48,6 +59,7 @@ void CPolyArray::DeleteAll()
 {
     m_points.RemoveAll();
     m_blocks.clear();
+    m_block = nullptr;
     m_blockUsed = 0;
     m_blockSize = 0;
 }

@@ -33,8 +33,14 @@ public:
     void Transform(const XFormF& transform);
 
 private:
+    // The block points are added to: the array's own first points, then
+    // allocated blocks of growing size.
+    PointF* NextSlot();
+
     CPtrArray m_points;
+    PointF m_firstPoints[8];
     std::vector<std::unique_ptr<PointF[]>> m_blocks;
+    PointF* m_block = nullptr;
     int m_blockUsed = 0;
     int m_blockSize = 0;
 };
