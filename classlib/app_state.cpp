@@ -35,3 +35,22 @@ int AfxWaitCursorDepth()
 {
     return waitDepth;
 }
+
+namespace {
+LONG oleLocks = 0;
+}
+
+void AfxOleLockApp()
+{
+    InterlockedIncrement(&oleLocks);
+}
+
+void AfxOleUnlockApp()
+{
+    InterlockedDecrement(&oleLocks);
+}
+
+long AfxOleLockCount()
+{
+    return InterlockedCompareExchange(&oleLocks, 0, 0);
+}

@@ -12,3 +12,8 @@ void AfxSetMainWnd(HWND window);
 void AfxBeginWaitCursor();
 void AfxEndWaitCursor();
 int AfxWaitCursorDepth();
+
+// The module's lock count: objects that keep the server loaded while they live.
+void AfxOleLockApp();
+void AfxOleUnlockApp();
+long AfxOleLockCount();

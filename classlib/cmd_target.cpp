@@ -8,6 +8,7 @@
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 const DispatchMap CCmdTarget::dispatchMap = {nullptr, nullptr, 0, nullptr};
+const CommandMap CCmdTarget::commandMap = {nullptr, nullptr, 0};
 
 namespace {
 
@@ -89,6 +90,17 @@ ULONG CCmdTarget::ExternalRelease()
 void CCmdTarget::OnFinalRelease()
 {
     delete this;
+}
+
+bool CCmdTarget::OnCmdMsg(UINT id)
+{
+    for (const CommandMap* map = GetCommandMap(); map; map = map->base)
+        for (size_t i = 0; i < map->count; ++i)
+            if (map->entries[i].id == id) {
+                map->entries[i].handler(this);
+                return true;
+            }
+    return false;
 }
 
 bool CCmdTarget::IsDispatchInterface(REFIID) const

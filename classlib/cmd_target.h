@@ -31,6 +31,21 @@ struct DispatchEntry {
     bool refusePut;    // read-only: a write raises set-not-supported, else it is ignored
 };
 
+// Commands (WM_COMMAND identifiers) a class handles, with its base's map
+// searched after its own.
+using CommandHandler = void (*)(CCmdTarget* target);
+
+struct CommandEntry {
+    UINT id;
+    CommandHandler handler;
+};
+
+struct CommandMap {
+    const CommandMap* base;
+    const CommandEntry* entries;
+    size_t count;
+};
+
 struct DispatchMap {
     const DispatchMap* base;
     const DispatchEntry* entries;
@@ -69,10 +84,16 @@ public:
     HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                          UINT* argumentError);
 
+    // Runs the handler of the command from this object's command map; false
+    // when the map has none. Frames and views pass on what they do not handle.
+    virtual bool OnCmdMsg(UINT id);
+
     static const DispatchMap dispatchMap;
+    static const CommandMap commandMap;
 
 protected:
     virtual const DispatchMap* GetDispatchMap() const { return &dispatchMap; }
+    virtual const CommandMap* GetCommandMap() const { return &commandMap; }
     // Further interface identifiers (dispinterfaces) that QueryInterface
     // answers with the IDispatch.
     virtual bool IsDispatchInterface(REFIID iid) const;
@@ -135,3 +156,27 @@ protected:                                                                      
 // Read-only: a write is accepted and ignored.
 #define DISP_PROPERTY_IGNORE_SET(name, get) \
     {name, DispatchKind::Property, &dispatch_call::CallMember<get>, nullptr, false},
+
+#define DECLARE_COMMAND_MAP()                                                     \
+public:                                                                           \
+    static const CommandMap commandMap;                                           \
+                                                                                  \
+protected:                                                                        \
+    static const CommandEntry commandEntries[];                                   \
+    const CommandMap* GetCommandMap() const override { return &commandMap; }
+
+namespace command_call {
+template <typename Class, void (Class::*Member)()>
+void Call(CCmdTarget* target)
+{
+    (static_cast<Class*>(target)->*Member)();
+}
+}  // namespace command_call
+
+#define BEGIN_COMMAND_MAP(cls) const CommandEntry cls::commandEntries[] = {
+#define ON_COMMAND(cls, id, member) {id, &command_call::Call<cls, &cls::member>},
+#define END_COMMAND_MAP(cls, base)                                                                  \
+    }                                                                                               \
+    ;                                                                                               \
+    const CommandMap cls::commandMap = {&base::commandMap, cls::commandEntries,                     \
+                                        sizeof cls::commandEntries / sizeof(CommandEntry)};

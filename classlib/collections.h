@@ -43,6 +43,8 @@ public:
         m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
     }
     void RemoveAll() { m_items.clear(); }
+    // Room for that many elements, so adding up to them does not move the array.
+    void Reserve(int count) { m_items.reserve(count > 0 ? static_cast<size_t>(count) : 0); }
 
 private:
     std::vector<T> m_items;

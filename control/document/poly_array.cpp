@@ -21,20 +21,54 @@ void CPolyArray::CopyFrom(const CPolyArray& other)
         Add(*other.GetAt(i));
 }
 
+void CPolyArray::Reserve(int count)
+{
+    m_points.Reserve(count);
+    if (count > m_blockSize - m_blockUsed && count > 8) {
+        m_blocks.emplace_back(new PointF[static_cast<size_t>(count)]);
+        m_block = m_blocks.back().get();
+        m_blockSize = count;
+        m_blockUsed = 0;
+    }
+}
+
+PointF* CPolyArray::NextSlot()
+{
+    if (!m_block) {
+        m_block = m_firstPoints;
+        m_blockSize = 8;
+        m_blockUsed = 0;
+    } else if (m_blockUsed == m_blockSize) {
+        const int size = 2 * m_blockSize;
+        m_blocks.emplace_back(new PointF[static_cast<size_t>(size)]);
+        m_block = m_blocks.back().get();
+        m_blockSize = size;
+        m_blockUsed = 0;
+    }
+    return &m_block[m_blockUsed++];
+}
+
+void CPolyArray::Add(const PointF& point)
+{
+    PointF* slot = NextSlot();
+    *slot = point;
+    m_points.Add(slot);
+}
+
 void CPolyArray::DeleteAll()
 {
-    for (int i = 0; i < GetSize(); ++i)
-        delete static_cast<PointF*>(m_points[i]);
     m_points.RemoveAll();
+    m_blocks.clear();
+    m_block = nullptr;
+    m_blockUsed = 0;
+    m_blockSize = 0;
 }
 
 void CPolyArray::RemovePoint(int index)
 {
-    PointF* point = GetAt(index);
-    if (!point)
-        return;
-    delete point;
-    m_points.RemoveAt(index);
+    // The point's place in its block stays until the array is emptied.
+    if (GetAt(index))
+        m_points.RemoveAt(index);
 }
 
 PointF* CPolyArray::Next(int index) const

@@ -1,9 +1,14 @@
-// CPolyArray: the owned points of a region shape, each allocated on its own.
+// CPolyArray: the owned points of a region shape. Each point keeps its
+// address while it is in the array; the points live in blocks the array
+// allocates as it grows, not one allocation per point.
 #pragma once
 
 #include "collections.h"
 #include "document/rect_f.h"
 #include "view/xform_f.h"
+
+#include <memory>
+#include <vector>
 
 class CPolyArray {
 public:
@@ -15,7 +20,9 @@ public:
     int GetSize() const { return m_points.GetSize(); }
     // Null outside the array.
     PointF* GetAt(int index) const;
-    void Add(const PointF& point) { m_points.Add(new PointF(point)); }
+    void Add(const PointF& point);
+    // Room for that many points in one block.
+    void Reserve(int count);
     void CopyFrom(const CPolyArray& other);
     void DeleteAll();
     void RemovePoint(int index);
@@ -26,5 +33,14 @@ public:
     void Transform(const XFormF& transform);
 
 private:
+    // The block points are added to: the array's own first points, then
+    // allocated blocks of growing size.
+    PointF* NextSlot();
+
     CPtrArray m_points;
+    PointF m_firstPoints[8];
+    std::vector<std::unique_ptr<PointF[]>> m_blocks;
+    PointF* m_block = nullptr;
+    int m_blockUsed = 0;
+    int m_blockSize = 0;
 };

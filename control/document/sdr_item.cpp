@@ -40,6 +40,13 @@ SdrCellTag TagOf(int32_t dataType, int32_t extraValue, bool& valid)
     }
 }
 
+int32_t Int32At(const unsigned char* at)
+{
+    int32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
 }  // namespace
 
 CLmSdrItem::CLmSdrItem()
@@ -81,10 +88,11 @@ int CLmSdrItem::SetData(int32_t dataType, int32_t count, const void* values, int
         case kCellReal: std::memcpy(&cell.value.real, at, 4); at += 4; break;
         case kCellInt32: std::memcpy(&cell.value.int32, at, 4); at += 4; break;
         case kCellUInt32: std::memcpy(&cell.value.uint32, at, 4); at += 4; break;
-        case kCellInt16: std::memcpy(&cell.value.int16, at, 2); at += 2; break;
-        case kCellUInt16: std::memcpy(&cell.value.uint16, at, 2); at += 2; break;
-        case kCellInt8: std::memcpy(&cell.value.int8, at, 1); at += 1; break;
-        case kCellUInt8: std::memcpy(&cell.value.uint8, at, 1); at += 1; break;
+        // The decoder hands 8- and 16-bit members over as 32-bit values.
+        case kCellInt16: cell.value.int16 = static_cast<int16_t>(Int32At(at)); at += 4; break;
+        case kCellUInt16: cell.value.uint16 = static_cast<uint16_t>(Int32At(at)); at += 4; break;
+        case kCellInt8: cell.value.int8 = static_cast<int8_t>(Int32At(at)); at += 4; break;
+        case kCellUInt8: cell.value.uint8 = static_cast<uint8_t>(Int32At(at)); at += 4; break;
         case kCellText: {
             SdrString text;
             std::memcpy(&text, at, sizeof text);

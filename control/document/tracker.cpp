@@ -21,6 +21,7 @@ RectF BoxAround(const CPolyArray& points)
 void Fill(CPolyArray& list, int count, const PointF* points)
 {
     list.DeleteAll();
+    list.Reserve(points ? count : 0);
     for (int i = 0; points && i < count; ++i)
         list.Add(points[i]);
 }

@@ -28,10 +28,10 @@ TEST_F(Model, ItemsFromDecodedValues)
         {21, 1, {0, 0, 0x80, 0x3F}, kCellReal, "1"},
         {21, 0, {7, 0, 0, 0}, kCellInt32, "7"},
         {6, 0, {0xFE, 0xFF, 0xFF, 0xFF}, kCellInt32, "-2"},
-        {8, 0, {0xFF}, kCellInt8, "-1"},
-        {18, 0, {0xFF}, kCellUInt8, "255"},
-        {9, 0, {0x00, 0x80}, kCellInt16, "-32768"},
-        {22, 0, {0x00, 0x80}, kCellUInt16, "32768"},
+        {8, 0, {0xFF, 0xFF, 0xFF, 0xFF}, kCellInt8, "-1"},
+        {18, 0, {0xFF, 0, 0, 0}, kCellUInt8, "255"},
+        {9, 0, {0x00, 0x80, 0xFF, 0xFF}, kCellInt16, "-32768"},
+        {22, 0, {0x00, 0x80, 0, 0}, kCellUInt16, "32768"},
         {19, 0, {0xFF, 0xFF, 0xFF, 0xFF}, kCellUInt32, "4294967295"},
         {5, 0, {3, 0, 0, 0}, kCellInt32, "3"},
         {7, 0, {}, kCellNone, ""},
@@ -57,6 +57,25 @@ TEST_F(Model, ItemsFromDecodedValues)
             EXPECT_EQ(std::stof(text), std::stof(c.first)) << c.type;
         else
             EXPECT_EQ(text, c.first) << c.type;
+        item->ExternalRelease();
+    }
+}
+
+TEST_F(Model, NarrowIntegersArriveAsThirtyTwoBitValues)
+{
+    // As the filter's decoder delivers them: one 32-bit value each.
+    const int32_t values[3] = {2, -1, 300};
+    for (int32_t type : {8, 9, 18, 22}) {
+        CLmSdrItem* item = new CLmSdrItem;
+        ASSERT_EQ(item->SetData(type, 3, values, 0), 3);
+        const std::vector<SdrValueCell>& cells = item->GetValues();
+        const bool is16 = type == 9 || type == 22;
+        const bool isSigned = type == 8 || type == 9;
+        std::vector<long> got;
+        for (const SdrValueCell& c : cells)
+            got.push_back(is16 ? (isSigned ? c.value.int16 : c.value.uint16) : (isSigned ? c.value.int8 : c.value.uint8));
+        std::vector<long> want = {2, isSigned ? -1L : (is16 ? 65535L : 255L), is16 ? 300L : (isSigned ? 44L : 44L)};
+        EXPECT_EQ(got, want) << type;
         item->ExternalRelease();
     }
 }

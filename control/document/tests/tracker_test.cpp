@@ -221,3 +221,32 @@ TEST(CTracker, RectangleOutlineGrowsByOneUnit)
 }
 
 }  // namespace
+
+TEST(CPolyArray, PointsKeepTheirAddressesAsTheArrayGrowsAndShrinks)
+{
+    CPolyArray points;
+    points.Reserve(3);
+    std::vector<PointF*> addresses;
+    for (int i = 0; i < 100; ++i) {
+        points.Add(PointF(float(i), float(-i)));
+        addresses.push_back(points.GetAt(i));
+    }
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(points.GetAt(i), addresses[size_t(i)]);
+        EXPECT_EQ(points.GetAt(i)->x, float(i));
+    }
+    points.RemovePoint(0);
+    points.RemovePoint(200);
+    ASSERT_EQ(points.GetSize(), 99);
+    EXPECT_EQ(points.GetAt(0), addresses[1]);
+    EXPECT_EQ(points.Prev(0)->x, 99.0f);
+    CPolyArray copy(points);
+    ASSERT_EQ(copy.GetSize(), 99);
+    EXPECT_NE(copy.GetAt(0), points.GetAt(0));
+    EXPECT_EQ(copy.GetAt(98)->y, -99.0f);
+    points.DeleteAll();
+    EXPECT_EQ(points.GetSize(), 0);
+    EXPECT_EQ(points.GetAt(0), nullptr);
+    points.Add(PointF(5, 6));
+    EXPECT_EQ(points.GetAt(0)->y, 6.0f);
+}

@@ -47,7 +47,7 @@ TEST(DashPhase, AnElementEndingOnACornerHandsOnTheNext)
         ASSERT_EQ(dashPatternFromLengths(&pattern, DashOutputLayer, -1, lengths, 2), 0);
         Dashes got;
         const DashSink sink{&got, collect, nullptr};
-        EXPECT_EQ(dashWalk(&pattern, c.points.data(), int32_t(c.points.size()), sink), 0) << c.what;
+        EXPECT_EQ(dashWalk(&pattern, c.points.data(), int32_t(c.points.size()), sink, nullptr), 0) << c.what;
         dashPatternFree(&pattern);
         EXPECT_EQ(got, c.dashes) << c.what;
     }
