@@ -55,11 +55,6 @@ bool IsCreation(DWORD type)
     }
 }
 
-bool IsBrushCreation(DWORD type)
-{
-    return type == EMR_CREATEBRUSHINDIRECT || type == EMR_CREATEDIBPATTERNBRUSHPT || type == EMR_CREATEMONOBRUSH;
-}
-
 // The slot a creation record fills; the first field after the header of
 // each of them.
 DWORD CreatedSlot(const ENHMETARECORD* record)
@@ -142,7 +137,7 @@ int ApsPlayer::PlayRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* recor
         }
         break;
     }
-    if (IsBrushCreation(type))
+    if (type == EMR_CREATEBRUSHINDIRECT)
         m_afterBrush = true;
     else if (type != EMR_SELECTOBJECT && type != EMR_DELETEOBJECT)
         m_afterBrush = false;

@@ -314,6 +314,48 @@ TEST(ApsPlayer, EndWithoutBodyLeavesTheDepth)
     EXPECT_EQ(canvas.At(130, 30), kBlue) << "after a second stray end";
 }
 
+TEST(ApsPlayer, PatternBrushMadeWhileHiddenServesLater)
+{
+    // A packed 1-bit DIB of 8 x 8 pixels, all of colour 1 (magenta).
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+        DWORD rows[8];
+    } pattern = {};
+    pattern.header = {sizeof(BITMAPINFOHEADER), 8, 8, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+    pattern.colours[1] = {255, 0, 255, 0};
+    for (DWORD& row : pattern.rows)
+        row = 0xFF;
+    auto scene = [&](bool structures) {
+        Recorder recorder;
+        HDC dc = recorder.dc();
+        HBRUSH brush = nullptr;
+        HGDIOBJ old = nullptr;
+        auto body = [&] {
+            brush = CreateDIBPatternBrushPt(&pattern, DIB_RGB_COLORS);
+            old = SelectObject(dc, brush);
+        };
+        if (structures)
+            recorder.Structure("p", body);
+        else
+            body();
+        Rectangle(dc, 10, 10, 60, 60);
+        SelectObject(dc, old);
+        DeleteObject(brush);
+        return recorder.Finish();
+    };
+    Metafile played(scene(true));
+    Metafile expected(scene(false));
+    Picture picture({"p"});
+    picture["p"].SetAttribute("visibility", "off");
+    Canvas canvas, reference;
+    ApsPlayer player(picture.picture);
+    ASSERT_TRUE(player.Play(canvas.dc(), played.get(), kBounds));
+    ASSERT_TRUE(PlayEnhMetaFile(reference.dc(), expected.get(), &kBounds));
+    EXPECT_EQ(reference.At(35, 35), RGB(255, 0, 255));
+    EXPECT_EQ(canvas.Difference(reference), "") << "first differing pixel";
+}
+
 // In s3 a red brush, an edge pen after it and a red text colour are
 // restyled; all three are used again after s3 ends.
 HENHMETAFILE RecordRestyledScene()
