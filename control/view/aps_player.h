@@ -39,7 +39,7 @@ private:
         bool hidden;
     };
     // A handle-table slot holding an object made restyled: the record as it
-    // was, and the structure depth it was made at.
+    // was, and the stack index of the block whose style changed it.
     struct Restyled {
         std::vector<BYTE> recorded;
         size_t depth;
@@ -68,7 +68,8 @@ private:
     void Select(const ENHMETARECORD* record);
     // The slot is made anew or deleted: what was known of it goes.
     void Forget(DWORD slot);
-    // A copy restyled by the block at `depth` is remembered for its slot.
+    // The recorded record of an object restyled by the block at that stack
+    // index; nothing is kept for the picture's own block (index 0).
     void Remember(DWORD slot, const ENHMETARECORD* record, size_t depth, bool afterBrush);
 
     CLmPic& m_picture;
@@ -85,6 +86,7 @@ private:
     DWORD m_selectedFont = 0;
     std::map<DWORD, Restyled> m_restyled;
     COLORREF m_recordedTextColor = 0;
-    // Depth of the structure that set a restyled text colour; 0 for none.
+    // Stack index of the block whose style changed the text colour; 0 for
+    // none or the picture's own block, which never ends.
     size_t m_textColorDepth = 0;
 };
