@@ -185,7 +185,12 @@ TEST(MemDC, LensRectangles)
 // logical y 380 down, with a green band at x 530..560; nothing above.
 class PictureView : public LensView {
 public:
-    explicit PictureView(int angle = 0) { m_geometry.Set({0, 0, 1000, 800}, angle); }
+    // The picture rectangle before rotation; the drawing is in the shown
+    // coordinates, whose corner is `shown`.
+    explicit PictureView(int angle = 0, RECT picture = {0, 0, 1000, 800}, POINT shown = {0, 0}) : m_origin(shown)
+    {
+        m_geometry.Set(picture, angle);
+    }
     bool IsMagnifyMode() const override { return magnify; }
     bool HasDocument() const override { return true; }
     bool HasPicture() const override { return true; }
@@ -195,19 +200,21 @@ public:
     void RenderMagnified(CDC& dc) override
     {
         ++renders;
-        Draw(dc);
+        Draw(dc, m_origin);
     }
-    static void Draw(HDC dc)
+    static void Draw(HDC dc, POINT origin = {0, 0})
     {
-        FillLogical(dc, {0, 380, 500, 800}, kRed);
-        FillLogical(dc, {500, 380, 1000, 800}, kBlue);
-        FillLogical(dc, {530, 380, 560, 800}, kGreen);
+        const int x = origin.x, y = origin.y;
+        FillLogical(dc, {x, y + 380, x + 500, y + 800}, kRed);
+        FillLogical(dc, {x + 500, y + 380, x + 1000, y + 800}, kBlue);
+        FillLogical(dc, {x + 530, y + 380, x + 560, y + 800}, kGreen);
     }
 
     bool magnify = true;
     int renders = 0;
 
 private:
+    POINT m_origin;
     PictureGeometry m_geometry;
 };
 
@@ -324,6 +331,34 @@ TEST_F(PictureWindow, LensShowsThePointUnderTheMouseMagnified)
     Restore();
     EXPECT_EQ(m_shot.Pixel(575, 500), kBlue);
     EXPECT_EQ(m_shot.Pixel(401, 500), kRed) << "no frame";
+}
+
+TEST_F(PictureWindow, LensMapsThePictureCornerShown)
+{
+    // The view maps the picture's corner as shown onto the client's corner;
+    // at 90 degrees the rectangle's sides and corner coordinates swap.
+    struct Case {
+        int angle;
+        RECT picture;
+    };
+    const POINT shown = {100, 50};
+    for (const Case& c : {Case{0, {100, 50, 1100, 850}}, Case{90, {50, 100, 850, 1100}}}) {
+        PictureView view(c.angle, c.picture, shown);
+        SetMapping(m_dc, shown, {1000, 800}, {0, 0}, {1000, 800});
+        CMemDC image;
+        ASSERT_TRUE(image.Create(&m_dc, {0, 0, 1000, 800}));
+        PictureView::Draw(image, shown);
+        image.SetMagnifier(true, 500, 400, &view);
+        image.SetLensDirty();
+        image.BlitTo(&m_dc, 0, 0);
+        ASSERT_EQ(view.renders, 1);
+        m_shot.Grab(WindowDC());
+        Restore();
+        EXPECT_EQ(m_shot.Pixel(570, 400), kGreen) << c.angle;
+        EXPECT_EQ(m_shot.Pixel(540, 400), kBlue) << c.angle;
+        EXPECT_EQ(m_shot.Pixel(499, 400), kRed) << c.angle;
+        EXPECT_EQ(m_shot.Pixel(570, 600), kBlue) << c.angle << ": the image outside the lens";
+    }
 }
 
 TEST_F(PictureWindow, LensWithoutAPictureSizeShowsItsBackground)
