@@ -1,0 +1,215 @@
+// Playback with structure overrides on a WebCGM drawing imported through the
+// real filter: a hidden structure disappears, everything else is drawn as a
+// plain playback that skips only that structure's drawing draws it, and no
+// object outlives 100 redraws.
+#include "view/aps_player.h"
+
+#include "document/aps.h"
+#include "document/pic.h"
+
+#include "import_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kWidth = 400;
+const int kHeight = 300;
+const RECT kBounds = {0, 0, kWidth, kHeight};
+
+class Canvas {
+public:
+    Canvas()
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = kWidth;
+        info.bmiHeader.biHeight = -kHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        m_dc = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_bits = static_cast<uint32_t*>(bits);
+        m_old = SelectObject(m_dc, m_bitmap);
+        std::memset(m_bits, 0xFF, kWidth * kHeight * 4);
+    }
+    ~Canvas()
+    {
+        SelectObject(m_dc, m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    HDC dc() const { return m_dc; }
+    // Pixels that differ from the other canvas.
+    int Differences(const Canvas& other) const
+    {
+        GdiFlush();
+        int n = 0;
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            n += m_bits[i] != other.m_bits[i];
+        return n;
+    }
+
+private:
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_old;
+    uint32_t* m_bits;
+};
+
+// The text of a structure comment, or "" for any other record.
+std::string CommentText(const ENHMETARECORD* record)
+{
+    if (record->iType != EMR_GDICOMMENT)
+        return "";
+    const auto* comment = reinterpret_cast<const EMRGDICOMMENT*>(record);
+    return std::string(reinterpret_cast<const char*>(comment->Data), comment->cbData);
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+int CALLBACK CollectBodies(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM list)
+{
+    const std::string text = CommentText(record);
+    if (StartsWith(text, "BegApsBody_"))
+        reinterpret_cast<std::vector<std::string>*>(list)->push_back(text.substr(11));
+    return 1;
+}
+
+// Plays every record except the drawing inside one structure's body; its
+// objects, selections and text colour still play.
+struct Skipping {
+    std::string id;
+    int depth = 0;
+};
+
+bool KeepsState(DWORD type)
+{
+    switch (type) {
+    case EMR_CREATEPEN:
+    case EMR_EXTCREATEPEN:
+    case EMR_CREATEBRUSHINDIRECT:
+    case EMR_CREATEDIBPATTERNBRUSHPT:
+    case EMR_CREATEMONOBRUSH:
+    case EMR_EXTCREATEFONTINDIRECTW:
+    case EMR_CREATEPALETTE:
+    case EMR_SELECTOBJECT:
+    case EMR_DELETEOBJECT:
+    case EMR_SETTEXTCOLOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int CALLBACK PlaySkipping(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM data)
+{
+    auto* skipping = reinterpret_cast<Skipping*>(data);
+    const std::string text = CommentText(record);
+    if (text == "BegApsBody_" + skipping->id)
+        ++skipping->depth;
+    else if (text == "EndAps_" + skipping->id && skipping->depth > 0)
+        --skipping->depth;
+    else if (skipping->depth == 0 || KeepsState(record->iType))
+        PlayEnhMetaFileRecord(dc, table, record, static_cast<UINT>(handles));
+    return 1;
+}
+
+struct Watched {
+    ApsPlayer* player;
+    std::set<HGDIOBJ> objects;
+};
+
+int CALLBACK WatchRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM data)
+{
+    auto* watched = reinterpret_cast<Watched*>(data);
+    const int result = watched->player->PlayRecord(dc, table, record, handles);
+    for (int i = 1; i < handles; ++i)
+        if (table->objectHandle[i])
+            watched->objects.insert(table->objectHandle[i]);
+    return result;
+}
+
+bool IsStock(HGDIOBJ object)
+{
+    for (int i = WHITE_BRUSH; i <= DC_PEN; ++i)
+        if (GetStockObject(i) == object)
+            return true;
+    return false;
+}
+
+TEST(ApsPlayerCorpus, HiddenStructureOfAWebCgmDrawing)
+{
+    ASSERT_NE(importhost::filter().importGR, nullptr) << importhost::dllPath();
+    importhost::Import imported;
+    importhost::importFile(importhost::windowsPath(std::string(CGM_CORPUS_DIR) + "/col_disassembly.cgm"),
+                           &imported);
+    ASSERT_EQ(imported.result, 0);
+    ASSERT_NE(imported.metafile, nullptr);
+
+    std::vector<std::string> ids;
+    EnumEnhMetaFile(nullptr, imported.metafile, CollectBodies, &ids, nullptr);
+    ASSERT_GT(ids.size(), 2u);
+    CLmPic picture;
+    for (const std::string& id : ids) {
+        CLmAps* aps = new CLmAps;
+        aps->SetId(id.c_str());
+        aps->SetType("grobject");
+        picture.BeginAps(aps);
+        picture.EndAps();
+    }
+
+    Canvas full;
+    ApsPlayer player(picture);
+    ASSERT_TRUE(player.Play(full.dc(), imported.metafile, kBounds));
+    Canvas plain;
+    ASSERT_TRUE(PlayEnhMetaFile(plain.dc(), imported.metafile, &kBounds));
+    EXPECT_EQ(full.Differences(plain), 0) << "no overrides: the plain picture";
+
+    // The first structures whose drawing shows, each hidden in turn.
+    int tried = 0;
+    for (const std::string& id : ids) {
+        if (tried == 3)
+            break;
+        CLmAps* aps = picture.FindApsById(id.c_str());
+        aps->SetAttribute("visibility", "off");
+        Canvas hidden;
+        ASSERT_TRUE(player.Play(hidden.dc(), imported.metafile, kBounds));
+        EXPECT_EQ(player.HiddenDepth(), 0) << id;
+        aps->SetAttribute("visibility", "on");
+        if (hidden.Differences(full) == 0)
+            continue;
+        ++tried;
+        Canvas expected;
+        Skipping skipping{id};
+        ASSERT_TRUE(EnumEnhMetaFile(expected.dc(), imported.metafile, PlaySkipping, &skipping, &kBounds));
+        EXPECT_EQ(hidden.Differences(expected), 0) << id << ": the rest as a plain playback draws it";
+    }
+    EXPECT_EQ(tried, 3) << "structures that draw";
+
+    // 100 redraws with every other structure hidden leave no object behind.
+    for (size_t i = 0; i < ids.size(); i += 2)
+        picture.FindApsById(ids[i].c_str())->SetAttribute("visibility", "off");
+    Canvas canvas;
+    Watched watched{&player, {}};
+    for (int i = 0; i < 100; ++i) {
+        player.Start(canvas.dc());
+        ASSERT_TRUE(EnumEnhMetaFile(canvas.dc(), imported.metafile, WatchRecord, &watched, &kBounds));
+    }
+    ASSERT_GT(watched.objects.size(), 0u);
+    int alive = 0;
+    for (HGDIOBJ object : watched.objects)
+        alive += GetObjectType(object) != 0 && !IsStock(object);
+    EXPECT_EQ(alive, 0) << "of " << watched.objects.size() << " objects played";
+}
+
+}  // namespace
