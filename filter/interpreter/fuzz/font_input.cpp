@@ -9,6 +9,7 @@
 #include "files/font_messages.h"
 #include "files/outline_font.h"
 #include "render/glyph_renderer.h"
+#include "scratch_file.h"
 
 namespace {
 FontRun* current = nullptr;
@@ -126,12 +127,7 @@ FontRun runFontInput(const uint8_t* data, size_t size, const std::string& scratc
     const size_t fileSize = size - FontInputPrefixSize - textLength;
 
     const std::string path = scratch + (compound ? ".cff" : ".fnt");
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return result;
-    const bool written = std::fwrite(file, 1, fileSize, out) == fileSize;
-    if (std::fclose(out) != 0 || !written)
-        return result;
+    writeScratchFile(path, file, fileSize);
 
     setFontMessageOutput(quiet);
     OutlineFont* font = load(path, compound, member);

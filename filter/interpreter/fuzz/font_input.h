@@ -22,5 +22,6 @@ struct FontRun {
     int64_t coordinates = 0;   // coordinates received by the sink
 };
 
-// scratch: a path prefix for the font file written from the input.
+// scratch: a path prefix for the font file written from the input (a
+// scratch file that cannot be written aborts).
 FontRun runFontInput(const uint8_t* data, size_t size, const std::string& scratch);
