@@ -238,7 +238,10 @@ Part textLayer(int font)
                 f.e(5, 16, P().is({o[0] * 40, o[1] * 40, o[2] * 40, o[3] * 40}));
                 f.e(5, 17, P().i(path)).e(5, 18, P().is({k % 5, k % 7}).r(0.25 * (k % 5)).r(0.2 * (k % 6)));
                 f.e(5, 11, P().i(k % 3));
-                f.e(4, 4, P().is({500, 500}).i(0).s("Ag"));
+                // The fuzz driver's text entries refuse a text that starts with
+                // '(' by their answer and one with ')' by the status word.
+                const char* const starts[3] = {"Ag", "(g", ")g"};
+                f.e(4, 4, P().is({500, 500}).i(0).s(starts[k % 3]));
                 f.e(5, 15, P().i(20 + 10 * (k % 3))).e(5, 14, P().ci(k % 4));
                 f.e(4, 6, P().i(0).s(" \x7f\xe9\x01"));
                 f.e(5, 10, P().i(font % 6 + 1)).e(5, 12, P().r(k % 2 ? 0.5 : 2.0)).e(5, 13, P().r(k % 2 ? 0.3 : -0.2));
@@ -248,9 +251,10 @@ Part textLayer(int font)
             }
             for (int type = 1; type <= 7; ++type) {
                 f.e(5, 42, P().i(type)).e(5, 18, P().is({type % 5, type % 7}).r(0.5).r(0.5));
-                f.e(4, 5, P().is({300 - 40 * type, 20 + 30 * type, 100, 900 - 100 * path}).i(type % 2).s("Fit me"));
+                const std::string fit = type % 3 == 0 ? "Fit me" : type % 3 == 1 ? "(Fit me" : ")Fit me";
+                f.e(4, 5, P().is({300 - 40 * type, 20 + 30 * type, 100, 900 - 100 * path}).i(type % 2).s(fit));
                 if (type % 2 == 0)
-                    f.e(4, 6, P().i(1).s(" and me"));
+                    f.e(4, 6, P().i(1).s(type % 4 ? " and me" : "(and me"));
             }
         }
         f.e(5, 19, P().i(2)).e(5, 20, P().i(3));
