@@ -268,6 +268,22 @@ Part textLayer(int font)
     };
 }
 
+// One text whose pieces change colour (direct), orientation and scores
+// between them, as the fuzz driver's text entries refuse and accept them.
+void textPiecesChanging(M& f)
+{
+    f.e(5, 15, P().i(40)).e(5, 14, P().rgb(255, 0, 0));
+    f.e(4, 4, P().is({100, 100}).i(0).s("(red "));
+    f.e(5, 14, P().rgb(0, 0, 255)).e(5, 16, P().is({-20, 40, 40, 20}));
+    f.e(4, 6, P().i(0).s(")blue "));
+    f.e(5, 41, P().is({1, 2}).is({0, 0})).e(5, 12, P().r(0.7));
+    f.e(4, 6, P().i(1).s("(scored"));
+    f.e(5, 17, P().i(3)).e(5, 18, P().is({4, 6}).r(0.3).r(0.6));
+    f.e(4, 4, P().is({600, 600}).i(0).s("(down"));
+    f.e(5, 16, P().is({0, 40, 40, 0})).e(5, 14, P().rgb(0, 128, 0));
+    f.e(4, 6, P().i(1).s(")green"));
+}
+
 void otherPrimitives(M& f)
 {
     // Cell arrays: packed and run-length, local precisions.
@@ -1114,6 +1130,7 @@ std::vector<Seed> seeds(const std::string& raster)
         {"areas", onePicture(areas)},
         {"curves", onePicture(curves)},
         {"texts", onePicture(texts)},
+        {"text-pieces-changing", onePicture(textPiecesChanging, [](M& f) { f.e(2, 2, P().i(1)); })},
         {"cells-gdp-symbols", onePicture(otherPrimitives)},
         {"figures", onePicture(figures)},
         {"interiors", onePicture(interiors, patternDefinitions)},
