@@ -302,7 +302,7 @@ void textBox(FontLibrary& l, const Metrics& m, const char* text, int32_t n, Poin
         *o = {trunc32(x), trunc32(y)};
         *e = {trunc32(x + t.m11 * w), trunc32(y + t.m21 * w)};
         *top = {trunc32(x + t.m12 * m.cap), trunc32(y + t.m22 * m.cap)};
-        *topEnd = {top->x + e->x - o->x, top->y + e->y - o->y};
+        *topEnd = {trunc32(double(top->x) + e->x - o->x), trunc32(double(top->y) + e->y - o->y)};
     };
     Point oF, eF, tF, tF2, oL, eL, tL, tL2;
     corners(fx, fy, width(0), &oF, &eF, &tF, &tF2);
@@ -362,8 +362,8 @@ int extentEntry(FontLibrary& l, const char* text, int32_t length, float* width, 
     int rc = boxOf(l, text, int32_t(strnlen(text, size_t(length))), p, &m);
     if (rc != FontLibOk)
         return rc;
-    *width = float(std::hypot(double(p[1].x - p[0].x), double(p[1].y - p[0].y)));
-    *height = float(std::hypot(double(p[0].x - p[3].x), double(p[0].y - p[3].y)));
+    *width = float(std::hypot(double(p[1].x) - p[0].x, double(p[1].y) - p[0].y));
+    *height = float(std::hypot(double(p[0].x) - p[3].x, double(p[0].y) - p[3].y));
     return FontLibOk;
 }
 
@@ -376,10 +376,10 @@ void alignment(const FontLibrary& l, const Metrics& m, int32_t n, Point p[4], do
     const double w7 = m.bottom, w9 = m.top, w10 = m.cap;
     auto widen = [&](double k, double t) {
         const Point o[4] = {p[0], p[1], p[2], p[3]};
-        p[0] = {trunc32(o[3].x + k * (o[0].x - o[3].x)), trunc32(o[3].y + k * (o[0].y - o[3].y))};
-        p[1] = {trunc32(o[2].x + k * (o[1].x - o[2].x)), trunc32(o[2].y + k * (o[1].y - o[2].y))};
-        p[2] = {trunc32(o[1].x + t * (o[2].x - o[1].x)), trunc32(o[1].y + t * (o[2].y - o[1].y))};
-        p[3] = {trunc32(o[0].x + t * (o[3].x - o[0].x)), trunc32(o[0].y + t * (o[3].y - o[0].y))};
+        p[0] = {trunc32(o[3].x + k * (double(o[0].x) - o[3].x)), trunc32(o[3].y + k * (double(o[0].y) - o[3].y))};
+        p[1] = {trunc32(o[2].x + k * (double(o[1].x) - o[2].x)), trunc32(o[2].y + k * (double(o[1].y) - o[2].y))};
+        p[2] = {trunc32(o[1].x + t * (double(o[2].x) - o[1].x)), trunc32(o[1].y + t * (double(o[2].y) - o[1].y))};
+        p[3] = {trunc32(o[0].x + t * (double(o[3].x) - o[0].x)), trunc32(o[0].y + t * (double(o[3].y) - o[0].y))};
     };
     if (s.textPath == PathRight || s.textPath == PathLeft) {
         switch (s.horizontalAlignment) {
@@ -449,8 +449,11 @@ int outputEntry(FontLibrary& l, const char* text, int32_t length, const int32_t 
     if (rc == FontLibOk) {
         double fh, fv;
         alignment(l, m, n, p, &fh, &fv);
-        const int32_t x = reference[0] - p[0].x - trunc32(fv * (p[3].x - p[0].x)) - trunc32(fh * (p[1].x - p[0].x));
-        const int32_t y = reference[1] - p[0].y - trunc32(fv * (p[3].y - p[0].y)) - trunc32(fh * (p[1].y - p[0].y));
+        // Far boxes saturate instead of wrapping.
+        const int32_t x = trunc32(double(reference[0]) - p[0].x - trunc32(fv * (double(p[3].x) - p[0].x)) -
+                                  trunc32(fh * (double(p[1].x) - p[0].x)));
+        const int32_t y = trunc32(double(reference[1]) - p[0].y - trunc32(fv * (double(p[3].y) - p[0].y)) -
+                                  trunc32(fh * (double(p[1].y) - p[0].y)));
         if (trueTypeRow(l, l.s.currentRow))
             trueType->outputText(x, y, copy);
         else

@@ -51,6 +51,22 @@ TEST(FontFuzzReplay, EveryFontLoadsAndDraws)
     EXPECT_EQ(compounds, 2);
 }
 
+// Flag bit 4 hands the compound font file to the font manager as its
+// gravfilt.fnt; the member number chooses one of six fonts.
+TEST(FontFuzzReplay, TheCompoundFileDrawsThroughTheFontManager)
+{
+    const std::vector<uint8_t> file = testfiles::readAll(CGM_FONT_DIR "/gravfilt.fnt");
+    ASSERT_FALSE(file.empty());
+    for (uint8_t member = 0; member < 6; ++member) {
+        std::vector<uint8_t> in = input(uint8_t(member << 1 | 1), file);
+        in[6] |= 0x10;
+        const FontRun r = run(in);
+        EXPECT_TRUE(r.loaded) << "member " << int(member);
+        EXPECT_GT(r.coordinates, 0) << "member " << int(member);
+        EXPECT_GT(r.managerWidth, 500.0f) << "member " << int(member);
+    }
+}
+
 TEST(FontFuzzReplay, TruncatedFontIsRefused)
 {
     std::vector<uint8_t> file = testfiles::readAll(CGM_FONT_FIXTURE_DIR "/shapes.fnt");

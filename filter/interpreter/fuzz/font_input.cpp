@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "files/compound_file.h"
 #include "files/font_messages.h"
 #include "files/outline_font.h"
+#include "manager/font_manager.h"
 #include "render/glyph_renderer.h"
+#include "scratch_file.h"
 
 namespace {
 FontRun* current = nullptr;
@@ -87,6 +91,43 @@ bool setTransform(const OutlineFont* font, int32_t height, uint8_t shape)
     return std::isfinite(t.i11) && std::isfinite(t.i22);
 }
 
+// The compound file as the font manager's "gravfilt.fnt": a text set in one
+// of its fonts, boxed, measured and drawn as the library's callers do;
+// false when the font could not be set.
+bool throughManager(const std::string& folder, const std::string& text, int member, int32_t height, int32_t angle,
+                    uint8_t flags, uint8_t shape, float* width)
+{
+    static const char* const names[] = {"Helvetica", "Courier Bold", "Times-Italic", "Hershey Simplex Roman",
+                                        "OCRB", "Symbol"};
+    if (kqr_font_Init(folder.c_str()) != 0)
+        return false;
+    kqrSetGlyphSink(checkingSink);
+    kqr_set_FontHinting(flags & 4 ? 1 : 0);
+    kqr_set_TrueTypeMode(flags & 0x80 ? 1 : 0);
+    kqr_set_CharacterHeight(height);
+    const double a = angle * 3.14159265358979 / 180.0;
+    const float shear = shape & 0x80 ? 0.5f : 0.0f;
+    kqr_set_CharacterVectors(float(std::cos(a)), float(std::sin(a)), float(-std::sin(a)) + shear, float(std::cos(a)));
+    kqr_set_ExpansionFactor(float((shape & 0x7F) + 1) / 64.0f);
+    kqr_set_CharacterSpacing(flags & 1 ? 0.25f : 0.0f);
+    kqr_set_TextPath((flags >> 5) & 3);
+    kqr_set_TextAlignment(member % 5, member % 7, 0.5f, 0.25f);
+    const bool set = kqr_set_Font(names[member % 6]) == 0;
+    if (set) {
+        int32_t box[8];
+        float textHeight = 0;
+        const int32_t length = int32_t(text.size());
+        const int32_t reference[2] = {1000, -1000};
+        kqr_TextBox(text.c_str(), length, box);
+        kqr_InquireTextExtent(text.c_str(), length, width, &textHeight);
+        kqr_output_Text(text.c_str(), length, reference);
+    }
+    kqr_font_Close();
+    kqrForgetFonts();
+    kqrSetGlyphSink(nullptr);
+    return set;
+}
+
 OutlineFont* load(const std::string& path, bool compound, int member)
 {
     if (!compound) {
@@ -125,13 +166,22 @@ FontRun runFontInput(const uint8_t* data, size_t size, const std::string& scratc
     const uint8_t* file = p + FontInputPrefixSize + textLength;
     const size_t fileSize = size - FontInputPrefixSize - textLength;
 
+    if (compound && (flags & 0x10)) {
+        const std::string folder = scratch + "-fonts/";
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        const std::string path = folder + CompoundFontFileName;
+        writeScratchFile(path, file, fileSize);
+        setFontMessageOutput(quiet);
+        current = &result;
+        result.loaded = throughManager(folder, text, member, height, angle, flags, p[7], &result.managerWidth);
+        current = nullptr;
+        setFontMessageOutput(nullptr);
+        std::remove(path.c_str());
+        return result;
+    }
     const std::string path = scratch + (compound ? ".cff" : ".fnt");
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return result;
-    const bool written = std::fwrite(file, 1, fileSize, out) == fileSize;
-    if (std::fclose(out) != 0 || !written)
-        return result;
+    writeScratchFile(path, file, fileSize);
 
     setFontMessageOutput(quiet);
     OutlineFont* font = load(path, compound, member);

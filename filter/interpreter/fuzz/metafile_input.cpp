@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "accepting_driver.h"
+#include "scratch_file.h"
+#include "text_entries.h"
 #include "front/front.h"
 #include "records/console.h"
 #include "records/output_state.h"
@@ -13,15 +15,6 @@ const uint8_t ImportLikePrefix[MetafileInputPrefixSize] = {1, 2, 0, 0, 0, 0, 0, 
 namespace {
 int g_messages = 0;
 void countMessage(const char*) { ++g_messages; }
-
-bool writeFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 struct Instance {
     OutputState* handle = nullptr;
@@ -86,6 +79,8 @@ void setOptions(Instance& in, const uint8_t* p, const std::string& fontMap)
     in.option(31, p[6] >> 5);
     if (!fontMap.empty())
         in.option(8, reinterpret_cast<FrontWord>(fontMap.c_str()));
+    // The build's own fonts, as the import's resource folder holds them.
+    in.option(9, reinterpret_cast<FrontWord>(CGM_FUZZ_FONT_DIR));
 }
 
 // Options a host sets once the descriptor is read, as the import does.
@@ -177,17 +172,17 @@ MetafileRun runMetafileInput(const uint8_t* data, size_t size, const std::string
     std::string fontMapPath;
     if (fontMapSize > 0) {
         fontMapPath = scratch + ".map";
-        if (!writeFile(fontMapPath, data + used, fontMapSize))
-            return run;
+        writeScratchFile(fontMapPath, data + used, fontMapSize);
     }
     used += fontMapSize;
-    if (!writeFile(metafilePath, data + used, size - used))
-        return run;
+    writeScratchFile(metafilePath, data + used, size - used);
 
     g_messages = 0;
     ConsoleSink earlier = setConsoleSink(countMessage);
     AcceptingDriver driver(
         uint8_t(prefix[7] >> 4 | (prefix[8] & 0x80 ? NoClipPolygon : 0) | (prefix[10] & 0x80 ? HostEntries : 0)));
+    if (prefix[10] & 0x80)
+        addTextEntries(driver.table);
     {
         Instance in;
         if (in.handle) {
@@ -211,5 +206,6 @@ MetafileRun runMetafileInput(const uint8_t* data, size_t size, const std::string
     run.messages = g_messages;
     run.errorsCounted = driver.errorsCounted;
     run.points = driver.pointsSeen;
+    run.texts = (prefix[10] & 0x80) ? textEntryCalls() : 0;
     return run;
 }

@@ -17,7 +17,7 @@
 //      goes to the driver as its bounding rectangle)
 //   9  image band budget (0: 32767, else 16n)
 //   10 bits 0-6 grey fuzz %, bit 7 the driver has a host's own entries
-//      (AcceptingDriverMode HostEntries)
+//      (AcceptingDriverMode HostEntries) and text entries (text_entries.h)
 //   11-15 commands, one a byte, 0 ends: low 3 bits the command, the rest n:
 //      0 an option set again between commands (n-th row of a table),
 //      1 picture n + 1, 2 every picture from the next, 3 pictures n % 4 + 1
@@ -40,9 +40,11 @@ struct MetafileRun {
     int messages = 0;          // texts through the console function
     int errorsCounted = 0;     // reports through the driver's error count
     long points = 0;           // device points the driver was handed
+    int texts = 0;             // texts offered to the driver's text entries
 };
 
-// Interprets the input; scratch is a path prefix for the two files the
-// front reads (the metafile and the font map). Aborts when the driver
-// sees a count or array that breaks its contract.
+// Interprets the input with the build's generated fonts as font folder;
+// scratch is a path prefix for the two files the front reads (the metafile
+// and the font map). Aborts when the driver sees a count or array that
+// breaks its contract, or when a scratch file cannot be written.
 MetafileRun runMetafileInput(const uint8_t* data, size_t size, const std::string& scratch);

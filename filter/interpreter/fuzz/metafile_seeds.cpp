@@ -210,6 +210,80 @@ void texts(M& f)
     f.e(4, 6, P().i(1).s("appended without text"));
 }
 
+// Text through the text layer in one font of the list: every path with
+// changing alignments, texts built from appended pieces whose attributes
+// change between them, turned and skewed orientations, spacing and
+// expansion, every restricted text type, characters outside the fonts'
+// ranges and each text precision.
+const char* const TextLayerFonts[] = {"Helvetica", "Times-Bold", "Hershey-Simplex-Roman", "Courier-Oblique",
+                                      "OCRB", "No Such Font"};
+
+void textLayerDescriptor(M& f)
+{
+    P list;
+    for (const char* name : TextLayerFonts)
+        list.s(name);
+    f.e(1, 13, list);
+    f.e(1, 14, P().i(0).s("\x1b(B").i(1).s("\x1b-A").i(4).s("ISO 10646"));
+}
+
+Part textLayer(int font)
+{
+    return [font](M& f) {
+        f.e(5, 10, P().i(font)).e(5, 15, P().i(30)).e(5, 14, P().ci(1));
+        const int orientations[][4] = {{0, 1, 1, 0}, {-1, 0, 0, 1}, {-1, 2, 2, 1}, {1, 1, 1, 0}, {0, -1, -1, 0}};
+        int k = 0;
+        for (int path = 0; path < 4; ++path) {
+            for (const auto& o : orientations) {
+                f.e(5, 16, P().is({o[0] * 40, o[1] * 40, o[2] * 40, o[3] * 40}));
+                f.e(5, 17, P().i(path)).e(5, 18, P().is({k % 5, k % 7}).r(0.25 * (k % 5)).r(0.2 * (k % 6)));
+                f.e(5, 11, P().i(k % 3));
+                // The fuzz driver's text entries refuse a text that starts with
+                // '(' by their answer and one with ')' by the status word.
+                const char* const starts[3] = {"Ag", "(g", ")g"};
+                f.e(4, 4, P().is({500, 500}).i(0).s(starts[k % 3]));
+                f.e(5, 15, P().i(20 + 10 * (k % 3))).e(5, 14, P().ci(k % 4));
+                f.e(4, 6, P().i(0).s(" \x7f\xe9\x01"));
+                f.e(5, 10, P().i(font % 6 + 1)).e(5, 12, P().r(k % 2 ? 0.5 : 2.0)).e(5, 13, P().r(k % 2 ? 0.3 : -0.2));
+                f.e(4, 6, P().i(1).s("yZ09"));
+                f.e(5, 10, P().i(font)).e(5, 12, P().r(1)).e(5, 13, P().r(0));
+                ++k;
+            }
+            for (int type = 1; type <= 7; ++type) {
+                f.e(5, 42, P().i(type)).e(5, 18, P().is({type % 5, type % 7}).r(0.5).r(0.5));
+                const std::string fit = type % 3 == 0 ? "Fit me" : type % 3 == 1 ? "(Fit me" : ")Fit me";
+                f.e(4, 5, P().is({300 - 40 * type, 20 + 30 * type, 100, 900 - 100 * path}).i(type % 2).s(fit));
+                if (type % 2 == 0)
+                    f.e(4, 6, P().i(1).s(type % 4 ? " and me" : "(and me"));
+            }
+        }
+        f.e(5, 19, P().i(2)).e(5, 20, P().i(3));
+        f.e(4, 4, P().is({100, 900}).i(1).s("\xc0\xe9\xff"));
+        f.e(5, 19, P().i(3));
+        f.e(4, 4, P().is({100, 800}).i(1).s(std::string("\x00\x41\x00\x42", 4)));
+        f.e(5, 15, P().i(0));
+        f.e(4, 4, P().is({100, 700}).i(1).s("no height"));
+        f.e(5, 15, P().i(2000));
+        f.e(4, 4, P().is({-500, -500}).i(1).s("W"));
+    };
+}
+
+// One text whose pieces change colour (direct), orientation and scores
+// between them, as the fuzz driver's text entries refuse and accept them.
+void textPiecesChanging(M& f)
+{
+    f.e(5, 15, P().i(40)).e(5, 14, P().rgb(255, 0, 0));
+    f.e(4, 4, P().is({100, 100}).i(0).s("(red "));
+    f.e(5, 14, P().rgb(0, 0, 255)).e(5, 16, P().is({-20, 40, 40, 20}));
+    f.e(4, 6, P().i(0).s(")blue "));
+    f.e(5, 41, P().is({1, 2}).is({0, 0})).e(5, 12, P().r(0.7));
+    f.e(4, 6, P().i(1).s("(scored"));
+    f.e(5, 17, P().i(3)).e(5, 18, P().is({4, 6}).r(0.3).r(0.6));
+    f.e(4, 4, P().is({600, 600}).i(0).s("(down"));
+    f.e(5, 16, P().is({0, 40, 40, 0})).e(5, 14, P().rgb(0, 128, 0));
+    f.e(4, 6, P().i(1).s(")green"));
+}
+
 void otherPrimitives(M& f)
 {
     // Cell arrays: packed and run-length, local precisions.
@@ -1056,6 +1130,7 @@ std::vector<Seed> seeds(const std::string& raster)
         {"areas", onePicture(areas)},
         {"curves", onePicture(curves)},
         {"texts", onePicture(texts)},
+        {"text-pieces-changing", onePicture(textPiecesChanging, [](M& f) { f.e(2, 2, P().i(1)); })},
         {"cells-gdp-symbols", onePicture(otherPrimitives)},
         {"figures", onePicture(figures)},
         {"interiors", onePicture(interiors, patternDefinitions)},
@@ -1072,6 +1147,8 @@ std::vector<Seed> seeds(const std::string& raster)
         {"descriptors", descriptors()},
         {"named-pictures", namedPictures()},
     };
+    for (int font = 1; font <= 6; ++font)
+        s.push_back({"text-layer-font-" + std::to_string(font), onePicture(textLayer(font), None, textLayerDescriptor)});
     for (int model = 1; model <= 6; ++model)
         for (int precision : {8, 16, 32})
             s.push_back({"colour-model-" + std::to_string(model) + "-" + std::to_string(precision),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accepting_driver.h"
+#include "scratch_file.h"
 #include "front/front.h"
 #include "readers/sdr_reader.h"
 #include "records/alloc.h"
@@ -157,12 +158,7 @@ SdrRun runSdrInput(const uint8_t* data, size_t size, const std::string& scratch)
         prefix[i] = data[i];
     const Bytes metafile = descriptor(prefix);
     const std::string path = scratch + "-sdr.cgm";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return run;
-    const bool written = std::fwrite(metafile.data(), 1, metafile.size(), f) == metafile.size();
-    if (std::fclose(f) != 0 || !written)
-        return run;
+    writeScratchFile(path, metafile.data(), metafile.size());
 
     g_messages = 0;
     ConsoleSink earlier = setConsoleSink(countMessage);

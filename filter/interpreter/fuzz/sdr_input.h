@@ -22,5 +22,6 @@ struct SdrRun {
     int messages = 0;   // texts through the console function
 };
 
-// scratch: a path prefix for the small metafile that sets the precisions.
+// scratch: a path prefix for the small metafile that sets the precisions
+// (a scratch file that cannot be written aborts).
 SdrRun runSdrInput(const uint8_t* data, size_t size, const std::string& scratch);

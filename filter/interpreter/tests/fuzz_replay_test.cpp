@@ -90,6 +90,71 @@ TEST(FuzzReplay, AHostsOwnEntriesReceiveTheRegionsOfAStructure)
     EXPECT_EQ(host.points, plain.points + 4);
 }
 
+std::vector<uint8_t> oneText(const std::string& text)
+{
+    BinaryCgm m;
+    BinaryCgm::Bytes params;
+    BinaryCgm::i16(params, 100);
+    BinaryCgm::i16(params, 100);
+    BinaryCgm::i16(params, 1);
+    BinaryCgm::str(params, text);
+    m.beginMetafile().version(4).beginPicture().beginPictureBody();
+    m.element(5, 15, {0, 100}).element(4, 4, params);
+    m.endPicture().endMetafile();
+    return importLike(m.data);
+}
+
+// Without text entries the text is drawn with the outline fonts the build
+// generates: glyph outlines reach the driver as points.
+TEST(FuzzReplay, TextIsDrawnWithTheGeneratedFonts)
+{
+    const MetafileRun none = run(oneText(""));
+    const MetafileRun text = run(oneText("Hello"));
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.messages, 0);
+    EXPECT_GT(text.points, none.points + 20);
+}
+
+// With a host's entries (byte 10, top bit) the driver's text entry draws
+// a text or refuses it by its first byte ('(' by its answer, ')' by the
+// status word); a refused text is drawn character by character and, those
+// refused too, in outline.
+TEST(FuzzReplay, TheTextEntriesDrawOrRefuseByTheFirstByte)
+{
+    struct Case {
+        const char* text;
+        bool drawn;
+        int texts;
+    } cases[] = {
+        {"Ab", true, 1},
+        {"((", false, 3},
+        {"))", false, 3},
+    };
+    std::vector<uint8_t> empty = oneText("");
+    empty[10] = 0x80;
+    const MetafileRun none = run(empty);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> input = oneText(c.text);
+        input[10] = 0x80;
+        const MetafileRun r = run(input);
+        EXPECT_EQ(r.status, 0) << c.text;
+        EXPECT_EQ(r.texts, c.texts) << c.text;
+        if (c.drawn)
+            EXPECT_EQ(r.points, none.points) << c.text;
+        else
+            EXPECT_GT(r.points, none.points + 20) << c.text;
+    }
+}
+
+// A scratch file that cannot be written stops the run with a message
+// instead of passing an input that never reached the interpreter.
+TEST(FuzzReplayDeathTest, AScratchFileThatCannotBeWrittenStopsTheRun)
+{
+    const std::vector<uint8_t> input = oneText("Hello");
+    const std::string scratch = testfiles::tempPath("fuzz-replay-no-such-folder") + "/input";
+    EXPECT_DEATH(runMetafileInput(input.data(), input.size(), scratch), "cannot write the scratch file");
+}
+
 TEST(FuzzReplay, EveryRegressionInputEndsWithAKnownResult)
 {
     auto files = testfiles::filesIn(CGM_FUZZ_REGRESSION_DIR, {".bin"});
