@@ -63,7 +63,13 @@ std::wstring ResolveUrl(const std::wstring& base, const std::wstring& reference)
     DWORD size = INTERNET_MAX_URL_LENGTH;
     if (FAILED(UrlCombineW(base.c_str(), reference.c_str(), url, &size, 0)))
         return std::wstring();
-    return url;
+    // Segments ".." above the root are dropped (RFC 3986), as browsers do.
+    std::wstring combined = url;
+    size_t authority = combined.find(L"://");
+    size_t path = authority == std::wstring::npos ? std::wstring::npos : combined.find(L'/', authority + 3);
+    while (path != std::wstring::npos && combined.compare(path, 4, L"/../") == 0)
+        combined.erase(path, 3);
+    return combined;
 }
 
 bool MayLoad(const std::wstring& from, const std::wstring& to)

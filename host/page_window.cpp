@@ -12,6 +12,12 @@ END_DISPATCH_MAP(PageWindow, CCmdTarget)
 
 void PageWindow::Alert(VARIANT text)
 {
+    // Booleans as scripts write them, not as variant text ("-1").
+    if (text.vt == VT_BOOL) {
+        if (m_owner)
+            m_owner->Alert(text.boolVal ? "true" : "false");
+        return;
+    }
     VARIANT shown;
     VariantInit(&shown);
     std::string line = SUCCEEDED(VariantChangeType(&shown, &text, 0, VT_BSTR)) ? Utf8FromBstr(shown.bstrVal)

@@ -181,7 +181,8 @@ TEST_F(PageContainerTest, ExitsNonZeroWithoutAPage)
 {
     Outcome outcome = Host("\"" + std::string(CGM_FIXTURE_DIR) + "/missing.htm\"");
     ASSERT_EQ(1u, outcome.lines.size());
-    EXPECT_EQ("error: " + FixtureUrl() + "/missing.htm: ", outcome.lines[0].substr(0, 8 + FixtureUrl().size() + 14));
+    std::string prefix = "error: " + FixtureUrl() + "/missing.htm: ";
+    EXPECT_EQ(prefix, outcome.lines[0].substr(0, prefix.size()));
     EXPECT_EQ(2u, outcome.exitCode);
 }
 
