@@ -1,6 +1,7 @@
 #include "html_page.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -204,6 +205,16 @@ bool IsUtf8(const std::string& text)
     return true;
 }
 
+// The parser splits "gm:callout" into a prefix it then drops, as no
+// namespace is declared in HTML; pages name such elements in full.
+void StartElementKeepingPrefix(void* context, const xmlChar* name, const xmlChar** attributes)
+{
+    auto* parser = static_cast<htmlParserCtxtPtr>(context);
+    xmlSAX2StartElement(context, name, attributes);
+    if (parser->node && name && xmlStrchr(name, ':') && !xmlStrEqual(parser->node->name, name))
+        xmlNodeSetName(parser->node, name);
+}
+
 }  // namespace
 
 HtmlPage ParseHtmlPage(const std::string& text)
@@ -213,10 +224,15 @@ HtmlPage ParseHtmlPage(const std::string& text)
     // declaration must not make it give up.
     const char* encoding = IsUtf8(text) ? "UTF-8" : "ISO-8859-1";
     int size = static_cast<int>(std::min<size_t>(text.size(), 0x7fffffff));
+    htmlParserCtxtPtr parser = htmlNewParserCtxt();
+    if (!parser)
+        return page;
+    parser->sax->startElement = StartElementKeepingPrefix;
     htmlDocPtr document =
-        htmlReadMemory(text.data(), size, nullptr, encoding,
-                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                           HTML_PARSE_IGNORE_ENC);
+        htmlCtxtReadMemory(parser, text.data(), size, nullptr, encoding,
+                           HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                               HTML_PARSE_IGNORE_ENC);
+    htmlFreeParserCtxt(parser);
     if (!document)
         return page;
     Walker(page).Walk(xmlDocGetRootElement(document));
