@@ -138,6 +138,8 @@ TEST_F(PageContainerTest, FilePages)
         {"params.htm", "", {"a & b", "42", "changed", "43"}, 0},
         // Handlers of <script for event> run with the event's arguments.
         {"events.htm", "", {"count=5", "count=3", "after"}, 0},
+        // Errors in handlers name the handler's own line of the page.
+        {"handler_error.htm", "", {"count", "error: {dir}/handler_error.htm:5: ...", "after"}, 1},
         // Errors name the page and its line; scripts after them still run.
         {"errors.htm",
          "",
@@ -184,6 +186,28 @@ TEST_F(PageContainerTest, ExitsNonZeroWithoutAPage)
     std::string prefix = "error: " + FixtureUrl() + "/missing.htm: ";
     EXPECT_EQ(prefix, outcome.lines[0].substr(0, prefix.size()));
     EXPECT_EQ(2u, outcome.exitCode);
+}
+
+// A drawing on its own opens in the class registered for its content
+// type; nothing registered is an error.
+TEST_F(PageContainerTest, DrawingsOpenInTheRegisteredViewer)
+{
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ".cgm");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "MIME\\Database\\Content Type\\image/cgm");
+    std::string drawing = std::string(CGM_FIXTURE_DIR) + "/none.cgm";
+    Outcome unregistered = Host("\"" + drawing + "\" --until-ready");
+    ExpectLines({"error: " + FixtureUrl() + "/none.cgm: no viewer is registered for drawings"}, unregistered,
+                "none.cgm");
+    EXPECT_EQ(2u, unregistered.exitCode);
+
+    const char type[] = "image/cgm";
+    const char probe[] = "{5D3C8A10-4B2E-4F6A-9E71-2C8D0B4A6F04}";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CLASSES_ROOT, ".cgm", "Content Type", REG_SZ, type, sizeof type));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CLASSES_ROOT, "MIME\\Database\\Content Type\\image/cgm", "CLSID",
+                                             REG_SZ, probe, sizeof probe));
+    Outcome registered = Host("\"" + drawing + "\" --until-ready");
+    ExpectLines({}, registered, "none.cgm");
+    EXPECT_EQ(0u, registered.exitCode);
 }
 
 // Serves the fixtures over http on 127.0.0.1 until stopped.
