@@ -36,6 +36,34 @@ ULONG InPlaceFrame::Release()
     return static_cast<ULONG>(count);
 }
 
+InPlaceFrame::~InPlaceFrame()
+{
+    if (m_active)
+        m_active->Release();
+}
+
+HRESULT InPlaceFrame::SetActiveObject(IOleInPlaceActiveObject* active, LPCOLESTR)
+{
+    if (active)
+        active->AddRef();
+    if (m_active)
+        m_active->Release();
+    m_active = active;
+    return S_OK;
+}
+
+bool InPlaceFrame::TranslateKey(MSG* message)
+{
+    if (!m_active || message->message < WM_KEYFIRST || message->message > WM_KEYLAST)
+        return false;
+    // The object may leave UI activity inside the call.
+    IOleInPlaceActiveObject* active = m_active;
+    active->AddRef();
+    bool taken = active->TranslateAccelerator(message) == S_OK;
+    active->Release();
+    return taken;
+}
+
 HRESULT InPlaceFrame::GetWindow(HWND* window)
 {
     if (!window)

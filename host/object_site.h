@@ -10,7 +10,10 @@
 class InPlaceFrame final : public IOleInPlaceFrame {
 public:
     explicit InPlaceFrame(HWND window) : m_window(window) {}
-    virtual ~InPlaceFrame() = default;
+    virtual ~InPlaceFrame();
+    // Gives a key message to the UI-active object first; true when it
+    // took it as an accelerator.
+    bool TranslateKey(MSG* message);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -20,7 +23,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
     HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
     HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject* active, LPCOLESTR) override;
     HRESULT STDMETHODCALLTYPE InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU) override { return E_NOTIMPL; }
@@ -31,6 +34,7 @@ public:
 private:
     LONG m_references = 1;
     HWND m_window;
+    IOleInPlaceActiveObject* m_active = nullptr;
 };
 
 class ObjectSite final : public IOleClientSite,

@@ -448,6 +448,9 @@ void PageContainer::ClosePage()
         object.unknown->Release();
     }
     m_objects.clear();
+    // An object that stayed UI-active is gone with its page.
+    if (m_frame)
+        m_frame->SetActiveObject(nullptr, nullptr);
     if (m_scriptWindow) {
         m_scriptWindow->Detach();
         m_scriptWindow->ExternalRelease();
@@ -465,6 +468,8 @@ int PageContainer::Run()
 {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (m_frame && m_frame->TranslateKey(&message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

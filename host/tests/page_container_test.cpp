@@ -138,6 +138,8 @@ TEST_F(PageContainerTest, FilePages)
         {"params.htm", "", {"a & b", "42", "changed", "43"}, 0},
         // Handlers of <script for event> run with the event's arguments.
         {"events.htm", "", {"count=5", "count=3", "after"}, 0},
+        // Keys reach the UI-active object's accelerators first.
+        {"keys.htm", "", {"key 116"}, 0},
         // Errors in handlers name the handler's own line of the page.
         {"handler_error.htm", "", {"count", "error: {dir}/handler_error.htm:5: ...", "after"}, 1},
         // Errors name the page and its line; scripts after them still run.

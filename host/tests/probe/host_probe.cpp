@@ -1,7 +1,8 @@
 // The tests' probe object: loads caption, count and delay from the page's
 // parameters, becomes ready `delay` ms after activation (firing Changed),
 // and reaches the container's browser for the methods Go, Location and
-// Element. Test scaffolding: only what the container's tests need.
+// Element; Press posts a key down to its own window. Test scaffolding:
+// only what the container's tests need.
 #include <initguid.h>
 
 #include <windows.h>
@@ -26,7 +27,7 @@ const wchar_t kClassKey[] = L"CLSID\\{5D3C8A10-4B2E-4F6A-9E71-2C8D0B4A6F04}";
 HMODULE g_module = nullptr;
 LONG g_objects = 0;
 
-enum Member : DISPID { kCaption = 1, kCount = 2, kAdd = 3, kGo = 4, kLocation = 5, kElement = 6 };
+enum Member : DISPID { kCaption = 1, kCount = 2, kAdd = 3, kGo = 4, kLocation = 5, kElement = 6, kPress = 7 };
 
 ITypeInfo* LoadInfo(const GUID& guid)
 {
@@ -119,6 +120,7 @@ private:
 class Probe final : public IDispatch,
                     public IOleObject,
                     public IOleInPlaceObject,
+                    public IOleInPlaceActiveObject,
                     public IPersistPropertyBag,
                     public IProvideClassInfo,
                     public IConnectionPointContainer,
@@ -144,6 +146,8 @@ public:
             *object = static_cast<IOleObject*>(this);
         else if (IsEqualIID(iid, IID_IOleWindow) || IsEqualIID(iid, IID_IOleInPlaceObject))
             *object = static_cast<IOleInPlaceObject*>(this);
+        else if (IsEqualIID(iid, IID_IOleInPlaceActiveObject))
+            *object = static_cast<IOleInPlaceActiveObject*>(this);
         else if (IsEqualIID(iid, IID_IPersist) || IsEqualIID(iid, IID_IPersistPropertyBag))
             *object = static_cast<IPersistPropertyBag*>(this);
         else if (IsEqualIID(iid, IID_IProvideClassInfo))
@@ -222,6 +226,13 @@ public:
         }
         case kGo:
             return Go(params);
+        case kPress: {
+            long key = 0;
+            HRESULT status = Number(params, 0, &key);
+            if (SUCCEEDED(status) && m_window)
+                PostMessageW(m_window, WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+            return status;
+        }
         case kLocation:
             out->vt = VT_BSTR;
             return Location(&out->bstrVal);
@@ -313,6 +324,20 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
+
+    // IOleInPlaceActiveObject: every key down on its window is an
+    // accelerator, reported by Changed("key", code).
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG message) override
+    {
+        if (!message || message->message != WM_KEYDOWN || message->hwnd != m_window || !m_window)
+            return S_FALSE;
+        m_point.Fire(L"key", static_cast<long>(message->wParam));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
 
     // IPersistPropertyBag
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override
@@ -522,8 +547,13 @@ private:
             status = site->OnInPlaceActivate();
         if (status == S_OK)
             status = site->GetWindowContext(&frame, &document, &position, &clip, &info);
-        if (frame)
+        // Active in the user interface at once: the frame routes keys to it.
+        if (status == S_OK && frame) {
+            frame->SetActiveObject(this, L"probe");
+            m_frame = frame;
+        } else if (frame) {
             frame->Release();
+        }
         if (document)
             document->Release();
         site->Release();
@@ -546,6 +576,11 @@ private:
     }
     void Deactivate()
     {
+        if (m_frame) {
+            m_frame->SetActiveObject(nullptr, nullptr);
+            m_frame->Release();
+            m_frame = nullptr;
+        }
         if (m_window)
             DestroyWindow(m_window);
         m_window = nullptr;
@@ -555,6 +590,7 @@ private:
     EventPoint m_point;
     IOleClientSite* m_site = nullptr;
     HWND m_window = nullptr;
+    IOleInPlaceFrame* m_frame = nullptr;
     BSTR m_caption = nullptr;
     long m_count = 0;
     long m_delay = 0;
