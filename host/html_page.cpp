@@ -134,11 +134,11 @@ private:
             xmlFree(value);
         }
         element.lang = Attribute(element.attributes, "lang");
-        Serialize(node, element.outerHtml, element.outerText);
+        element.node = node;
         int line = static_cast<int>(xmlGetLineNo(node));
         tag = Lower(tag);
         if (tag == "title" && m_page.title.empty())
-            m_page.title = element.outerText;
+            m_page.title = OuterText(element);
         else if (tag == "object")
             AddObject(node, element, line);
         else if (tag == "script")
@@ -175,7 +175,7 @@ private:
     void AddScript(const HtmlElement& element, int line)
     {
         PageScript script;
-        script.code = element.outerText;
+        script.code = OuterText(element);
         script.language = Attribute(element.attributes, "type");
         if (script.language.empty())
             script.language = Attribute(element.attributes, "language");
@@ -235,7 +235,25 @@ HtmlPage ParseHtmlPage(const std::string& text)
     htmlFreeParserCtxt(parser);
     if (!document)
         return page;
+    page.tree = std::shared_ptr<void>(document, [](void* tree) { xmlFreeDoc(static_cast<xmlDocPtr>(tree)); });
     Walker(page).Walk(xmlDocGetRootElement(document));
-    xmlFreeDoc(document);
     return page;
+}
+
+std::string OuterHtml(const HtmlElement& element)
+{
+    std::string html;
+    std::string text;
+    if (element.node)
+        Serialize(static_cast<const xmlNode*>(element.node), html, text);
+    return html;
+}
+
+std::string OuterText(const HtmlElement& element)
+{
+    std::string html;
+    std::string text;
+    if (element.node)
+        Serialize(static_cast<const xmlNode*>(element.node), html, text);
+    return text;
 }

@@ -3,6 +3,7 @@
 // and its script blocks. Texts are UTF-8.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,8 +12,7 @@ struct HtmlElement {
     std::string tag;  // upper case, as the page model reports tag names
     std::vector<std::pair<std::string, std::string>> attributes;
     std::string lang;
-    std::string outerHtml;
-    std::string outerText;
+    const void* node = nullptr;  // in the page's tree
 };
 
 struct PageObject {
@@ -34,6 +34,7 @@ struct PageScript {
 };
 
 struct HtmlPage {
+    std::shared_ptr<void> tree;  // the parsed document the elements point into
     std::string title;
     std::vector<HtmlElement> elements;
     std::vector<PageObject> objects;
@@ -42,3 +43,8 @@ struct HtmlPage {
 
 // Parses as browsers do: never fails, malformed markup is recovered.
 HtmlPage ParseHtmlPage(const std::string& text);
+// The element's markup and text as a browser serialises them, made when
+// asked: kept for every element they would grow with the square of the
+// nesting depth.
+std::string OuterHtml(const HtmlElement& element);
+std::string OuterText(const HtmlElement& element);

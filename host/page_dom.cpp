@@ -224,10 +224,10 @@ HRESULT PageElementNode::get_lang(BSTR* lang)
 
 HRESULT PageElementNode::get_outerHTML(BSTR* html)
 {
-    return PutBstr(Element().outerHtml, html);
+    return PutBstr(OuterHtml(Element()), html);
 }
 
 HRESULT PageElementNode::get_outerText(BSTR* text)
 {
-    return PutBstr(Element().outerText, text);
+    return PutBstr(OuterText(Element()), text);
 }

@@ -84,8 +84,21 @@ TEST(PageModel, MarkupAndTextAsABrowserSerialisesThem)
     EXPECT_EQ("en", page.elements[0].lang);
     EXPECT_EQ("", page.elements[4].lang);
     EXPECT_EQ("<gm:callout id=\"c1\" class=\"q&quot;x\"><p>caf\xc3\xa9 &lt;1&gt;</p></gm:callout>",
-              page.elements[4].outerHtml);
-    EXPECT_EQ("caf\xc3\xa9 <1>", page.elements[5].outerText);
+              OuterHtml(page.elements[4]));
+    EXPECT_EQ("caf\xc3\xa9 <1>", OuterText(page.elements[5]));
+}
+
+// Markup is made per request: a deeply nested page of a few MB must not
+// hold a copy of itself for every level.
+TEST(PageModel, DeepPagesStaySmall)
+{
+    std::string text;
+    for (int i = 0; i < 250; ++i)
+        text += "<div>";
+    text += std::string(8 * 1024 * 1024, 'x');
+    HtmlPage page = ParseHtmlPage(text);
+    ASSERT_GE(page.elements.size(), 250u);
+    EXPECT_EQ(8u * 1024 * 1024, OuterText(page.elements.back()).size());
 }
 
 TEST(PageModel, LatinOnePagesBecomeUtf8)
