@@ -138,6 +138,9 @@ TEST_F(PageContainerTest, FilePages)
         {"params.htm", "", {"a & b", "42", "changed", "43"}, 0},
         // Handlers of <script for event> run with the event's arguments.
         {"events.htm", "", {"count=5", "count=3", "after"}, 0},
+        // Objects in the page's layout: their sizes (pixels, percentages
+        // of the view, defaults) one below the other.
+        {"layout.htm", "", {"8,8 120x80", "8,96 392x150", "8,254 300x584"}, 0},
         // Keys reach the UI-active object's accelerators first.
         {"keys.htm", "", {"key 116"}, 0},
         // Errors in handlers name the handler's own line of the page.

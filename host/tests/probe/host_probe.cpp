@@ -1,7 +1,7 @@
 // The tests' probe object: loads caption, count and delay from the page's
 // parameters, becomes ready `delay` ms after activation (firing Changed),
 // and reaches the container's browser for the methods Go, Location and
-// Element; Press posts a key down to its own window. Test scaffolding:
+// Element; Press posts a key down to its own window, Place tells where it is. Test scaffolding:
 // only what the container's tests need.
 #include <initguid.h>
 
@@ -27,7 +27,7 @@ const wchar_t kClassKey[] = L"CLSID\\{5D3C8A10-4B2E-4F6A-9E71-2C8D0B4A6F04}";
 HMODULE g_module = nullptr;
 LONG g_objects = 0;
 
-enum Member : DISPID { kCaption = 1, kCount = 2, kAdd = 3, kGo = 4, kLocation = 5, kElement = 6, kPress = 7 };
+enum Member : DISPID { kCaption = 1, kCount = 2, kAdd = 3, kGo = 4, kLocation = 5, kElement = 6, kPress = 7, kPlace = 8 };
 
 ITypeInfo* LoadInfo(const GUID& guid)
 {
@@ -226,6 +226,10 @@ public:
         }
         case kGo:
             return Go(params);
+        case kPlace:
+            out->vt = VT_BSTR;
+            out->bstrVal = SysAllocString(Place().c_str());
+            return S_OK;
         case kPress: {
             long key = 0;
             HRESULT status = Number(params, 0, &key);
@@ -516,6 +520,18 @@ private:
                 held->Release();
         *text = SysAllocString(result.c_str());
         return S_OK;
+    }
+
+    // "left,top widthxheight" of its window in the page window.
+    std::wstring Place() const
+    {
+        if (!m_window)
+            return std::wstring();
+        RECT r;
+        GetWindowRect(m_window, &r);
+        MapWindowPoints(HWND_DESKTOP, GetParent(m_window), reinterpret_cast<POINT*>(&r), 2);
+        return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) +
+               L"x" + std::to_wstring(r.bottom - r.top);
     }
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
