@@ -173,8 +173,10 @@ bool PageContainer::EnsureWindow()
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = kWindowClass;
     RegisterClassW(&windowClass);
+    RECT frame = {0, 0, kViewport.cx, kViewport.cy};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
     m_window = CreateWindowExW(0, kWindowClass, L"Lumeno", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                               CW_USEDEFAULT, kViewport.cx, kViewport.cy, nullptr, nullptr,
+                               CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                windowClass.hInstance, this);
     if (!m_window)
         return false;
@@ -199,6 +201,9 @@ LRESULT CALLBACK PageContainer::WindowProc(HWND window, UINT message, WPARAM wpa
                 ++self->m_errors;
             return 0;
         }
+        case WM_SIZE:
+            self->Relayout();
+            return 0;
         case WM_TIMER:
             if (wparam == kReadyTimer)
                 self->CheckReady();
@@ -213,19 +218,35 @@ LRESULT CALLBACK PageContainer::WindowProc(HWND window, UINT message, WPARAM wpa
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
-void PageContainer::Layout(const HtmlPage& page, std::vector<RECT>& positions, SIZE& client) const
+std::vector<RECT> PageContainer::Layout(const HtmlPage& page, SIZE view)
 {
+    std::vector<RECT> positions;
     int y = kMargin;
-    int right = 0;
     for (const PageObject& object : page.objects) {
-        int width = Length(object.width, 300, kViewport.cx - 2 * kMargin);
-        int height = Length(object.height, 150, kViewport.cy - 2 * kMargin);
+        int width = Length(object.width, 300, std::max(0, static_cast<int>(view.cx) - 2 * kMargin));
+        int height = Length(object.height, 150, std::max(0, static_cast<int>(view.cy) - 2 * kMargin));
         positions.push_back(RECT{kMargin, y, kMargin + width, y + height});
         y += height + kMargin;
-        right = std::max(right, kMargin + width + kMargin);
     }
-    client.cx = std::max(right, 200);
-    client.cy = std::max(y, 100);
+    return positions;
+}
+
+void PageContainer::Relayout()
+{
+    if (!m_page || m_objects.empty())
+        return;
+    RECT client;
+    GetClientRect(m_window, &client);
+    std::vector<RECT> positions = Layout(*m_page, SIZE{client.right, client.bottom});
+    for (Object& object : m_objects) {
+        const RECT& position = positions[object.declared];
+        object.site->OnPosRectChange(&position);
+        IOleInPlaceObject* inPlace = nullptr;
+        if (SUCCEEDED(object.unknown->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)))) {
+            inPlace->SetObjectRects(&position, &client);
+            inPlace->Release();
+        }
+    }
 }
 
 bool PageContainer::Open(const std::wstring& url)
@@ -258,13 +279,9 @@ bool PageContainer::Open(const std::wstring& url)
     m_page = page;
     std::wstring title = WideFromUtf8(page->title.empty() ? Utf8FromWide(url) : page->title);
     SetWindowTextW(m_window, title.c_str());
-    std::vector<RECT> positions;
-    SIZE client = {};
-    Layout(*page, positions, client);
-    RECT frame = {0, 0, client.cx, client.cy};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    SetWindowPos(m_window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER);
+    RECT client;
+    GetClientRect(m_window, &client);
+    std::vector<RECT> positions = Layout(*page, SIZE{client.right, client.bottom});
     ShowWindow(m_window, SW_SHOW);
 
     m_document = new PageDocument(page, url, [this](const std::string& id) -> IDispatch* {
@@ -286,7 +303,7 @@ bool PageContainer::Open(const std::wstring& url)
     });
     m_script.AddGlobalObject(L"window", m_scriptWindow->GetIDispatch(false));
     for (size_t i = 0; i < page->objects.size(); ++i)
-        CreateObject(page->objects[i], positions[i]);
+        CreateObject(page->objects[i], i, positions[i]);
     UpdateWindow(m_window);
     RunScripts();
     m_scriptsRan = true;
@@ -295,7 +312,7 @@ bool PageContainer::Open(const std::wstring& url)
     return true;
 }
 
-void PageContainer::CreateObject(const PageObject& declared, const RECT& position)
+void PageContainer::CreateObject(const PageObject& declared, size_t index, const RECT& position)
 {
     std::wstring name = WideFromUtf8(declared.classId);
     if (!name.empty() && name.front() != L'{')
@@ -307,6 +324,7 @@ void PageContainer::CreateObject(const PageObject& declared, const RECT& positio
     }
     Object object;
     object.id = declared.id;
+    object.declared = index;
     HRESULT status = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                       reinterpret_cast<void**>(&object.unknown));
     if (FAILED(status)) {

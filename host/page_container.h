@@ -51,6 +51,7 @@ private:
     };
     struct Object {
         std::string id;
+        size_t declared = 0;  // its index among the page's objects
         IUnknown* unknown = nullptr;
         IOleObject* ole = nullptr;
         IDispatch* dispatch = nullptr;
@@ -60,8 +61,11 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     bool EnsureWindow();
-    void Layout(const HtmlPage& page, std::vector<RECT>& positions, SIZE& client) const;
-    void CreateObject(const PageObject& declared, const RECT& position);
+    // Positions of the page's objects in a view of that size.
+    static std::vector<RECT> Layout(const HtmlPage& page, SIZE view);
+    // The window's size changed: objects sized in percent follow it.
+    void Relayout();
+    void CreateObject(const PageObject& declared, size_t index, const RECT& position);
     void RunScripts();
     void OnEvent(const std::string& objectId, const std::wstring& event, DISPPARAMS* arguments);
     void CheckReady();

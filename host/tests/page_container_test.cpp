@@ -141,6 +141,8 @@ TEST_F(PageContainerTest, FilePages)
         // Objects in the page's layout: their sizes (pixels, percentages
         // of the view, defaults) one below the other.
         {"layout.htm", "", {"8,8 120x80", "8,96 392x150", "8,254 300x584"}, 0},
+        // Percentages follow the window when it is resized.
+        {"resize.htm", "", {"8,8 392x292", "8,8 200x100", "8,116 120x80"}, 0},
         // Keys reach the UI-active object's accelerators first.
         {"keys.htm", "", {"key 116"}, 0},
         // Errors in handlers name the handler's own line of the page.

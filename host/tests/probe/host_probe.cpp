@@ -1,7 +1,8 @@
 // The tests' probe object: loads caption, count and delay from the page's
 // parameters, becomes ready `delay` ms after activation (firing Changed),
 // and reaches the container's browser for the methods Go, Location and
-// Element; Press posts a key down to its own window, Place tells where it is. Test scaffolding:
+// Element; Press posts a key down to its own window, Place tells where it
+// is and ResizeFrame resizes the page window around it. Test scaffolding:
 // only what the container's tests need.
 #include <initguid.h>
 
@@ -27,7 +28,7 @@ const wchar_t kClassKey[] = L"CLSID\\{5D3C8A10-4B2E-4F6A-9E71-2C8D0B4A6F04}";
 HMODULE g_module = nullptr;
 LONG g_objects = 0;
 
-enum Member : DISPID { kCaption = 1, kCount = 2, kAdd = 3, kGo = 4, kLocation = 5, kElement = 6, kPress = 7, kPlace = 8 };
+enum Member : DISPID { kCaption = 1, kCount = 2, kAdd = 3, kGo = 4, kLocation = 5, kElement = 6, kPress = 7, kPlace = 8, kResizeFrame = 9 };
 
 ITypeInfo* LoadInfo(const GUID& guid)
 {
@@ -230,6 +231,16 @@ public:
             out->vt = VT_BSTR;
             out->bstrVal = SysAllocString(Place().c_str());
             return S_OK;
+        case kResizeFrame: {
+            long width = 0;
+            long height = 0;
+            HRESULT status = Number(params, 0, &width);
+            if (SUCCEEDED(status))
+                status = Number(params, 1, &height);
+            if (SUCCEEDED(status) && m_window)
+                ResizeFrame(width, height);
+            return status;
+        }
         case kPress: {
             long key = 0;
             HRESULT status = Number(params, 0, &key);
@@ -532,6 +543,18 @@ private:
         MapWindowPoints(HWND_DESKTOP, GetParent(m_window), reinterpret_cast<POINT*>(&r), 2);
         return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) +
                L"x" + std::to_wstring(r.bottom - r.top);
+    }
+
+    // Gives the top-level window around it a client area of that size.
+    void ResizeFrame(long width, long height)
+    {
+        HWND top = GetAncestor(m_window, GA_ROOT);
+        RECT outer;
+        RECT inner;
+        GetWindowRect(top, &outer);
+        GetClientRect(top, &inner);
+        SetWindowPos(top, nullptr, 0, 0, width + (outer.right - outer.left) - inner.right,
+                     height + (outer.bottom - outer.top) - inner.bottom, SWP_NOMOVE | SWP_NOZORDER);
     }
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
