@@ -74,7 +74,7 @@ bool IsSafeObject(IUnknown* object, const CLSID& clsid)
                                 IID_ICatInformation, reinterpret_cast<void**>(&categories))))
         return false;
     CATID wanted[] = {CATID_SafeForScripting, CATID_SafeForInitializing};
-    bool safe = categories->IsClassOfCategories(clsid, 2, wanted, static_cast<ULONG>(-1), nullptr) == S_OK;
+    bool safe = categories->IsClassOfCategories(clsid, 2, wanted, 0, nullptr) == S_OK;
     categories->Release();
     return safe;
 }

@@ -217,6 +217,32 @@ TEST_F(PageContainerTest, DrawingsOpenInTheRegisteredViewer)
     EXPECT_EQ(0u, registered.exitCode);
 }
 
+// An object without IObjectSafety is hosted only when its class is
+// registered safe for scripting and for initialising.
+TEST_F(PageContainerTest, CategoriesMakeAnObjectSafe)
+{
+    const char classKey[] = "CLSID\\{5D3C8A10-4B2E-4F6A-9E71-2C8D0B4A6F05}\\Implemented Categories";
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, classKey);
+    std::string page = "\"" + std::string(CGM_FIXTURE_DIR) + "/quiet.htm\"";
+    Outcome refused = Host(page);
+    ExpectLines({"error: " + FixtureUrl() +
+                     "/quiet.htm:2: the object {5D3C8A10-4B2E-4F6A-9E71-2C8D0B4A6F05} is not safe for a page",
+                 "error: " + FixtureUrl() + "/quiet.htm:3: ..."},
+                refused, "quiet.htm");
+    EXPECT_EQ(1u, refused.exitCode);
+
+    // Scripting alone is not enough: the page also initialises it.
+    std::string scripting = std::string(classKey) + "\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CLASSES_ROOT, scripting.c_str(), nullptr, REG_SZ, "", 1));
+    EXPECT_EQ(1u, Host(page).exitCode);
+
+    std::string initialising = std::string(classKey) + "\\{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CLASSES_ROOT, initialising.c_str(), nullptr, REG_SZ, "", 1));
+    Outcome hosted = Host(page);
+    ExpectLines({"7"}, hosted, "quiet.htm");
+    EXPECT_EQ(0u, hosted.exitCode);
+}
+
 // Serves the fixtures over http on 127.0.0.1 until stopped.
 class FixtureServer {
 public:

@@ -23,7 +23,10 @@ namespace {
 DEFINE_GUID(kProbeClass, 0x5d3c8a10, 0x4b2e, 0x4f6a, 0x9e, 0x71, 0x2c, 0x8d, 0x0b, 0x4a, 0x6f, 0x04);
 DEFINE_GUID(kProbeEvents, 0x5d3c8a10, 0x4b2e, 0x4f6a, 0x9e, 0x71, 0x2c, 0x8d, 0x0b, 0x4a, 0x6f, 0x03);
 DEFINE_GUID(kWebBrowserApp, 0x0002df05, 0x0000, 0x0000, 0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
-const wchar_t kClassKey[] = L"CLSID\\{5D3C8A10-4B2E-4F6A-9E71-2C8D0B4A6F04}";
+// The same object without IObjectSafety: safe only by registered categories.
+DEFINE_GUID(kQuietProbeClass, 0x5d3c8a10, 0x4b2e, 0x4f6a, 0x9e, 0x71, 0x2c, 0x8d, 0x0b, 0x4a, 0x6f, 0x05);
+const wchar_t* const kClassKeys[] = {L"CLSID\\{5D3C8A10-4B2E-4F6A-9E71-2C8D0B4A6F04}",
+                                     L"CLSID\\{5D3C8A10-4B2E-4F6A-9E71-2C8D0B4A6F05}"};
 
 HMODULE g_module = nullptr;
 LONG g_objects = 0;
@@ -127,7 +130,10 @@ class Probe final : public IDispatch,
                     public IConnectionPointContainer,
                     public IObjectSafety {
 public:
-    Probe() : m_point(this) { InterlockedIncrement(&g_objects); }
+    explicit Probe(bool declaresSafety) : m_point(this), m_declaresSafety(declaresSafety)
+    {
+        InterlockedIncrement(&g_objects);
+    }
     virtual ~Probe()
     {
         m_point.Drop();
@@ -155,7 +161,7 @@ public:
             *object = static_cast<IProvideClassInfo*>(this);
         else if (IsEqualIID(iid, IID_IConnectionPointContainer))
             *object = static_cast<IConnectionPointContainer*>(this);
-        else if (IsEqualIID(iid, IID_IObjectSafety))
+        else if (IsEqualIID(iid, IID_IObjectSafety) && m_declaresSafety)
             *object = static_cast<IObjectSafety*>(this);
         else
             return E_NOINTERFACE;
@@ -627,6 +633,7 @@ private:
 
     LONG m_references = 1;
     EventPoint m_point;
+    bool m_declaresSafety;
     IOleClientSite* m_site = nullptr;
     HWND m_window = nullptr;
     IOleInPlaceFrame* m_frame = nullptr;
@@ -638,6 +645,7 @@ private:
 
 class Factory final : public IClassFactory {
 public:
+    explicit Factory(bool declaresSafety) : m_declaresSafety(declaresSafety) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
@@ -654,7 +662,7 @@ public:
         *object = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
-        auto* probe = new Probe;
+        auto* probe = new Probe(m_declaresSafety);
         HRESULT status = probe->QueryInterface(iid, object);
         probe->Release();
         return status;
@@ -667,9 +675,13 @@ public:
             InterlockedDecrement(&g_objects);
         return S_OK;
     }
+
+private:
+    bool m_declaresSafety;
 };
 
-Factory g_factory;
+Factory g_factory(true);
+Factory g_quietFactory(false);
 
 }  // namespace
 
@@ -682,11 +694,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
-    if (!IsEqualCLSID(clsid, kProbeClass)) {
-        *object = nullptr;
-        return CLASS_E_CLASSNOTAVAILABLE;
-    }
-    return g_factory.QueryInterface(iid, object);
+    if (IsEqualCLSID(clsid, kProbeClass))
+        return g_factory.QueryInterface(iid, object);
+    if (IsEqualCLSID(clsid, kQuietProbeClass))
+        return g_quietFactory.QueryInterface(iid, object);
+    *object = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()
@@ -698,22 +711,30 @@ extern "C" HRESULT STDAPICALLTYPE DllRegisterServer()
 {
     wchar_t path[MAX_PATH];
     DWORD length = GetModuleFileNameW(g_module, path, MAX_PATH);
-    std::wstring server = std::wstring(kClassKey) + L"\\InprocServer32";
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, server.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return SELFREG_E_CLASS;
     const wchar_t apartment[] = L"Apartment";
-    bool ok = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
-                             (length + 1) * sizeof(wchar_t)) == ERROR_SUCCESS &&
-              RegSetValueExW(key, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(apartment),
-                             sizeof apartment) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return ok ? S_OK : SELFREG_E_CLASS;
+    for (const wchar_t* classKey : kClassKeys) {
+        std::wstring server = std::wstring(classKey) + L"\\InprocServer32";
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, server.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            return SELFREG_E_CLASS;
+        bool ok = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
+                                 (length + 1) * sizeof(wchar_t)) == ERROR_SUCCESS &&
+                  RegSetValueExW(key, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(apartment),
+                                 sizeof apartment) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        if (!ok)
+            return SELFREG_E_CLASS;
+    }
+    return S_OK;
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer()
 {
-    LONG status = RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey);
-    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
+    for (const wchar_t* classKey : kClassKeys) {
+        LONG status = RegDeleteTreeW(HKEY_CLASSES_ROOT, classKey);
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+            return SELFREG_E_CLASS;
+    }
+    return S_OK;
 }
