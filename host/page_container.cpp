@@ -197,8 +197,9 @@ LRESULT CALLBACK PageContainer::WindowProc(HWND window, UINT message, WPARAM wpa
         case kNavigateMessage: {
             std::wstring url;
             url.swap(self->m_pending);
-            if (!url.empty() && !self->Open(url))
-                ++self->m_errors;
+            // A page that cannot be shown leaves nothing to wait for.
+            if (!url.empty() && !self->Open(url) && self->m_untilReady)
+                PostQuitMessage(0);
             return 0;
         }
         case WM_SIZE:

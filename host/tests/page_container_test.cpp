@@ -163,6 +163,11 @@ TEST_F(PageContainerTest, FilePages)
           "navigate: {dir}/docs/manual.pdf#page=2 target=_blank", "navigate: {dir}/sub/next.htm target=_self",
           "next {dir}/sub/next.htm"},
          0},
+        // A page navigated to that cannot be read ends the wait for ready.
+        {"navigate_missing.htm",
+         "--until-ready",
+         {"navigate: {dir}/absent.htm", "error: {dir}/absent.htm: cannot open..."},
+         1},
         // Scripts get no objects of their own, the page no unsafe ones.
         {"safety.htm",
          "",
