@@ -22,6 +22,13 @@ std::wstring LowerPath(const std::wstring& url)
     return Lower(url.substr(0, url.find_first_of(L"?#")));
 }
 
+std::string Hex(HRESULT status)
+{
+    char text[16];
+    wsprintfA(text, "%08lX", static_cast<unsigned long>(status));
+    return text;
+}
+
 bool EndsWith(const std::wstring& text, const wchar_t* tail)
 {
     size_t length = wcslen(tail);
@@ -98,7 +105,7 @@ bool FetchUrl(const std::wstring& url, std::string& body, std::string& error, si
     IStream* stream = nullptr;
     HRESULT status = URLOpenBlockingStreamW(nullptr, url.c_str(), &stream, 0, nullptr);
     if (FAILED(status) || !stream) {
-        error = "cannot open (error " + std::to_string(status) + ")";
+        error = "cannot open (" + Hex(status) + ")";
         return false;
     }
     char buffer[16384];
@@ -106,7 +113,7 @@ bool FetchUrl(const std::wstring& url, std::string& body, std::string& error, si
         ULONG read = 0;
         status = stream->Read(buffer, sizeof buffer, &read);
         if (FAILED(status)) {
-            error = "read error " + std::to_string(status);
+            error = "read error (" + Hex(status) + ")";
             break;
         }
         if (body.size() + read > limit) {
