@@ -28,3 +28,10 @@ HRESULT PutBstr(const std::string& utf8, BSTR* out)
     *out = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
 }
+
+std::string HexStatus(HRESULT status)
+{
+    char text[16];
+    wsprintfA(text, "%08lX", static_cast<unsigned long>(status));
+    return text;
+}

@@ -16,5 +16,7 @@ inline std::string Utf8FromBstr(BSTR text)
 {
     return text ? Utf8FromWide(text, SysStringLen(text)) : std::string();
 }
+// "80004005": a status as messages show it.
+std::string HexStatus(HRESULT status);
 // A new BSTR for the caller (E_OUTOFMEMORY when it cannot be made).
 HRESULT PutBstr(const std::string& utf8, BSTR* out);

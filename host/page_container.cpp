@@ -48,13 +48,6 @@ bool IsJScript(const std::string& language)
            l.find("ecmascript") != std::string::npos;
 }
 
-std::string HexStatus(HRESULT status)
-{
-    char text[16];
-    wsprintfA(text, "%08lX", static_cast<unsigned long>(status));
-    return text;
-}
-
 // Safe for scripting and for initialising from the page, by the object's
 // own word (IObjectSafety) or by its registered component categories.
 bool IsSafeObject(IUnknown* object, const CLSID& clsid)

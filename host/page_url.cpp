@@ -1,5 +1,7 @@
 #include "page_url.h"
 
+#include "host_text.h"
+
 #include <windows.h>
 #include <shlwapi.h>
 #include <urlmon.h>
@@ -20,13 +22,6 @@ std::wstring Lower(std::wstring text)
 std::wstring LowerPath(const std::wstring& url)
 {
     return Lower(url.substr(0, url.find_first_of(L"?#")));
-}
-
-std::string Hex(HRESULT status)
-{
-    char text[16];
-    wsprintfA(text, "%08lX", static_cast<unsigned long>(status));
-    return text;
 }
 
 bool EndsWith(const std::wstring& text, const wchar_t* tail)
@@ -105,7 +100,7 @@ bool FetchUrl(const std::wstring& url, std::string& body, std::string& error, si
     IStream* stream = nullptr;
     HRESULT status = URLOpenBlockingStreamW(nullptr, url.c_str(), &stream, 0, nullptr);
     if (FAILED(status) || !stream) {
-        error = "cannot open (" + Hex(status) + ")";
+        error = "cannot open (" + HexStatus(status) + ")";
         return false;
     }
     char buffer[16384];
@@ -113,7 +108,7 @@ bool FetchUrl(const std::wstring& url, std::string& body, std::string& error, si
         ULONG read = 0;
         status = stream->Read(buffer, sizeof buffer, &read);
         if (FAILED(status)) {
-            error = "read error (" + Hex(status) + ")";
+            error = "read error (" + HexStatus(status) + ")";
             break;
         }
         if (body.size() + read > limit) {
