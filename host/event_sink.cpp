@@ -1,5 +1,7 @@
 #include "event_sink.h"
 
+#include "com_guard.h"
+
 #include <cguid.h>
 #include <oleauto.h>
 
@@ -45,21 +47,23 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result,
                                      EXCEPINFO*, UINT*) override
     {
-        if (result)
-            VariantInit(result);
-        BSTR name = nullptr;
-        UINT found = 0;
-        if (FAILED(m_info->GetNames(id, &name, 1, &found)) || found == 0)
-            return DISP_E_MEMBERNOTFOUND;
-        std::wstring event(name, SysStringLen(name));
-        SysFreeString(name);
-        // A handler may end the page and with it this connection.
-        EventHandler handler = m_handler;
-        if (handler) {
-            DISPPARAMS none = {nullptr, nullptr, 0, 0};
-            handler(event, params ? params : &none);
-        }
-        return S_OK;
+        return Guarded([&]() -> HRESULT {
+            if (result)
+                VariantInit(result);
+            BSTR name = nullptr;
+            UINT found = 0;
+            if (FAILED(m_info->GetNames(id, &name, 1, &found)) || found == 0)
+                return DISP_E_MEMBERNOTFOUND;
+            std::wstring event(name, SysStringLen(name));
+            SysFreeString(name);
+            // A handler may end the page and with it this connection.
+            EventHandler handler = m_handler;
+            if (handler) {
+                DISPPARAMS none = {nullptr, nullptr, 0, 0};
+                handler(event, params ? params : &none);
+            }
+            return S_OK;
+        });
     }
 
 private:

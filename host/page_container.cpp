@@ -185,7 +185,8 @@ LRESULT CALLBACK PageContainer::WindowProc(HWND window, UINT message, WPARAM wpa
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<PageContainer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self) {
+    // Loading a page allocates; running out of memory leaves the page as it is.
+    if (self) try {
         switch (message) {
         case kNavigateMessage: {
             std::wstring url;
@@ -208,6 +209,8 @@ LRESULT CALLBACK PageContainer::WindowProc(HWND window, UINT message, WPARAM wpa
         default:
             break;
         }
+    } catch (...) {
+        return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }

@@ -1,5 +1,6 @@
 #include "page_dom.h"
 
+#include "com_guard.h"
 #include "host_text.h"
 
 namespace {
@@ -76,64 +77,74 @@ HRESULT PageDocument::GetTypeInfo(UINT, LCID, ITypeInfo**)
 
 HRESULT PageDocument::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids)
 {
-    if (!names || !ids || count == 0)
-        return E_INVALIDARG;
-    for (UINT i = 0; i < count; ++i)
-        ids[i] = DISPID_UNKNOWN;
-    for (const MemberName& member : kDocumentMembers)
-        if (names[0] && wcscmp(names[0], member.name) == 0) {
-            ids[0] = member.id;
-            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-        }
-    return DISP_E_UNKNOWNNAME;
+    return Guarded([&]() -> HRESULT {
+        if (!names || !ids || count == 0)
+            return E_INVALIDARG;
+        for (UINT i = 0; i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
+        for (const MemberName& member : kDocumentMembers)
+            if (names[0] && wcscmp(names[0], member.name) == 0) {
+                ids[0] = member.id;
+                return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+            }
+        return DISP_E_UNKNOWNNAME;
+    });
 }
 
 HRESULT PageDocument::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                              UINT*)
 {
-    VARIANT ignored;
-    VariantInit(&ignored);
-    VARIANT* out = result ? result : &ignored;
-    VariantInit(out);
-    bool get = (flags & DISPATCH_PROPERTYGET) != 0;
-    HRESULT status = DISP_E_MEMBERNOTFOUND;
-    if ((id == kUrl || id == kTitle) && get) {
-        out->vt = VT_BSTR;
-        status = id == kUrl ? get_URL(&out->bstrVal) : get_title(&out->bstrVal);
-    } else if (id == kGetElementById && (flags & DISPATCH_METHOD)) {
-        if (!params || params->cArgs != 1)
-            return DISP_E_BADPARAMCOUNT;
-        VARIANT text;
-        VariantInit(&text);
-        if (FAILED(VariantChangeType(&text, &params->rgvarg[0], 0, VT_BSTR)))
-            return DISP_E_TYPEMISMATCH;
-        IDispatch* found = m_objects ? m_objects(Utf8FromBstr(text.bstrVal)) : nullptr;
-        VariantClear(&text);
-        // Not found: null, as browsers answer.
-        out->vt = VT_DISPATCH;
-        out->pdispVal = found;
-        status = S_OK;
-    }
-    VariantClear(&ignored);
-    return status;
+    return Guarded([&]() -> HRESULT {
+        VARIANT ignored;
+        VariantInit(&ignored);
+        VARIANT* out = result ? result : &ignored;
+        VariantInit(out);
+        bool get = (flags & DISPATCH_PROPERTYGET) != 0;
+        HRESULT status = DISP_E_MEMBERNOTFOUND;
+        if ((id == kUrl || id == kTitle) && get) {
+            out->vt = VT_BSTR;
+            status = id == kUrl ? get_URL(&out->bstrVal) : get_title(&out->bstrVal);
+        } else if (id == kGetElementById && (flags & DISPATCH_METHOD)) {
+            if (!params || params->cArgs != 1)
+                return DISP_E_BADPARAMCOUNT;
+            VARIANT text;
+            VariantInit(&text);
+            if (FAILED(VariantChangeType(&text, &params->rgvarg[0], 0, VT_BSTR)))
+                return DISP_E_TYPEMISMATCH;
+            IDispatch* found = m_objects ? m_objects(Utf8FromBstr(text.bstrVal)) : nullptr;
+            VariantClear(&text);
+            // Not found: null, as browsers answer.
+            out->vt = VT_DISPATCH;
+            out->pdispVal = found;
+            status = S_OK;
+        }
+        VariantClear(&ignored);
+        return status;
+    });
 }
 
 HRESULT PageDocument::get_all(IHTMLElementCollection** all)
 {
-    if (!all)
-        return E_POINTER;
-    *all = new PageElementCollection(m_page);
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+        if (!all)
+            return E_POINTER;
+        *all = new PageElementCollection(m_page);
+        return S_OK;
+    });
 }
 
 HRESULT PageDocument::get_title(BSTR* title)
 {
-    return PutBstr(m_page->title, title);
+    return Guarded([&]() -> HRESULT {
+        return PutBstr(m_page->title, title);
+    });
 }
 
 HRESULT PageDocument::get_URL(BSTR* url)
 {
-    return PutBstr(Utf8FromWide(m_url), url);
+    return Guarded([&]() -> HRESULT {
+        return PutBstr(Utf8FromWide(m_url), url);
+    });
 }
 
 HRESULT PageElementCollection::QueryInterface(REFIID iid, void** object)
@@ -174,16 +185,18 @@ HRESULT PageElementCollection::get_length(LONG* length)
 // as browsers answer.
 HRESULT PageElementCollection::item(VARIANT name, VARIANT, IDispatch** element)
 {
-    if (!element)
-        return E_POINTER;
-    *element = nullptr;
-    VARIANT index;
-    VariantInit(&index);
-    if (name.vt == VT_BSTR || FAILED(VariantChangeType(&index, &name, 0, VT_I4)))
+    return Guarded([&]() -> HRESULT {
+        if (!element)
+            return E_POINTER;
+        *element = nullptr;
+        VARIANT index;
+        VariantInit(&index);
+        if (name.vt == VT_BSTR || FAILED(VariantChangeType(&index, &name, 0, VT_I4)))
+            return S_OK;
+        if (index.lVal >= 0 && static_cast<size_t>(index.lVal) < m_page->elements.size())
+            *element = new PageElementNode(m_page, static_cast<size_t>(index.lVal));
         return S_OK;
-    if (index.lVal >= 0 && static_cast<size_t>(index.lVal) < m_page->elements.size())
-        *element = new PageElementNode(m_page, static_cast<size_t>(index.lVal));
-    return S_OK;
+    });
 }
 
 HRESULT PageElementNode::QueryInterface(REFIID iid, void** object)
@@ -214,20 +227,28 @@ HRESULT PageElementNode::GetTypeInfoCount(UINT* count)
 
 HRESULT PageElementNode::get_tagName(BSTR* tag)
 {
-    return PutBstr(Element().tag, tag);
+    return Guarded([&]() -> HRESULT {
+        return PutBstr(Element().tag, tag);
+    });
 }
 
 HRESULT PageElementNode::get_lang(BSTR* lang)
 {
-    return PutBstr(Element().lang, lang);
+    return Guarded([&]() -> HRESULT {
+        return PutBstr(Element().lang, lang);
+    });
 }
 
 HRESULT PageElementNode::get_outerHTML(BSTR* html)
 {
-    return PutBstr(OuterHtml(Element()), html);
+    return Guarded([&]() -> HRESULT {
+        return PutBstr(OuterHtml(Element()), html);
+    });
 }
 
 HRESULT PageElementNode::get_outerText(BSTR* text)
 {
-    return PutBstr(OuterText(Element()), text);
+    return Guarded([&]() -> HRESULT {
+        return PutBstr(OuterText(Element()), text);
+    });
 }

@@ -138,6 +138,18 @@ public:
     HRESULT STDMETHODCALLTYPE OnStateChange(SCRIPTSTATE) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnScriptError(IActiveScriptError* error) override
     {
+        try {
+            Report(error);
+        } catch (...) {
+            return E_OUTOFMEMORY;
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnEnterScript() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnLeaveScript() override { return S_OK; }
+
+    void Report(IActiveScriptError* error)
+    {
         EXCEPINFO info = {};
         error->GetExceptionInfo(&info);
         if (info.pfnDeferredFillIn)
@@ -146,25 +158,24 @@ public:
         ULONG line = 0;
         LONG column = 0;
         error->GetSourcePosition(&context, &line, &column);
+        // Taken over first: what follows allocates and may throw.
+        std::wstring description = info.bstrDescription ? info.bstrDescription : L"";
+        SysFreeString(info.bstrSource);
+        SysFreeString(info.bstrDescription);
+        SysFreeString(info.bstrHelpFile);
         char number[32];
         wsprintfA(number, "%08lX", static_cast<unsigned long>(info.scode));
-        lastError = "line " + std::to_string(line + 1) + ": " + Narrow(info.bstrDescription) + " (" + number + ")";
+        lastError = "line " + std::to_string(line + 1) + ": " + Narrow(description.c_str()) + " (" + number + ")";
         if (report) {
             ScriptError reported;
             reported.source = context < sources.size() ? sources[context] : std::string();
             reported.line = line + 1;
-            reported.text = Narrow(info.bstrDescription, -1, CP_UTF8);
+            reported.text = Narrow(description.c_str(), -1, CP_UTF8);
             if (reported.text.empty())
                 reported.text = std::string("error ") + number;
             report(reported);
         }
-        SysFreeString(info.bstrSource);
-        SysFreeString(info.bstrDescription);
-        SysFreeString(info.bstrHelpFile);
-        return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE OnEnterScript() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnLeaveScript() override { return S_OK; }
 
     void ReleaseObjects()
     {

@@ -1,5 +1,7 @@
 #include "web_browser.h"
 
+#include "com_guard.h"
+
 namespace {
 
 std::wstring Text(const VARIANT* value)
@@ -72,41 +74,51 @@ HRESULT WebBrowser::GetTypeInfoCount(UINT* count)
 
 HRESULT WebBrowser::Navigate(BSTR url, VARIANT* flags, VARIANT* target, VARIANT*, VARIANT*)
 {
-    if (!m_owner)
-        return E_FAIL;
-    if (!url)
-        return E_INVALIDARG;
-    m_owner->Navigate(std::wstring(url, SysStringLen(url)), Text(target), Number(flags));
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+        if (!m_owner)
+            return E_FAIL;
+        if (!url)
+            return E_INVALIDARG;
+        m_owner->Navigate(std::wstring(url, SysStringLen(url)), Text(target), Number(flags));
+        return S_OK;
+    });
 }
 
 HRESULT WebBrowser::Navigate2(VARIANT* url, VARIANT* flags, VARIANT* target, VARIANT*, VARIANT*)
 {
-    if (!m_owner)
-        return E_FAIL;
-    std::wstring text = Text(url);
-    if (text.empty())
-        return E_INVALIDARG;
-    m_owner->Navigate(text, Text(target), Number(flags));
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+        if (!m_owner)
+            return E_FAIL;
+        std::wstring text = Text(url);
+        if (text.empty())
+            return E_INVALIDARG;
+        m_owner->Navigate(text, Text(target), Number(flags));
+        return S_OK;
+    });
 }
 
 HRESULT WebBrowser::get_Document(IDispatch** document)
 {
-    if (!document)
-        return E_POINTER;
-    *document = m_owner ? m_owner->Document() : nullptr;
-    return *document ? S_OK : E_FAIL;
+    return Guarded([&]() -> HRESULT {
+        if (!document)
+            return E_POINTER;
+        *document = m_owner ? m_owner->Document() : nullptr;
+        return *document ? S_OK : E_FAIL;
+    });
 }
 
 HRESULT WebBrowser::get_LocationName(BSTR* name)
 {
-    return m_owner ? PutWide(m_owner->LocationName(), name) : E_FAIL;
+    return Guarded([&]() -> HRESULT {
+        return m_owner ? PutWide(m_owner->LocationName(), name) : E_FAIL;
+    });
 }
 
 HRESULT WebBrowser::get_LocationURL(BSTR* url)
 {
-    return m_owner ? PutWide(m_owner->LocationUrl(), url) : E_FAIL;
+    return Guarded([&]() -> HRESULT {
+        return m_owner ? PutWide(m_owner->LocationUrl(), url) : E_FAIL;
+    });
 }
 
 HRESULT WebBrowser::get_Busy(VARIANT_BOOL* busy)
