@@ -47,7 +47,6 @@ public:
     ObjectSite(HWND window, const RECT& position, InPlaceFrame* frame, IWebBrowser2* browser);
     virtual ~ObjectSite();
     void Detach();
-    const RECT& Position() const { return m_position; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
