@@ -129,8 +129,11 @@ PageContainer::PageContainer(bool untilReady) : m_untilReady(untilReady) {}
 PageContainer::~PageContainer()
 {
     ClosePage();
+    // The window ends with the process, as the container is the process's
+    // one: destroying a shown window makes Wine wait 2 s for a window
+    // manager, which a headless display lacks. It no longer reaches us.
     if (m_window)
-        DestroyWindow(m_window);
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
     if (m_frame)
         m_frame->Release();
     if (m_browser) {
