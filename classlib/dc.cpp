@@ -41,30 +41,33 @@ bool CDC::DeleteDC()
     return true;
 }
 
+namespace {
+// What the context reports, or zeros when it reports nothing.
+template <typename T>
+T Reported(HDC dc, BOOL(WINAPI* get)(HDC, T*))
+{
+    T value = {};
+    get(dc, &value);
+    return value;
+}
+}  // namespace
+
 POINT CDC::GetViewportOrg() const
 {
-    POINT p = {0, 0};
-    GetViewportOrgEx(m_hDC, &p);
-    return p;
+    return Reported(m_hDC, GetViewportOrgEx);
 }
 
 SIZE CDC::GetViewportExt() const
 {
-    SIZE s = {0, 0};
-    GetViewportExtEx(m_hDC, &s);
-    return s;
+    return Reported(m_hDC, GetViewportExtEx);
 }
 
 POINT CDC::GetWindowOrg() const
 {
-    POINT p = {0, 0};
-    GetWindowOrgEx(m_hDC, &p);
-    return p;
+    return Reported(m_hDC, GetWindowOrgEx);
 }
 
 SIZE CDC::GetWindowExt() const
 {
-    SIZE s = {0, 0};
-    GetWindowExtEx(m_hDC, &s);
-    return s;
+    return Reported(m_hDC, GetWindowExtEx);
 }

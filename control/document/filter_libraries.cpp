@@ -36,7 +36,7 @@ FARPROC CLmDocCgm::GetFilterProc(HMODULE module, const char* path, const char* n
     return address;
 }
 
-int CLmDocCgm::LoadFilterLibraries()
+void CLmDocCgm::ClearFilterEntries()
 {
     m_importGR = nullptr;
     m_setICGMReg = nullptr;
@@ -46,6 +46,11 @@ int CLmDocCgm::LoadFilterLibraries()
     m_decodeSdr = nullptr;
     m_decodeFree = nullptr;
     m_text2Hotspot = nullptr;
+}
+
+int CLmDocCgm::LoadFilterLibraries()
+{
+    ClearFilterEntries();
     if (!m_ctrl)
         return 0;
     m_ctrl->Log().AddResourceLine(IDS_LOADING_DLLS);
@@ -98,12 +103,5 @@ void CLmDocCgm::UnloadFilterLibraries()
         FreeLibrary(m_spotgen);
     m_filter = nullptr;
     m_spotgen = nullptr;
-    m_importGR = nullptr;
-    m_setICGMReg = nullptr;
-    m_getFilterInfo = nullptr;
-    m_getFilterPref = nullptr;
-    m_registerCallback = nullptr;
-    m_decodeSdr = nullptr;
-    m_decodeFree = nullptr;
-    m_text2Hotspot = nullptr;
+    ClearFilterEntries();
 }

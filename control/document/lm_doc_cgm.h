@@ -93,6 +93,8 @@ protected:
     // SetICGMReg, GetFilterInfo and the block writes, then ImportGR under
     // the busy count.
     int32_t RunImport(FilterFileSpec& spec, FilterPictInfo& info);
+    // Every bound export back to null, before a load and after an unload.
+    void ClearFilterEntries();
 
     int32_t m_allHotspotsActive = 1;
     int32_t m_metricSizeMissing = 0;

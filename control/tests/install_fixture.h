@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "install_path_scope.h"
+
 class InstallFixture {
 public:
     InstallFixture();
@@ -17,6 +19,5 @@ public:
 
 private:
     std::string m_directory;
-    std::string m_previous;
-    bool m_hadPrevious = false;
+    InstallPathScope m_installPath;
 };

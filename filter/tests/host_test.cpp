@@ -16,6 +16,7 @@
 
 #include "cgm_builder.h"
 #include "import_host.h"
+#include "raw_elements.h"
 #include "test_files.h"
 
 using namespace importhost;
@@ -487,52 +488,6 @@ TEST(Host, ExtentOfTheLastPicture)
 // ---- Structures of real drawings --------------------------------------------------
 
 namespace {
-
-// A reader of our own for the binary encoding: the elements in file order,
-// each with its parameter bytes (partitions joined).
-struct RawElement {
-    int cls;
-    int id;
-    Bytes params;
-};
-
-std::vector<RawElement> rawElements(const Bytes& d)
-{
-    std::vector<RawElement> out;
-    size_t i = 0;
-    auto word = [&](size_t at) { return at + 1 < d.size() ? (int(d[at]) << 8) | d[at + 1] : -1; };
-    while (i + 2 <= d.size()) {
-        const int w = word(i);
-        i += 2;
-        RawElement e{w >> 12, (w >> 5) & 0x7F, {}};
-        size_t length = size_t(w & 31);
-        bool more = false;
-        if (length == 31) {
-            const int l = word(i);
-            i += 2;
-            more = (l & 0x8000) != 0;
-            length = size_t(l & 0x7FFF);
-        }
-        for (;;) {
-            const size_t end = std::min(d.size(), i + length);
-            e.params.insert(e.params.end(), d.begin() + long(i), d.begin() + long(end));
-            i = end;
-            if (!more)
-                break;
-            const int l = word(i);
-            i += 2;
-            more = (l & 0x8000) != 0;
-            length = size_t(l & 0x7FFF);
-        }
-        if (i & 1)
-            ++i;
-        const bool end = e.cls == 0 && e.id == 2;
-        out.push_back(std::move(e));
-        if (end)
-            break;
-    }
-    return out;
-}
 
 // A binary string at p: its text, p moved past it.
 std::string rawString(const Bytes& b, size_t& p)

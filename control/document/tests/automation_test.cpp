@@ -69,6 +69,15 @@ struct AutomationTest : ::testing::Test {
         SysFreeString(info.bstrHelpFile);
         return status;
     }
+    HRESULT PutText(DISPID id, const wchar_t* text)
+    {
+        VARIANT value;
+        value.vt = VT_BSTR;
+        value.bstrVal = SysAllocString(text);
+        const HRESULT status = Put(id, value);
+        VariantClear(&value);
+        return status;
+    }
     std::string GetText(DISPID id)
     {
         VARIANT v;
@@ -108,11 +117,7 @@ TEST_F(AutomationTest, MembersAndTheirIds)
     Open(kS1000d);
     EXPECT_EQ(GetText(1), doc->GetDocTitle().str());
     EXPECT_FALSE(doc->IsModified());
-    VARIANT title;
-    title.vt = VT_BSTR;
-    title.bstrVal = SysAllocString(L"Renamed");
-    EXPECT_EQ(Put(1, title), S_OK);
-    VariantClear(&title);
+    EXPECT_EQ(PutText(1, L"Renamed"), S_OK);
     EXPECT_EQ(GetText(1), "Renamed");
     EXPECT_TRUE(doc->IsModified());
 
@@ -122,11 +127,7 @@ TEST_F(AutomationTest, MembersAndTheirIds)
     VARIANT picture = v;
     EXPECT_EQ(Put(3, picture), DISP_E_EXCEPTION) << "picture cannot be set";
     VariantClear(&v);
-    VARIANT name;
-    name.vt = VT_BSTR;
-    name.bstrVal = SysAllocString(L"C:\\elsewhere.wmf");
-    EXPECT_EQ(Put(4, name), S_OK);
-    VariantClear(&name);
+    EXPECT_EQ(PutText(4, L"C:\\elsewhere.wmf"), S_OK);
     EXPECT_NE(GetText(4), "C:\\elsewhere.wmf");
 }
 

@@ -4,6 +4,8 @@
 // object outlives 100 redraws.
 #include "view/aps_player.h"
 
+#include "playback_support.h"
+
 #include "document/aps.h"
 #include "document/pic.h"
 
@@ -11,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,45 +22,8 @@ const int kWidth = 400;
 const int kHeight = 300;
 const RECT kBounds = {0, 0, kWidth, kHeight};
 
-class Canvas {
-public:
-    Canvas()
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        m_dc = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_bits = static_cast<uint32_t*>(bits);
-        m_old = SelectObject(m_dc, m_bitmap);
-        std::memset(m_bits, 0xFF, kWidth * kHeight * 4);
-    }
-    ~Canvas()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    HDC dc() const { return m_dc; }
-    // Pixels that differ from the other canvas.
-    int Differences(const Canvas& other) const
-    {
-        GdiFlush();
-        int n = 0;
-        for (int i = 0; i < kWidth * kHeight; ++i)
-            n += m_bits[i] != other.m_bits[i];
-        return n;
-    }
-
-private:
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-    uint32_t* m_bits;
+struct Canvas : DibCanvas {
+    Canvas() : DibCanvas(kWidth, kHeight, 0xFF) {}
 };
 
 // The text of a structure comment, or "" for any other record.
@@ -124,29 +87,6 @@ int CALLBACK PlaySkipping(HDC dc, HANDLETABLE* table, const ENHMETARECORD* recor
     return 1;
 }
 
-struct Watched {
-    ApsPlayer* player;
-    std::set<HGDIOBJ> objects;
-};
-
-int CALLBACK WatchRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM data)
-{
-    auto* watched = reinterpret_cast<Watched*>(data);
-    const int result = watched->player->PlayRecord(dc, table, record, handles);
-    for (int i = 1; i < handles; ++i)
-        if (table->objectHandle[i])
-            watched->objects.insert(table->objectHandle[i]);
-    return result;
-}
-
-bool IsStock(HGDIOBJ object)
-{
-    for (int i = WHITE_BRUSH; i <= DC_PEN; ++i)
-        if (GetStockObject(i) == object)
-            return true;
-    return false;
-}
-
 TEST(ApsPlayerCorpus, HiddenStructureOfAWebCgmDrawing)
 {
     ASSERT_NE(importhost::filter().importGR, nullptr) << importhost::dllPath();
@@ -206,10 +146,7 @@ TEST(ApsPlayerCorpus, HiddenStructureOfAWebCgmDrawing)
         ASSERT_TRUE(EnumEnhMetaFile(canvas.dc(), imported.metafile, WatchRecord, &watched, &kBounds));
     }
     ASSERT_GT(watched.objects.size(), 0u);
-    int alive = 0;
-    for (HGDIOBJ object : watched.objects)
-        alive += GetObjectType(object) != 0 && !IsStock(object);
-    EXPECT_EQ(alive, 0) << "of " << watched.objects.size() << " objects played";
+    EXPECT_EQ(LiveObjects(watched), 0) << "of " << watched.objects.size() << " objects played";
 }
 
 }  // namespace

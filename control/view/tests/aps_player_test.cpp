@@ -3,15 +3,15 @@
 // compared pixel for pixel with plain playback of what should remain.
 #include "view/aps_player.h"
 
+#include "playback_support.h"
+
 #include "document/aps.h"
 #include "document/pic.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,62 +25,8 @@ const COLORREF kGreen = RGB(0, 255, 0);
 const COLORREF kBlue = RGB(0, 0, 255);
 const COLORREF kBlack = RGB(0, 0, 0);
 
-// A top-down 32-bit DIB section in a memory context.
-class Canvas {
-public:
-    Canvas()
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        m_dc = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_bits = static_cast<uint32_t*>(bits);
-        m_old = SelectObject(m_dc, m_bitmap);
-        std::memset(m_bits, 0x80, kWidth * kHeight * 4);
-    }
-    ~Canvas()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    HDC dc() const { return m_dc; }
-    COLORREF At(int x, int y) const
-    {
-        GdiFlush();
-        const uint32_t p = m_bits[y * kWidth + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    // Pixels of that colour inside the rectangle.
-    int Count(const RECT& r, COLORREF color) const
-    {
-        int n = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                n += At(x, y) == color;
-        return n;
-    }
-    // The first pixel where the two differ, or "" when none does.
-    std::string Difference(const Canvas& other) const
-    {
-        GdiFlush();
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                if (m_bits[y * kWidth + x] != other.m_bits[y * kWidth + x])
-                    return std::to_string(x) + "," + std::to_string(y);
-        return "";
-    }
-
-private:
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-    uint32_t* m_bits;
+struct Canvas : DibCanvas {
+    Canvas() : DibCanvas(kWidth, kHeight, 0x80) {}
 };
 
 const RECT kBounds = {0, 0, kWidth, kHeight};
@@ -237,31 +183,6 @@ TEST(ApsPlayer, HiddenStructureDisappearsAndTheRestIsUnchanged)
 
 HENHMETAFILE RecordRestyledScene();
 
-// Every object a playback put in the handle table, seen after each record.
-struct Watched {
-    ApsPlayer* player;
-    std::set<HGDIOBJ> objects;
-};
-
-// A null pen is made as the stock one, which no deletion removes.
-bool IsStock(HGDIOBJ object)
-{
-    for (int i = WHITE_BRUSH; i <= DC_PEN; ++i)
-        if (GetStockObject(i) == object)
-            return true;
-    return false;
-}
-
-int CALLBACK WatchRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM data)
-{
-    auto* watched = reinterpret_cast<Watched*>(data);
-    const int result = watched->player->PlayRecord(dc, table, record, handles);
-    for (int i = 1; i < handles; ++i)
-        if (table->objectHandle[i])
-            watched->objects.insert(table->objectHandle[i]);
-    return result;
-}
-
 TEST(ApsPlayer, NoObjectOutlives100Redraws)
 {
     Metafile scene(RecordHiddenScene(true, true));
@@ -281,10 +202,7 @@ TEST(ApsPlayer, NoObjectOutlives100Redraws)
             ASSERT_TRUE(EnumEnhMetaFile(canvas.dc(), metafile, WatchRecord, &watched, &kBounds));
         }
     ASSERT_GT(watched.objects.size(), 3u);
-    int alive = 0;
-    for (HGDIOBJ object : watched.objects)
-        alive += GetObjectType(object) != 0 && !IsStock(object);
-    EXPECT_EQ(alive, 0) << "of " << watched.objects.size() << " objects played";
+    EXPECT_EQ(LiveObjects(watched), 0) << "of " << watched.objects.size() << " objects played";
 }
 
 TEST(ApsPlayer, EndWithoutBodyLeavesTheDepth)

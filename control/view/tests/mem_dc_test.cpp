@@ -248,44 +248,45 @@ protected:
         ReleaseDC(m_window, m_dc.Detach());
         DestroyWindow(m_window);
     }
-    HDC WindowDC()
+    // The picture drawn into a new image of the whole client, copied with a
+    // fresh lens at the client's centre; false when the image is not made.
+    bool ShowLens(CMemDC& image, PictureView& view, POINT shown = {0, 0})
     {
-        // Read in device units whatever the mapping.
+        if (!image.Create(&m_dc, {0, 0, 1000, 800}))
+            return false;
+        PictureView::Draw(image, shown);
+        image.SetMagnifier(true, 500, 400, &view);
+        image.SetLensDirty();
+        image.BlitTo(&m_dc, 0, 0);
+        return true;
+    }
+    // The window's pixels into m_shot, read in device units whatever the
+    // mapping.
+    void Shoot()
+    {
         m_dc.SaveDC();
         m_dc.SetMapMode(MM_TEXT);
         m_dc.SetWindowOrg({0, 0});
         m_dc.SetViewportOrg({0, 0});
-        m_pendingRestore = true;
-        return m_dc;
-    }
-    void Restore()
-    {
-        if (m_pendingRestore)
-            m_dc.RestoreDC(-1);
-        m_pendingRestore = false;
+        m_shot.Grab(m_dc);
+        m_dc.RestoreDC(-1);
     }
 
     HWND m_window = nullptr;
     CDC m_dc;
     DibTarget m_shot{1000, 800};
-    bool m_pendingRestore = false;
 };
 
 TEST_F(PictureWindow, LensShowsThePointUnderTheMouseMagnified)
 {
     PictureView view;
     CMemDC image;
-    ASSERT_TRUE(image.Create(&m_dc, {0, 0, 1000, 800}));
-    PictureView::Draw(image);
-    image.SetMagnifier(true, 500, 400, &view);
-    image.SetLensDirty();
-    image.BlitTo(&m_dc, 0, 0);
+    ASSERT_TRUE(ShowLens(image, view));
     ASSERT_EQ(view.renders, 1);
     EXPECT_EQ(image.GetLensSize().cx, 1500);
     EXPECT_EQ(image.GetLensSize().cy, 1200);
 
-    m_shot.Grab(WindowDC());
-    Restore();
+    Shoot();
     const COLORREF grey = RGB(200, 200, 200), outline = RGB(55, 55, 55);
     struct Probe {
         int x, y;
@@ -318,8 +319,7 @@ TEST_F(PictureWindow, LensShowsThePointUnderTheMouseMagnified)
     image.SetMagnifier(true, 520, 500, nullptr);
     image.BlitTo(&m_dc, 0, 0);
     EXPECT_EQ(view.renders, 1);
-    m_shot.Grab(WindowDC());
-    Restore();
+    Shoot();
     EXPECT_EQ(m_shot.Pixel(575, 500), kGreen) << "picture 556.7 under the moved lens";
     EXPECT_EQ(m_shot.Pixel(570, 400), kBlue) << "the old lens place shows the image";
 
@@ -327,8 +327,7 @@ TEST_F(PictureWindow, LensShowsThePointUnderTheMouseMagnified)
     view.magnify = false;
     image.BlitTo(&m_dc, 0, 0);
     EXPECT_FALSE(image.IsLensOn());
-    m_shot.Grab(WindowDC());
-    Restore();
+    Shoot();
     EXPECT_EQ(m_shot.Pixel(575, 500), kBlue);
     EXPECT_EQ(m_shot.Pixel(401, 500), kRed) << "no frame";
 }
@@ -346,14 +345,9 @@ TEST_F(PictureWindow, LensMapsThePictureCornerShown)
         PictureView view(c.angle, c.picture, shown);
         SetMapping(m_dc, shown, {1000, 800}, {0, 0}, {1000, 800});
         CMemDC image;
-        ASSERT_TRUE(image.Create(&m_dc, {0, 0, 1000, 800}));
-        PictureView::Draw(image, shown);
-        image.SetMagnifier(true, 500, 400, &view);
-        image.SetLensDirty();
-        image.BlitTo(&m_dc, 0, 0);
+        ASSERT_TRUE(ShowLens(image, view, shown));
         ASSERT_EQ(view.renders, 1);
-        m_shot.Grab(WindowDC());
-        Restore();
+        Shoot();
         EXPECT_EQ(m_shot.Pixel(570, 400), kGreen) << c.angle;
         EXPECT_EQ(m_shot.Pixel(540, 400), kBlue) << c.angle;
         EXPECT_EQ(m_shot.Pixel(499, 400), kRed) << c.angle;
@@ -366,14 +360,9 @@ TEST_F(PictureWindow, LensWithoutAPictureSizeShowsItsBackground)
     // An angle with no rotated size gives the lens no mapping to divide by.
     PictureView view(45);
     CMemDC image;
-    ASSERT_TRUE(image.Create(&m_dc, {0, 0, 1000, 800}));
-    PictureView::Draw(image);
-    image.SetMagnifier(true, 500, 400, &view);
-    image.SetLensDirty();
-    image.BlitTo(&m_dc, 0, 0);
+    ASSERT_TRUE(ShowLens(image, view));
     EXPECT_EQ(view.renders, 0);
-    m_shot.Grab(WindowDC());
-    Restore();
+    Shoot();
     EXPECT_EQ(m_shot.Pixel(570, 400), RGB(200, 200, 200));
     EXPECT_EQ(m_shot.Pixel(381, 400), RGB(55, 55, 55));
     EXPECT_EQ(m_shot.Pixel(570, 600), kBlue);
@@ -389,8 +378,7 @@ TEST_F(PictureWindow, BareStripsTakeTheTargetsBrush)
     HGDIOBJ oldPen = m_dc.SelectObject(GetStockObject(NULL_PEN));
 
     image.BlitTo(&m_dc, 0, 0);
-    m_shot.Grab(WindowDC());
-    Restore();
+    Shoot();
     EXPECT_EQ(m_shot.Pixel(800, 100), kGreen) << "right";
     EXPECT_EQ(m_shot.Pixel(300, 700), kGreen) << "below";
     EXPECT_EQ(m_shot.Pixel(300, 300), kWhite) << "image";
@@ -398,8 +386,7 @@ TEST_F(PictureWindow, BareStripsTakeTheTargetsBrush)
 
     FillLogical(m_dc, {0, 0, 1000, 800}, kBlue);
     image.BlitTo(&m_dc, 100, 50);
-    m_shot.Grab(WindowDC());
-    Restore();
+    Shoot();
     EXPECT_EQ(m_shot.Pixel(50, 100), kGreen) << "left";
     EXPECT_EQ(m_shot.Pixel(300, 20), kGreen) << "above";
     EXPECT_EQ(m_shot.Pixel(800, 20), kGreen) << "right";
@@ -411,8 +398,7 @@ TEST_F(PictureWindow, BareStripsTakeTheTargetsBrush)
     ASSERT_TRUE(whole.Create(&m_dc, {0, 0, 1000, 800}));
     FillLogical(whole, {0, 0, 1000, 800}, kRed);
     whole.BlitTo(&m_dc, 0, 0);
-    m_shot.Grab(WindowDC());
-    Restore();
+    Shoot();
     EXPECT_EQ(m_shot.Pixel(800, 100), kRed);
     m_dc.SelectObject(oldPen);
     m_dc.SelectObject(oldBrush);

@@ -6,46 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "layer_fixture.h"
-#include "manager/font_manager.h"
-#include "text/outline_text.h"
+#include "outline_text_fixture.h"
 #include "text/text_metrics.h"
 #include "text/text_pieces.h"
 
 namespace {
 
-class OutlineText : public ::testing::Test {
+class OutlineText : public OutlineTextFixture {
 protected:
-    LayerFixture f;
-
-    void SetUp() override
-    {
-        kqrOlf_font_Close();
-        ASSERT_EQ(kqrOlf_font_Init(CGM_FONT_FIXTURE_DIR "/directory"), 0);
-        installOutlineText();
-        f.driver.emptySlot(Slot_text);
-        f.attach();
-        TextAttributeRecord& t = f.os->outputLayer.text;
-        std::strcpy(t.fontName, "Helvetica");
-        t.characterHeight = 100;
-        t.characterExpansion = 1;
-        t.baseX = 1;
-        t.baseY = 0;
-        t.upX = 0;
-        t.upY = 1;
-        t.textPath = PathRight;
-        t.horizontalAlignment = 0;
-        t.verticalAlignment = 0;
-        t.characterSpacing = 0;
-        f.os->outputLayer.textSimulationChoice = 3;
-        f.take();
-    }
-    void TearDown() override
-    {
-        txtFreePieces();
-        kqrOlfSetGlyphSink(nullptr);
-        kqrOlf_font_Close();
-    }
     TextAttributeRecord& text() { return f.os->outputLayer.text; }
     void queue(const char* s, float x, float y)
     {

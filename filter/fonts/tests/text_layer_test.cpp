@@ -15,6 +15,7 @@
 #include "elements/text_elements.h"
 #include "text/text_metrics.h"
 #include "text/text_pieces.h"
+#include "text_state_fixture.h"
 
 namespace {
 
@@ -62,41 +63,15 @@ int extentEntry(void*, const TextAttributeRecord*, const char*, float* w, float*
     return 0;
 }
 
-template <class F>
-void put(OutputState* os, DriverSlot slot, F* f)
-{
-    os->driver.entry[slot] = reinterpret_cast<DriverEntry>(f);
-}
-
 struct TextLayer : ::testing::Test {
     OutputState* os = nullptr;
     void SetUp() override
     {
-        os = newOutputState();
-        initOutputState();
-        initAttrDefaults();
-        copyAttrBlock(&os->defaultAttributes, &os->currentAttributes);
-        os->currentBlock = &os->currentAttributes;
-        put(os, Slot_text, textEntry);
-        TextAttributeRecord& r = os->outputLayer.text;
-        r.characterHeight = 10.0f;
-        r.characterExpansion = 1.0f;
-        r.characterSpacing = 0.0f;
-        r.baseX = 1.0f;
-        r.baseY = 0.0f;
-        r.upX = 0.0f;
-        r.upY = 1.0f;
-        r.textPath = 0;
-        r.precision = 0;
-        r.restrictedTextType = 0;
-        r.characterSetIndex = 1;
-        r.horizontalAlignment = 1;
-        r.verticalAlignment = 4;
+        os = newTextState(textEntry);
         g_log.clear();
         g_refuseLong = false;
         g_extentCalls = 0;
         g_fixedExtent[0] = g_fixedExtent[1] = 0.0f;
-        *textElementState() = TextElementState{};
     }
     void TearDown() override
     {

@@ -16,6 +16,7 @@
 #include "elements/text_elements.h"
 #include "text/text_metrics.h"
 #include "text/text_pieces.h"
+#include "text_state_fixture.h"
 
 namespace {
 
@@ -70,43 +71,17 @@ int fontMetricsEntry(void*, const TextAttributeRecord*, int32_t* heightCount, fl
     return 0;
 }
 
-template <class F>
-void put(OutputState* os, DriverSlot slot, F* f)
-{
-    os->driver.entry[slot] = reinterpret_cast<DriverEntry>(f);
-}
-
 struct TextRouting : ::testing::Test {
     OutputState* os = nullptr;
     int status = 0;
 
     void SetUp() override
     {
-        os = newOutputState();
-        initOutputState();
-        initAttrDefaults();
-        copyAttrBlock(&os->defaultAttributes, &os->currentAttributes);
-        os->currentBlock = &os->currentAttributes;
-        put(os, Slot_text, textEntry);
-        TextAttributeRecord& r = os->outputLayer.text;
-        r.characterHeight = 10.0f;
-        r.characterExpansion = 1.0f;
-        r.characterSpacing = 0.0f;
-        r.baseX = 1.0f;
-        r.baseY = 0.0f;
-        r.upX = 0.0f;
-        r.upY = 1.0f;
-        r.textPath = 0;
-        r.precision = 0;
-        r.restrictedTextType = 0;
-        r.characterSetIndex = 1;
-        r.horizontalAlignment = 1;
-        r.verticalAlignment = 4;
+        os = newTextState(textEntry);
         g_offers.clear();
         g_longAnswer = 0;
         g_longStatus = 0;
         g_font = DriverFont{};
-        *textElementState() = TextElementState{};
     }
     void TearDown() override
     {

@@ -1,4 +1,4 @@
-#include "install_path.h"
+#include "install_path_scope.h"
 
 #include <windows.h>
 

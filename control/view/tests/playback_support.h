@@ -1,0 +1,50 @@
+// What the playback tests share: a canvas to play into and read back, and a
+// watch over the objects a playback puts in its handle table.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+class ApsPlayer;
+
+// A top-down 32-bit DIB section in a memory context, every byte of it fill.
+class DibCanvas {
+public:
+    DibCanvas(int width, int height, uint8_t fill);
+    ~DibCanvas();
+    DibCanvas(const DibCanvas&) = delete;
+    DibCanvas& operator=(const DibCanvas&) = delete;
+
+    HDC dc() const { return m_dc; }
+    COLORREF At(int x, int y) const;
+    // Pixels of that colour inside the rectangle.
+    int Count(const RECT& r, COLORREF color) const;
+    // The first pixel where the two differ, or "" when none does.
+    std::string Difference(const DibCanvas& other) const;
+    // Pixels that differ from the other canvas.
+    int Differences(const DibCanvas& other) const;
+
+private:
+    int m_width;
+    int m_height;
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_old;
+    uint32_t* m_bits;
+};
+
+// Every object a playback put in the handle table, seen after each record.
+struct Watched {
+    ApsPlayer* player;
+    std::set<HGDIOBJ> objects;
+};
+
+// Plays the record through the player, then notes the table's objects.
+int CALLBACK WatchRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM data);
+
+// The watched objects that still exist; a null pen is made as the stock one,
+// which no deletion removes, so stock objects do not count.
+int LiveObjects(const Watched& watched);

@@ -1,0 +1,41 @@
+// A fresh output state for the text layer tests: default attributes, the
+// test's own driver text entry, and a 10-unit upright text record.
+#pragma once
+
+#include "elements/text_elements.h"
+#include "records/alloc.h"
+#include "records/attribute_block.h"
+#include "records/output_state.h"
+
+template <class F>
+void put(OutputState* os, DriverSlot slot, F* f)
+{
+    os->driver.entry[slot] = reinterpret_cast<DriverEntry>(f);
+}
+
+template <class F>
+OutputState* newTextState(F* textEntry)
+{
+    OutputState* os = newOutputState();
+    initOutputState();
+    initAttrDefaults();
+    copyAttrBlock(&os->defaultAttributes, &os->currentAttributes);
+    os->currentBlock = &os->currentAttributes;
+    put(os, Slot_text, textEntry);
+    TextAttributeRecord& r = os->outputLayer.text;
+    r.characterHeight = 10.0f;
+    r.characterExpansion = 1.0f;
+    r.characterSpacing = 0.0f;
+    r.baseX = 1.0f;
+    r.baseY = 0.0f;
+    r.upX = 0.0f;
+    r.upY = 1.0f;
+    r.textPath = 0;
+    r.precision = 0;
+    r.restrictedTextType = 0;
+    r.characterSetIndex = 1;
+    r.horizontalAlignment = 1;
+    r.verticalAlignment = 4;
+    *textElementState() = TextElementState{};
+    return os;
+}
