@@ -7,8 +7,9 @@ PinnedThreadDpi::PinnedThreadDpi()
     if (!user)
         return;
     using GetContext = HANDLE(WINAPI*)();
-    auto get = reinterpret_cast<GetContext>(reinterpret_cast<void*>(GetProcAddress(user, "GetThreadDpiAwarenessContext")));
-    set_ = reinterpret_cast<SetContext>(reinterpret_cast<void*>(GetProcAddress(user, "SetThreadDpiAwarenessContext")));
+    auto bound = [user](const char* name) { return reinterpret_cast<void*>(GetProcAddress(user, name)); };
+    auto get = reinterpret_cast<GetContext>(bound("GetThreadDpiAwarenessContext"));
+    set_ = reinterpret_cast<SetContext>(bound("SetThreadDpiAwarenessContext"));
     if (get && set_)
         previous_ = set_(get());
 }

@@ -26,7 +26,8 @@ const HANDLE PerMonitorAware = reinterpret_cast<HANDLE>(-3);
 
 int awarenessNow()
 {
-    return user32<Awareness>("GetAwarenessFromDpiAwarenessContext")(user32<GetContext>("GetThreadDpiAwarenessContext")());
+    const HANDLE context = user32<GetContext>("GetThreadDpiAwarenessContext")();
+    return user32<Awareness>("GetAwarenessFromDpiAwarenessContext")(context);
 }
 
 // Inside the scope the thread sees its own awareness; whatever the import's
