@@ -25,6 +25,7 @@
 #include "palette.h"
 #include "progress.h"
 #include "registry_store.h"
+#include "thread_dpi.h"
 #include "translation.h"
 #include "truetype/truetype_glyphs.h"
 
@@ -366,6 +367,7 @@ int32_t DoCGMTrans(TranslationRecord* record)
 
 extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLOBAL options)
 {
+    const PinnedThreadDpi pinnedDpi;
     const char* name = fileSpec ? static_cast<const char*>(fileSpec) + 8 : "";
     uint16_t flags = 0;
     if (fileSpec)

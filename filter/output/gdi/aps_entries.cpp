@@ -207,38 +207,61 @@ bool GSLinverseMatrix(DeviceMatrix* inverse)
     return true;
 }
 
+namespace {
+
+void toVdc(const DeviceMatrix& inv, const DevicePoint* in, DevicePoint* out, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const float x = in[i].x, y = in[i].y;
+        out[i] = {inv.xx * x + inv.xy * y + inv.tx, inv.yx * x + inv.yy * y + inv.ty};
+    }
+}
+
+void boxToVdc(const DeviceMatrix& inv, const float* deviceBox, float* vdcBox)
+{
+    const DevicePoint corners[2] = {{deviceBox[0], deviceBox[1]}, {deviceBox[2], deviceBox[3]}};
+    DevicePoint v[2];
+    toVdc(inv, corners, v, 2);
+    vdcBox[0] = v[0].x;
+    vdcBox[1] = v[1].y;
+    vdcBox[2] = v[1].x;
+    vdcBox[3] = v[0].y;
+}
+
+float lengthToVdc(const DeviceMatrix& inv, float length)
+{
+    const DevicePoint in[2] = {{length, 0.0f}, {0.0f, 0.0f}};
+    DevicePoint v[2];
+    toVdc(inv, in, v, 2);
+    return std::hypot(v[0].x - v[1].x, v[0].y - v[1].y);
+}
+
+}  // namespace
+
 bool GSLtransformPoints(const DevicePoint* in, DevicePoint* out, int32_t count)
 {
     DeviceMatrix inv;
     if (!GSLinverseMatrix(&inv))
         return false;
-    for (int32_t i = 0; i < count; ++i) {
-        const float x = in[i].x, y = in[i].y;
-        out[i] = {inv.xx * x + inv.xy * y + inv.tx, inv.yx * x + inv.yy * y + inv.ty};
-    }
+    toVdc(inv, in, out, count);
     return true;
 }
 
 bool GSLregionBox(const float* deviceBox, float* vdcBox)
 {
-    const DevicePoint corners[2] = {{deviceBox[0], deviceBox[1]}, {deviceBox[2], deviceBox[3]}};
-    DevicePoint v[2];
-    if (!GSLtransformPoints(corners, v, 2))
+    DeviceMatrix inv;
+    if (!GSLinverseMatrix(&inv))
         return false;
-    vdcBox[0] = v[0].x;
-    vdcBox[1] = v[1].y;
-    vdcBox[2] = v[1].x;
-    vdcBox[3] = v[0].y;
+    boxToVdc(inv, deviceBox, vdcBox);
     return true;
 }
 
 bool GSLdeviceLength(float length, float* vdcLength)
 {
-    const DevicePoint in[2] = {{length, 0.0f}, {0.0f, 0.0f}};
-    DevicePoint v[2];
-    if (!GSLtransformPoints(in, v, 2))
+    DeviceMatrix inv;
+    if (!GSLinverseMatrix(&inv))
         return false;
-    *vdcLength = std::hypot(v[0].x - v[1].x, v[0].y - v[1].y);
+    *vdcLength = lengthToVdc(inv, length);
     return true;
 }
 
@@ -267,16 +290,27 @@ void ApsTextRegion(const DevicePoint* corners, const char* id, int32_t idLength)
 
 namespace {
 
-// Reports one region to host callback 15: points and box in VDC.
+// Reports one region to host callback 15: points and box in VDC. Most
+// regions are short; their points stay on the stack.
 void reportRegion(int32_t kind, float width, int32_t filled, const DevicePoint* points, int32_t count,
                   const float* deviceBox, const int32_t* flags, const ApsCounted* id)
 {
     if (!CixRegistered(15) || !points || !deviceBox || !id || count <= 0)
         return;
-    std::vector<DevicePoint> vdc(static_cast<size_t>(count));
-    float box[4];
-    if (!GSLtransformPoints(points, vdc.data(), count) || !GSLregionBox(deviceBox, box))
+    DeviceMatrix inv;
+    if (!GSLinverseMatrix(&inv))
         return;
+    constexpr int32_t ShortRegion = 64;
+    DevicePoint shortVdc[ShortRegion];
+    std::vector<DevicePoint> longVdc;
+    DevicePoint* vdc = shortVdc;
+    if (count > ShortRegion) {
+        longVdc.resize(static_cast<size_t>(count));
+        vdc = longVdc.data();
+    }
+    float box[4];
+    toVdc(inv, points, vdc, count);
+    boxToVdc(inv, deviceBox, box);
     std::vector<int32_t> copied;
     if (flags)
         copied.assign(flags, flags + count);
