@@ -213,6 +213,8 @@ void beginPictureStart()
     OutputState& os = out();
     os.currentBlock = &os.currentAttributes;
     os.outputLayer.dashElements = 0;
+    os.segmentBytesReplayed = 0;
+    os.segmentReplays = 0;
     int r = copyAttrBlock(&os.defaultAttributes, &os.currentAttributes);
     if (r != 0)
         c.elementError = r;

@@ -285,6 +285,17 @@ int replaySegment(int32_t id)
     const SegmentRecord* record = findSegmentRecord(id);
     if (!record)
         return -1;
+    OutputState& os = out();
+    if (os.segmentReplays >= MaxSegmentReplaysPerPicture ||
+        os.segmentBytesReplayed + record->length > MaxSegmentReplayBytesPerPicture) {
+        if (os.segmentReplays <= MaxSegmentReplaysPerPicture) {
+            os.segmentReplays = MaxSegmentReplaysPerPicture + 1;
+            vrnTrace("Segment copies of this picture exceed the replay limit; later copies are skipped.");
+        }
+        return -1;
+    }
+    ++os.segmentReplays;
+    os.segmentBytesReplayed += record->length;
     if (pushElementState(record->statePosition) < 0)
         return ErrOutOfMemory;
     // Room for the input source readFromMemory saves, so the file input is

@@ -7,6 +7,11 @@
 // Nested COPY SEGMENT replays allowed; a deeper one (a segment that copies
 // itself, directly or through others) is refused with -51.
 constexpr int MaxSegmentReplayDepth = 16;
+// Copies nest, so a small file could ask for exponentially many replays: a
+// picture replays at most this many segments and segment bytes, and later
+// copies are skipped.
+constexpr int32_t MaxSegmentReplaysPerPicture = 16384;
+constexpr int64_t MaxSegmentReplayBytesPerPicture = int64_t(16) << 20;
 
 // The class-8 handler.
 void rsxseg(int* result);

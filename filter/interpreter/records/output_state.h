@@ -156,6 +156,8 @@ struct OutputState {
     SegmentTable descriptorSegments;        // segments begun in the metafile descriptor
     SegmentTable bodySegments;              // all others; freed at END PICTURE
     SegmentCopyState segmentCopy;
+    int64_t segmentBytesReplayed;           // COPY SEGMENT bytes replayed in this picture
+    int32_t segmentReplays;                 // and their number
     SavedPrimitiveContext* primitiveContexts;   // SAVE PRIMITIVE CONTEXT records of the picture
     int32_t primitiveContextCount;
     // Output layer: effective attribute records (the driver attribute

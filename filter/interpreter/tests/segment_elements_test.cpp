@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cgm_builder.h"
+#include "elements/segment_elements.h"
 #include "front_driver.h"
 #include "records/alloc.h"
 #include "records/interpreter_context.h"
@@ -139,6 +140,23 @@ TEST(Segments, SelfCopiesAreRefusedAtABoundedDepth)
             refused = refused || e == -51;
         EXPECT_TRUE(refused) << body;
     }
+}
+
+// Two self-copies per replay would ask for 2^17 replays within the depth
+// bound: the picture stops at its replay limit, draws what follows, and the
+// next picture has a limit of its own.
+TEST(Segments, NestedCopiesStopAtThePictureReplayLimit)
+{
+    const std::string doubling = "BEGSEG 4; LINE (0,0) (10,0); COPYSEG 4 1 0 0 1 0 1 no; COPYSEG 4 1 0 0 1 0 1 no; ENDSEG;"
+                                 "COPYSEG 4 1 0 0 1 0 1 no; LINE (0,90) (10,90);";
+    Walk w = walkText({doubling, doubling});
+    ASSERT_EQ(w.status, 0);
+    size_t ends = 0;
+    for (const auto& p : w.polylines)
+        ends += p == "0,0.9 0.1,0.9 [t1 c1 w1.024]" ? 1 : 0;
+    EXPECT_EQ(ends, 2u);
+    // Each picture: the segment drawn as it is recorded, its replays, the last line.
+    EXPECT_EQ(w.polylines.size(), size_t(2 * (MaxSegmentReplaysPerPicture + 2)));
 }
 
 // Segment identifiers belong to their picture: a later picture's segment of
