@@ -27,11 +27,6 @@ HRESULT Answer(Interface* self, REFIID iid, REFIID own, void** object)
     return E_NOINTERFACE;
 }
 
-ULONG Decrement(LONG& references)
-{
-    return static_cast<ULONG>(InterlockedDecrement(&references));
-}
-
 }  // namespace
 
 PageDocument::PageDocument(std::shared_ptr<const HtmlPage> page, std::wstring url, ObjectLookup objects)
@@ -47,27 +42,6 @@ HRESULT PageDocument::QueryInterface(REFIID iid, void** object)
         return S_OK;
     }
     return Answer(this, iid, IID_IHTMLDocument2, object);
-}
-
-ULONG PageDocument::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_references));
-}
-
-ULONG PageDocument::Release()
-{
-    ULONG count = Decrement(m_references);
-    if (count == 0)
-        delete this;
-    return count;
-}
-
-HRESULT PageDocument::GetTypeInfoCount(UINT* count)
-{
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
 }
 
 HRESULT PageDocument::GetTypeInfo(UINT, LCID, ITypeInfo**)
@@ -152,27 +126,6 @@ HRESULT PageElementCollection::QueryInterface(REFIID iid, void** object)
     return Answer(this, iid, IID_IHTMLElementCollection, object);
 }
 
-ULONG PageElementCollection::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_references));
-}
-
-ULONG PageElementCollection::Release()
-{
-    ULONG count = Decrement(m_references);
-    if (count == 0)
-        delete this;
-    return count;
-}
-
-HRESULT PageElementCollection::GetTypeInfoCount(UINT* count)
-{
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
 HRESULT PageElementCollection::get_length(LONG* length)
 {
     if (!length)
@@ -202,27 +155,6 @@ HRESULT PageElementCollection::item(VARIANT name, VARIANT, IDispatch** element)
 HRESULT PageElementNode::QueryInterface(REFIID iid, void** object)
 {
     return Answer(this, iid, IID_IHTMLElement, object);
-}
-
-ULONG PageElementNode::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_references));
-}
-
-ULONG PageElementNode::Release()
-{
-    ULONG count = Decrement(m_references);
-    if (count == 0)
-        delete this;
-    return count;
-}
-
-HRESULT PageElementNode::GetTypeInfoCount(UINT* count)
-{
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
 }
 
 HRESULT PageElementNode::get_tagName(BSTR* tag)

@@ -5,6 +5,7 @@
 // as `document` with URL, title and getElementById.
 #pragma once
 
+#include "dispatch_object.h"
 #include "html_page.h"
 
 #include <mshtml.h>
@@ -13,19 +14,15 @@
 #include <memory>
 #include <string>
 
-class PageDocument final : public IHTMLDocument2 {
+class PageDocument final : public DispatchObject<IHTMLDocument2> {
 public:
     using ObjectLookup = std::function<IDispatch*(const std::string& id)>;
     // `objects` gives an object of the page by id with a new reference, or null.
     PageDocument(std::shared_ptr<const HtmlPage> page, std::wstring url, ObjectLookup objects);
-    virtual ~PageDocument() = default;
     // The container leaves the page: lookups answer null from now on.
     void Detach() { m_objects = nullptr; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -140,27 +137,16 @@ public:
     HRESULT STDMETHODCALLTYPE toString(BSTR *) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE createStyleSheet(BSTR, LONG, IHTMLStyleSheet **) override { return E_NOTIMPL; }
 private:
-    LONG m_references = 1;
     std::shared_ptr<const HtmlPage> m_page;
     std::wstring m_url;
     ObjectLookup m_objects;
 };
 
-class PageElementCollection final : public IHTMLElementCollection {
+class PageElementCollection final : public DispatchObject<IHTMLElementCollection> {
 public:
     explicit PageElementCollection(std::shared_ptr<const HtmlPage> page) : m_page(std::move(page)) {}
-    virtual ~PageElementCollection() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
     HRESULT STDMETHODCALLTYPE toString(BSTR *) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_length(LONG) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_length(LONG *) override;
@@ -168,25 +154,14 @@ public:
     HRESULT STDMETHODCALLTYPE item(VARIANT, VARIANT, IDispatch **) override;
     HRESULT STDMETHODCALLTYPE tags(VARIANT, IDispatch **) override { return E_NOTIMPL; }
 private:
-    LONG m_references = 1;
     std::shared_ptr<const HtmlPage> m_page;
 };
 
-class PageElementNode final : public IHTMLElement {
+class PageElementNode final : public DispatchObject<IHTMLElement> {
 public:
     PageElementNode(std::shared_ptr<const HtmlPage> page, size_t index) : m_page(std::move(page)), m_index(index) {}
-    virtual ~PageElementNode() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
     HRESULT STDMETHODCALLTYPE setAttribute(BSTR, VARIANT, LONG) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE getAttribute(BSTR, LONG, VARIANT *) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE removeAttribute(BSTR, LONG, VARIANT_BOOL *) override { return E_NOTIMPL; }
@@ -276,7 +251,6 @@ public:
     HRESULT STDMETHODCALLTYPE get_all(IDispatch **) override { return E_NOTIMPL; }
 private:
     const HtmlElement& Element() const { return m_page->elements[m_index]; }
-    LONG m_references = 1;
     std::shared_ptr<const HtmlPage> m_page;
     size_t m_index;
 };

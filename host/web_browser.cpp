@@ -51,27 +51,6 @@ HRESULT WebBrowser::QueryInterface(REFIID iid, void** object)
     return E_NOINTERFACE;
 }
 
-ULONG WebBrowser::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_references));
-}
-
-ULONG WebBrowser::Release()
-{
-    LONG count = InterlockedDecrement(&m_references);
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
-}
-
-HRESULT WebBrowser::GetTypeInfoCount(UINT* count)
-{
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
 HRESULT WebBrowser::Navigate(BSTR url, VARIANT* flags, VARIANT* target, VARIANT*, VARIANT*)
 {
     return Guarded([&]() -> HRESULT {

@@ -3,6 +3,8 @@
 // the owner records and carries out. Every other member is not offered.
 #pragma once
 
+#include "dispatch_object.h"
+
 #include <exdisp.h>
 
 #include <string>
@@ -19,23 +21,13 @@ public:
     virtual HWND Window() const = 0;
 };
 
-class WebBrowser final : public IWebBrowser2 {
+class WebBrowser final : public DispatchObject<IWebBrowser2> {
 public:
     explicit WebBrowser(BrowserOwner* owner) : m_owner(owner) {}
-    virtual ~WebBrowser() = default;
     // The container is gone: controls still holding the browser get failures.
     void Detach() { m_owner = nullptr; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
     HRESULT STDMETHODCALLTYPE GoBack() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GoForward() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GoHome() override { return E_NOTIMPL; }
@@ -101,6 +93,5 @@ public:
     HRESULT STDMETHODCALLTYPE get_Resizable(VARIANT_BOOL *) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_Resizable(VARIANT_BOOL) override { return E_NOTIMPL; }
 private:
-    LONG m_references = 1;
     BrowserOwner* m_owner;
 };
