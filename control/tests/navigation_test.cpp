@@ -175,13 +175,16 @@ TEST_F(Navigation, TheBrowserComesThroughTheSitesServiceProvider)
 
 TEST_F(Navigation, LinksBecomeNavigateCalls)
 {
+    // Over 259 characters: combining fails and the URL goes on as given.
+    const std::string longPath = "http://h/" + std::string(260, 'x');
+    const std::string longDrive = "c:\\d\\" + std::string(260, 'y');
     struct Case {
         const char* name;
         bool hostPage;
-        const char* base;
-        const char* url;
+        std::string base;
+        std::string url;
         const char* target;
-        const char* navigated;  // null: the browser is not asked
+        std::string navigated;  // empty: the browser is not asked
         const char* frame;
         const char* environment;
         const char* uriFragment;
@@ -202,30 +205,30 @@ TEST_F(Navigation, LinksBecomeNavigateCalls)
          ""},
         {"host-page '%' form", true, "file://d/a.cgm", "next.htm%pictseqno(2,main)", "", "file://d/next.htm",
          "_self", "<unset>", "pictseqno(2,main)"},
-        {"host-page backslashes", true, "", "c:\\d\\next.htm%pictid(p1)", "", "c:/d/next.htm", "_self", "<unset>",
-         "pictid(p1)"},
-        {"host-page percent escape", true, "", "http://h/a%20b.htm", "", "http://h/a%20b.htm", "_self",
+        {"host-page backslashes", true, "", longDrive + "\\next.htm%pictid(p1)", "",
+         "c:/d/" + std::string(260, 'y') + "/next.htm", "_self", "<unset>", "pictid(p1)"},
+        {"host-page percent escape", true, "", longPath + "/a%20b.htm", "", longPath + "/a%20b.htm", "_self",
          "<unset>", ""},
-        {"host-page escape and '%' form", true, "", "http://h/a%20b.htm%pictid(p1)", "", "http://h/a%20b.htm",
-         "_self", "<unset>", "pictid(p1)"},
-        {"host-page escape inside the fragment", true, "", "http://h/n.htm%pictid(a%2Cb)", "", "http://h/n.htm",
-         "_self", "<unset>", "pictid(a%2Cb)"},
-        {"script link", false, "file://d/a.cgm", "javascript:alert(1)", "", nullptr, nullptr, "<unset>", ""},
-        {"script drawing link", false, "file://d/a.cgm", "JavaScript:x.cgm#pictid(p2)", "", nullptr, nullptr,
-         "<unset>", ""},
-        {"padded script link", false, "", "  vbscript:msgbox(1)", "", nullptr, nullptr, "<unset>", ""},
-        {"host-page script link", true, "file://d/a.cgm", "javascript:go()%pictid(p1)", "", nullptr, nullptr,
-         "<unset>", ""},
-        {"data link", false, "file://d/a.cgm", "data:text/html,<script>x()</script>", "", nullptr, nullptr,
-         "<unset>", ""},
+        {"host-page escape and '%' form", true, "", longPath + "/a%20b.htm%pictid(p1)", "",
+         longPath + "/a%20b.htm", "_self", "<unset>", "pictid(p1)"},
+        {"host-page escape inside the fragment", true, "", longPath + "/n.htm%pictid(a%2Cb)", "",
+         longPath + "/n.htm", "_self", "<unset>", "pictid(a%2Cb)"},
+        {"script link", false, "file://d/a.cgm", "javascript:alert(1)", "", "", nullptr, "<unset>", ""},
+        {"script drawing link", false, "file://d/a.cgm", "JavaScript:x.cgm#pictid(p2)", "", "", nullptr, "<unset>",
+         ""},
+        {"padded script link", false, "", "  vbscript:msgbox(1)", "", "", nullptr, "<unset>", ""},
+        {"host-page script link", true, "file://d/a.cgm", "javascript:go()%pictid(p1)", "", "", nullptr, "<unset>",
+         ""},
+        {"data link", false, "file://d/a.cgm", "data:text/html,<script>x()</script>", "", "", nullptr, "<unset>",
+         ""},
     };
     for (const Case& c : cases) {
         owner.calls.clear();
         SetEnvironmentVariableA(kFragmentUrlVariable, nullptr);
         ASSERT_TRUE(IniSetString(kIniKeyUriFragment, "", kIniSectionAddOns));
-        const bool navigated = NavigateTo(browser, c.base, c.hostPage, c.url, c.target);
-        EXPECT_EQ(navigated, c.navigated != nullptr) << c.name;
-        if (c.navigated) {
+        const bool navigated = NavigateTo(browser, c.base.c_str(), c.hostPage, c.url.c_str(), c.target);
+        EXPECT_EQ(navigated, !c.navigated.empty()) << c.name;
+        if (!c.navigated.empty()) {
             ASSERT_EQ(owner.calls.size(), 1u) << c.name;
             EXPECT_EQ(owner.calls[0].url, c.navigated) << c.name;
             EXPECT_EQ(owner.calls[0].target, c.frame) << c.name;
@@ -250,31 +253,31 @@ TEST_F(Navigation, WithoutBrowserNothingIsHandedOver)
 
 TEST_F(Navigation, TheFragmentReachesTheTargetDrawingOnce)
 {
-    ASSERT_TRUE(NavigateTo(browser, "file://d/a.cgm", false, "b.cgm#pictid(p2)", ""));
+    ASSERT_TRUE(NavigateTo(browser, "http://h/d/a.cgm", false, "b.cgm#pictid(p2)", ""));
     // The target page's control: its property load and then its window
     // creation ask; both get the hand-over.
-    owner.location = "file://d/b.cgm";
+    owner.location = "http://h/d/b.cgm";
     CString target;
-    EXPECT_EQ(GetContainerUrl(browser, "", target), "file://d/b.cgm#pictid(p2)");
+    EXPECT_EQ(GetContainerUrl(browser, "", target), "http://h/d/b.cgm#pictid(p2)");
     EXPECT_EQ(Environment(), "<unset>") << "consumed";
-    EXPECT_EQ(GetContainerUrl(browser, "file://d/b.cgm", target), "file://d/b.cgm#pictid(p2)");
+    EXPECT_EQ(GetContainerUrl(browser, "http://h/d/b.cgm", target), "http://h/d/b.cgm#pictid(p2)");
     // A later page, and another control on it, have no fragment of that link.
-    owner.location = "file://d/other.htm";
+    owner.location = "http://h/d/other.htm";
     CString later;
     EXPECT_EQ(GetContainerUrl(browser, "c.cgm", later), "");
     EXPECT_EQ(GetContainerUrl(browser, "b.cgm", later), "");
     // A control whose src changes away from the drawing drops it too.
-    EXPECT_EQ(GetContainerUrl(browser, "file://d/c.cgm", target), "");
+    EXPECT_EQ(GetContainerUrl(browser, "http://h/d/c.cgm", target), "");
 }
 
 TEST_F(Navigation, AHandOverWaitsForItsOwnDrawing)
 {
-    HandOverFragmentUrl("file://d/b.cgm#pictid(p2)");
-    owner.location = "file://d/index.htm";
+    HandOverFragmentUrl("http://h/d/b.cgm#pictid(p2)");
+    owner.location = "http://h/d/index.htm";
     CString bystander, reader;
     EXPECT_EQ(GetContainerUrl(browser, "menu.cgm", bystander), "");
-    EXPECT_EQ(Environment(), "file://d/b.cgm#pictid(p2)") << "not taken by another drawing";
-    EXPECT_EQ(GetContainerUrl(browser, "B.cgm", reader), "file://d/b.cgm#pictid(p2)") << "relative src";
+    EXPECT_EQ(Environment(), "http://h/d/b.cgm#pictid(p2)") << "not taken by another drawing";
+    EXPECT_EQ(GetContainerUrl(browser, "B.cgm", reader), "http://h/d/b.cgm#pictid(p2)") << "relative src";
     EXPECT_EQ(Environment(), "<unset>");
 }
 
@@ -283,7 +286,7 @@ TEST_F(Navigation, ASrcWithFragmentHandsItToTheSameControl)
     // A script sets src to 'other.cgm#pictid(p2)': the control keeps
     // 'other.cgm' and its window creation asks for the hand-over.
     HandOverFragmentUrl("other.cgm#pictid(p2)");
-    owner.location = "file://d/page.htm";
+    owner.location = "http://h/d/page.htm";
     CString own;
     EXPECT_EQ(GetContainerUrl(browser, "other.cgm", own), "other.cgm#pictid(p2)");
 }
