@@ -10,6 +10,7 @@
 inline constexpr char kLanguageLibrary[] = "Lexpack.dll";
 
 // For a locale whose primary language is German, loads the library from
-// installPath and makes it the resource module; the module, or null when
-// nothing was loaded (any other language, or no library there).
+// the absolute installPath for its resources and makes it the resource
+// module; the module, or null when nothing was loaded (any other language,
+// a relative install path, or no library there).
 HINSTANCE SelectLanguageModule(LCID locale, const std::string& installPath);
