@@ -126,17 +126,25 @@ protected:
         ASSERT_TRUE(IniOpen(m_ini.c_str()));
         SetEnvironmentVariableA(kFragmentUrlVariable, nullptr);
         owner.location = "file://d/a.cgm";
-        browser = new WebBrowser(&owner);
+        m_browser = new WebBrowser(&owner);
+        // What the control holds: the browser its site's provider serves.
+        Site site(m_browser, true);
+        int designMode = -1;
+        browser = GetWebBrowser(&site, true, designMode);
+        ASSERT_NE(browser, nullptr);
     }
     void TearDown() override
     {
-        browser->Release();
+        if (browser)
+            browser->Release();
+        m_browser->Release();
         SetEnvironmentVariableA(kFragmentUrlVariable, nullptr);
         DeleteFileA(m_ini.c_str());
     }
 
     RecordingOwner owner;
-    WebBrowser* browser = nullptr;
+    IWebBrowser2* browser = nullptr;
+    WebBrowser* m_browser = nullptr;
 
 private:
     std::string m_ini;
@@ -160,14 +168,14 @@ TEST_F(Navigation, TheBrowserComesThroughTheSitesServiceProvider)
         {"provider without browser", true, true, false, true, false, 0},
     };
     for (const Case& c : cases) {
-        Site site(c.serves ? browser : nullptr, c.provides);
+        Site site(c.serves ? m_browser : nullptr, c.provides);
         int designMode = -1;
         IWebBrowser2* found = GetWebBrowser(c.site ? &site : nullptr, c.userMode, designMode);
         EXPECT_EQ(found != nullptr, c.found) << c.name;
         EXPECT_EQ(designMode, c.designMode) << c.name;
         EXPECT_EQ(site.references, 1u) << c.name << ": the provider is released";
         if (found) {
-            EXPECT_EQ(found, static_cast<IWebBrowser2*>(browser)) << c.name;
+            EXPECT_EQ(found, static_cast<IWebBrowser2*>(m_browser)) << c.name;
             found->Release();
         }
     }
