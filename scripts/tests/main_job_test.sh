@@ -72,6 +72,24 @@ for line in "${lines[@]}"; do
   esac
 done
 
+# A call after the first keeps the installation and the Wine session: it
+# costs at most a second more than the render alone (the best of three each).
+prefix=$top/build/win/installed-prefix
+installed="$prefix/drive_c/Program Files/Lumeno/Gravfilt.dll"
+changed=$(stat -c %Z "$installed")
+seconds() { local s=$(date +%s%N); "$@" >/dev/null 2>&1; echo $((($(date +%s%N) - s) / 1000000)); }
+best() { printf '%s\n' "$@" | sort -n | head -1; }
+calls=() renders=()
+for _ in 1 2 3; do
+  calls+=("$(seconds bash scripts/cgm png "$drawing" "$work/again.png")")
+  renders+=("$(seconds env CGM_WINEPREFIX="$prefix" "$top/cmake/wine-run" "$top/build/win/tools/cgm2png.exe" \
+    'C:\Program Files\Lumeno\Gravfilt.dll' "Z:$drawing" "Z:$work/render.png" 800)")
+done
+echo "later calls $(best "${calls[@]}") ms, the render alone $(best "${renders[@]}") ms"
+[ -f "$work/render.png" ] || fail "the render alone wrote no PNG"
+[ "$(stat -c %Z "$installed")" = "$changed" ] || fail "a later call installed again"
+[ $(($(best "${calls[@]}") - $(best "${renders[@]}"))) -le 1000 ] || fail "a later call costs over 1 s beyond the render"
+
 # Bad input: one line naming the file, a non-zero exit, nothing printed. The
 # folder's short unique name would stand in the name of any PDF they made
 # (other checkouts may print at the same time).
