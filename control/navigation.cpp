@@ -104,7 +104,6 @@ int DrawingFragmentAt(const CString& url)
     return hash;
 }
 
-
 CString ReadUriFragment()
 {
     char buffer[256] = {};
