@@ -79,16 +79,22 @@ installed="$prefix/drive_c/Program Files/Lumeno/Gravfilt.dll"
 changed=$(stat -c %Z "$installed")
 seconds() { local s=$(date +%s%N); "$@" >/dev/null 2>&1; echo $((($(date +%s%N) - s) / 1000000)); }
 best() { printf '%s\n' "$@" | sort -n | head -1; }
+# The render alone runs on the session's display (its Xvfb when DISPLAY is unset).
+display=${DISPLAY:-$(cut -d@ -f1 "$prefix.session")}
 calls=() renders=()
 for _ in 1 2 3; do
   calls+=("$(seconds bash scripts/cgm png "$drawing" "$work/again.png")")
-  renders+=("$(seconds env CGM_WINEPREFIX="$prefix" "$top/cmake/wine-run" "$top/build/win/tools/cgm2png.exe" \
+  renders+=("$(seconds env DISPLAY="$display" CGM_WINEPREFIX="$prefix" "$top/cmake/wine-run" "$top/build/win/tools/cgm2png.exe" \
     'C:\Program Files\Lumeno\Gravfilt.dll' "Z:$drawing" "Z:$work/render.png" 800)")
 done
 echo "later calls $(best "${calls[@]}") ms, the render alone $(best "${renders[@]}") ms"
 [ -f "$work/render.png" ] || fail "the render alone wrote no PNG"
 [ "$(stat -c %Z "$installed")" = "$changed" ] || fail "a later call installed again"
 [ $(($(best "${calls[@]}") - $(best "${renders[@]}"))) -le 1000 ] || fail "a later call costs over 1 s beyond the render"
+# An installed file gone is installed again.
+rm -f "$installed"
+bash scripts/cgm png "$drawing" "$work/again.png" >/dev/null 2>&1 || fail "no render after an installed file went"
+[ -f "$installed" ] || fail "the missing Gravfilt.dll was not installed again"
 
 # Bad input: one line naming the file, a non-zero exit, nothing printed. The
 # folder's short unique name would stand in the name of any PDF they made
