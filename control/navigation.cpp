@@ -76,8 +76,9 @@ CString CutHostPageFragment(CString& url)
     return CString();
 }
 
-// A URL that runs script in the page that opens it. Browsers skip leading
-// blanks and control characters and drop tabs and line ends anywhere.
+// A URL whose opening runs the script it carries (a data URL may carry a
+// page with scripts). Browsers skip leading blanks and control characters
+// and drop tabs and line ends anywhere.
 bool IsScriptUrl(const CString& url)
 {
     CString text;
@@ -88,8 +89,7 @@ bool IsScriptUrl(const CString& url)
         text += static_cast<char>(c);
     }
     const CString scheme = UriScheme(text);
-    for (const char* script : {"javascript", "jscript", "vbscript", "vbs", "livescript", "ecmascript", "mocha",
-                               "data"})
+    for (const char* script : {"javascript", "jscript", "vbscript", "livescript", "ecmascript", "mocha", "data"})
         if (scheme == script)
             return true;
     return false;

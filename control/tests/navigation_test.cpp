@@ -225,6 +225,7 @@ TEST_F(Navigation, LinksBecomeNavigateCalls)
         {"script drawing link", false, "file://d/a.cgm", "JavaScript:x.cgm#pictid(p2)", "", "", nullptr, "<unset>",
          ""},
         {"padded script link", false, "", "  vbscript:msgbox(1)", "", "", nullptr, "<unset>", ""},
+        {"script scheme with a tab", false, "", "\x01java\tscript:alert(1)", "", "", nullptr, "<unset>", ""},
         {"host-page script link", true, "file://d/a.cgm", "javascript:go()%pictid(p1)", "", "", nullptr, "<unset>",
          ""},
         {"data link", false, "file://d/a.cgm", "data:text/html,<script>x()</script>", "", "", nullptr, "<unset>",
