@@ -112,17 +112,22 @@ BOOL CDlgAbout::OnPaint()
             memory.RealizePalette();
         HGDIOBJ previous = memory.SelectObject(m_picture.GetSafeHandle());
 
-        int mode = SetBkMode(memory, TRANSPARENT);
-        COLORREF colour = SetTextColor(memory, RGB(0, 0, 0));
-        TextOutA(memory, kAboutDescriptionAt.x, kAboutDescriptionAt.y, m_description, m_description.GetLength());
-        TextOutA(memory, kAboutVersionAt.x, kAboutVersionAt.y, version, version.GetLength());
-        if (m_specialBuild.Find("Beta") >= 0) {
-            SetTextColor(memory, RGB(255, 0, 0));
-            TextOutA(memory, kAboutSpecialBuildAt.x, kAboutSpecialBuildAt.y, m_specialBuild,
-                     m_specialBuild.GetLength());
+        // Once only: smoothed text drawn again over itself would thicken at every repaint.
+        if (!m_textsWritten) {
+            int mode = SetBkMode(memory, TRANSPARENT);
+            COLORREF colour = SetTextColor(memory, RGB(0, 0, 0));
+            TextOutA(memory, kAboutDescriptionAt.x, kAboutDescriptionAt.y, m_description,
+                     m_description.GetLength());
+            TextOutA(memory, kAboutVersionAt.x, kAboutVersionAt.y, version, version.GetLength());
+            if (m_specialBuild.Find("Beta") >= 0) {
+                SetTextColor(memory, RGB(255, 0, 0));
+                TextOutA(memory, kAboutSpecialBuildAt.x, kAboutSpecialBuildAt.y, m_specialBuild,
+                         m_specialBuild.GetLength());
+            }
+            SetBkMode(memory, mode);
+            SetTextColor(memory, colour);
+            m_textsWritten = true;
         }
-        SetBkMode(memory, mode);
-        SetTextColor(memory, colour);
         BitBlt(window, 0, 0, m_pictureSize.cx, m_pictureSize.cy, memory, 0, 0, SRCCOPY);
         memory.SelectObject(previous);
         if (memoryPalette)

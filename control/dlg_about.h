@@ -41,4 +41,5 @@ private:
     CBitmapEx m_picture;
     SIZE m_pictureSize = {};
     SIZE m_windowSize = {};
+    bool m_textsWritten = false;
 };

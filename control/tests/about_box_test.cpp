@@ -98,6 +98,17 @@ Pixels Shown(HWND window, SIZE picture)
     return pixels;
 }
 
+// Pixels that differ, ignoring the unused byte; every one when the sizes differ.
+size_t Differing(const Pixels& a, const Pixels& b)
+{
+    if (a.bits.size() != b.bits.size())
+        return a.bits.size() + b.bits.size();
+    size_t count = 0;
+    for (size_t i = 0; i < a.bits.size(); ++i)
+        count += (a.bits[i] & 0xFFFFFF) != (b.bits[i] & 0xFFFFFF);
+    return count;
+}
+
 // Pixels of one colour in a band of the picture right of x 212.
 int CountIn(const Pixels& pixels, int top, int bottom, COLORREF colour)
 {
@@ -145,11 +156,7 @@ TEST(CDlgAbout, PaintsTheVersionTextsAtTheirPlaces)
         ASSERT_GT(picture.cx, 300);
         Pixels shown = Shown(window, picture);
         Pixels expected = Expected("ActiveX Control", line, row.red ? row.specialBuild : "");
-        ASSERT_EQ(shown.bits.size(), expected.bits.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < shown.bits.size(); ++i)
-            differing += (shown.bits[i] & 0xFFFFFF) != (expected.bits[i] & 0xFFFFFF);
-        EXPECT_EQ(differing, 0u) << "the window shows the picture with the texts";
+        EXPECT_EQ(Differing(shown, expected), 0u) << "the window shows the picture with the texts";
         EXPECT_GT(CountIn(shown, 56, 70, RGB(0, 0, 0)), 20) << "the description";
         EXPECT_GT(CountIn(shown, 70, 84, RGB(0, 0, 0)), 20) << "the version line";
         int red = CountIn(shown, 100, 116, RGB(255, 0, 0));
@@ -157,9 +164,9 @@ TEST(CDlgAbout, PaintsTheVersionTextsAtTheirPlaces)
             EXPECT_GT(red, 10);
         else
             EXPECT_EQ(red, 0);
-        // A second paint shows the same image.
-        Pixels again = Shown(window, picture);
-        EXPECT_EQ(again.bits, shown.bits);
+        // Later paints show the same image: the texts do not thicken.
+        Shown(window, picture);
+        EXPECT_EQ(Differing(Shown(window, picture), shown), 0u) << "a repaint";
         dialog.DestroyWindow();
     }
 }

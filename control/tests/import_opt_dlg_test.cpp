@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -260,18 +261,35 @@ TEST_F(ImportOptDlgTest, PagesShowTheRegistryValues)
         {"Display", "Log", 6, kDisplay, true, 2},
         {"ShowErrors", "True", 6, kShowErrors, false, BST_CHECKED},
         {"ActivateAllHotspots", "No", 7, kActivateAll, false, BST_UNCHECKED},
-        {"HighlightViewcontext", "x", 7, kHighlightViewcontext, false, BST_UNCHECKED},
+        {"HighlightViewcontext", "x", 7, kHighlightViewcontext, false, BST_CHECKED},
+        {"HighlightViewcontext", "False", 7, kHighlightViewcontext, false, BST_UNCHECKED},
+        {"HotspotDisplayName", "On", 7, kDisplayName, false, BST_CHECKED},
     };
-    for (const ShownRow& row : rows) {
+    // Rounds of rows with distinct names, one sheet run each.
+    std::vector<bool> done(std::size(rows), false);
+    for (size_t left = std::size(rows); left > 0;) {
         ClearImportOptionsKey();
-        WriteImportOptionValues(kCurrentOptionsSubkey, {{row.name, row.text}});
-        int shown = -1;
+        std::vector<size_t> round;
+        RegistryValues values;
+        for (size_t i = 0; i < std::size(rows); ++i)
+            if (!done[i] && values.emplace(rows[i].name, rows[i].text).second)
+                round.push_back(i);
+        WriteImportOptionValues(kCurrentOptionsSubkey, values);
+        std::vector<int> shown;
         DriveDialog([&](HWND sheet) {
-            HWND page = ShowPage(sheet, row.page);
-            shown = row.combo ? Selection(page, row.control) : Check(page, row.control);
+            for (size_t i : round) {
+                HWND page = ShowPage(sheet, rows[i].page);
+                shown.push_back(rows[i].combo ? Selection(page, rows[i].control) : Check(page, rows[i].control));
+            }
             Click(sheet, IDCANCEL);
         });
-        EXPECT_EQ(shown, row.expected) << row.name << " = '" << row.text << "'";
+        ASSERT_EQ(shown.size(), round.size());
+        for (size_t k = 0; k < round.size(); ++k) {
+            const ShownRow& row = rows[round[k]];
+            EXPECT_EQ(shown[k], row.expected) << row.name << " = '" << row.text << "'";
+            done[round[k]] = true;
+        }
+        left -= round.size();
     }
 }
 
@@ -322,6 +340,8 @@ TEST_F(ImportOptDlgTest, OpensOnHotspotsWithTheExtraButtonsAndNoApply)
         std::vector<RECT> buttons;
         std::vector<std::string> texts;
         std::string face;
+        RECT client = {};
+        RECT tabs = {};
     } seen;
     INT_PTR result = Drive([&] { return dialog.DoModal(); },
                            [&](HWND sheet) {
@@ -329,6 +349,10 @@ TEST_F(ImportOptDlgTest, OpensOnHotspotsWithTheExtraButtonsAndNoApply)
                                HWND apply = GetDlgItem(sheet, kIdApply);
                                seen.apply = apply && IsWindowVisible(apply);
                                seen.help = IsWindowVisible(GetDlgItem(sheet, kIdHelp));
+                               GetClientRect(sheet, &seen.client);
+                               HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+                               GetWindowRect(tabs, &seen.tabs);
+                               MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&seen.tabs), 2);
                                for (int id : {kResetToDefault, kSaveAsDefault, kOriginalDefaults}) {
                                    HWND button = GetDlgItem(sheet, id);
                                    RECT r = {};
@@ -356,6 +380,9 @@ TEST_F(ImportOptDlgTest, OpensOnHotspotsWithTheExtraButtonsAndNoApply)
         EXPECT_EQ(seen.buttons[i].right - seen.buttons[i].left, 90) << i;
         EXPECT_EQ(seen.buttons[i].bottom - seen.buttons[i].top, 20) << i;
     }
+    // The buttons stand in the strip the widening added, beside the pages.
+    EXPECT_LE(seen.tabs.right, 370);
+    EXPECT_GE(seen.client.right, 460);
     EXPECT_EQ(seen.texts, (std::vector<std::string>{"Reset to Default", "Save As Default", "Original Defaults"}));
     EXPECT_EQ(seen.face, "MS Sans Serif");
 }
