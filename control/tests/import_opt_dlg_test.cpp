@@ -1,6 +1,7 @@
 // The import options sheet under the X server, driven by messages from a
 // timer inside its modal loop: page changes, combo selections, clicks, OK
 // and Cancel, with the registry read back afterwards.
+#include "document/lm_doc_cgm.h"
 #include "import_opt_dlg.h"
 #include "install_path_scope.h"
 #include "options_registry.h"
@@ -24,7 +25,6 @@ constexpr int kIdApply = 0x3021;
 
 using Script = std::function<void(HWND sheet)>;
 Script g_script;
-int g_scriptTries = 0;
 
 BOOL CALLBACK TakeSheet(HWND window, LPARAM out)
 {
@@ -47,24 +47,33 @@ HWND FindSheet()
 void CALLBACK RunScript(HWND, UINT, UINT_PTR timer, DWORD)
 {
     HWND sheet = FindSheet();
-    if (!sheet && ++g_scriptTries < 100)
+    if (!sheet)
         return;
     KillTimer(nullptr, timer);
     Script script = std::move(g_script);
     g_script = nullptr;
-    if (sheet && script)
+    if (script)
         script(sheet);
-    else
-        ADD_FAILURE() << "the sheet did not open";
 }
 
-// Runs `run` (which opens the sheet modally) while the script drives it.
-INT_PTR Drive(const std::function<INT_PTR()>& run, Script script)
+// Runs `run` (which opens the sheet modally) while the script drives it;
+// false when no sheet opened for the script.
+bool DriveAny(const std::function<void()>& run, Script script)
 {
     g_script = std::move(script);
-    g_scriptTries = 0;
-    SetTimer(nullptr, 0, 20, RunScript);
-    return run();
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, RunScript);
+    run();
+    KillTimer(nullptr, timer);
+    bool ran = !g_script;
+    g_script = nullptr;
+    return ran;
+}
+
+INT_PTR Drive(const std::function<INT_PTR()>& run, Script script)
+{
+    INT_PTR result = -1;
+    EXPECT_TRUE(DriveAny([&] { result = run(); }, std::move(script))) << "the sheet did not open";
+    return result;
 }
 
 INT_PTR DriveDialog(Script script)
@@ -552,6 +561,123 @@ TEST_F(ImportOptDlgTest, EachPageWithHelpOpensItsOwnTopic)
             expected.push_back(keywords[i]);
     }
     EXPECT_EQ(opened, expected);
+}
+
+// A document whose filter entry points are the test's own.
+class OptionsDocument : public CLmDocCgm {
+public:
+    void BindFilter()
+    {
+        m_setICGMReg = RecordKey;
+        m_getFilterInfo = RecordInfo;
+    }
+    static int32_t WINAPI RecordKey(const char* keyPath)
+    {
+        s_calls.push_back(std::string("SetICGMReg ") + keyPath);
+        return 0;
+    }
+    static int32_t WINAPI RecordInfo(int16_t version, const char* iniName, HGLOBAL*, uint32_t)
+    {
+        s_calls.push_back("GetFilterInfo " + std::to_string(version) + " " + iniName);
+        return 0;
+    }
+    static std::vector<std::string> s_calls;
+};
+std::vector<std::string> OptionsDocument::s_calls;
+
+TEST_F(ImportOptDlgTest, TheDocumentOpensTheSheetOnlyWithTheFilter)
+{
+    OptionsDocument document;
+    OptionsDocument::s_calls.clear();
+    EXPECT_FALSE(DriveAny([&] { document.ShowImportOptions(); }, [](HWND sheet) { Click(sheet, IDCANCEL); }))
+        << "no sheet without the filter";
+    EXPECT_TRUE(OptionsDocument::s_calls.empty());
+
+    document.BindFilter();
+    EXPECT_TRUE(DriveAny([&] { document.ShowImportOptions(); }, [](HWND sheet) {
+        Select(ShowPage(sheet, 6), kDisplay, 2);
+        Click(sheet, IDOK);
+    }));
+    EXPECT_EQ(OptionsDocument::s_calls,
+              (std::vector<std::string>{"SetICGMReg SOFTWARE\\Tervano\\Lumeno\\ActiveX\\Import\\CGM",
+                                        "GetFilterInfo 1 VUROZEV"}));
+    EXPECT_EQ(ReadImportOptionValues(kCurrentOptionsSubkey)["Display"], "Log");
+}
+
+struct ModifiedRow {
+    int page;
+    std::function<void(HWND page)> change;
+};
+
+TEST_F(ImportOptDlgTest, ChangesMarkTheirPageModified)
+{
+    const ModifiedRow rows[] = {
+        {0, [](HWND page) { Select(page, kBackgroundMode, 0); }},
+        {1, [](HWND page) { Click(page, kDiskFile); }},
+        {4, [](HWND page) { Click(page, kPrintable); }},
+        {4, [](HWND page) { Select(page, kLineMode, 1); }},
+        {7, [](HWND page) { Click(page, kDisplayName); }},
+    };
+    for (const ModifiedRow& row : rows) {
+        ImportOptDlg dialog(nullptr);
+        bool before = true;
+        bool after = false;
+        Drive([&] { return dialog.DoModal(); },
+              [&](HWND sheet) {
+                  HWND page = ShowPage(sheet, row.page);
+                  before = dialog.GetPage(row.page)->IsModified();
+                  row.change(page);
+                  after = dialog.GetPage(row.page)->IsModified();
+                  Click(sheet, IDCANCEL);
+              });
+        EXPECT_FALSE(before) << "page " << row.page;
+        EXPECT_TRUE(after) << "page " << row.page;
+    }
+}
+
+// The colour dialog's red edit.
+constexpr int kRedEdit = 706;
+bool g_colourDialogSeen = false;
+
+// Enters a red of 10 and presses OK: green and blue stay as the dialog opened.
+LRESULT CALLBACK AnswerColourDialog(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE) {
+        HWND dialog = reinterpret_cast<HWND>(wParam);
+        if (Text(dialog) == "Color") {
+            g_colourDialogSeen = true;
+            SetDlgItemTextA(dialog, kRedEdit, "10");
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(ImportOptDlgTest, SetColorTakesTheChosenColour)
+{
+    WriteImportOptionValues(kCurrentOptionsSubkey, {{"BackgroundMode", "Substitute"}, {"BackGroundRed", "200"},
+                                                     {"BackGroundGreen", "100"}, {"BackGroundBlue", "0"}});
+    g_colourDialogSeen = false;
+    COLORREF swatch = CLR_INVALID;
+    bool modified = false;
+    ImportOptDlg dialog(nullptr);
+    Drive([&] { return dialog.DoModal(); },
+          [&](HWND sheet) {
+              HWND page = ShowPage(sheet, 0);
+              HHOOK hook = SetWindowsHookExA(WH_CBT, AnswerColourDialog, nullptr, GetCurrentThreadId());
+              Click(page, kSetColor);
+              UnhookWindowsHookEx(hook);
+              modified = dialog.m_basic.IsModified();
+              swatch = CentrePixel(GetDlgItem(page, kBackgroundSwatch));
+              Click(sheet, IDOK);
+          });
+    EXPECT_TRUE(g_colourDialogSeen);
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(swatch, RGB(10, 100, 0)) << "the dialog opened with the swatch's colour";
+    EXPECT_EQ(dialog.m_current.BackgroundMode, 2);
+    EXPECT_FLOAT_EQ(dialog.m_current.BackGroundRed, 10 / 255.0f);
+    EXPECT_FLOAT_EQ(dialog.m_current.BackGroundGreen, 100 / 255.0f);
+    EXPECT_FLOAT_EQ(dialog.m_current.BackGroundBlue, 0.0f);
 }
 
 }  // namespace
