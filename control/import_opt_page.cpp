@@ -40,9 +40,14 @@ int16_t Flag(int state)
     return state != BST_UNCHECKED ? 1 : 0;
 }
 
+// A stored fraction as a colour byte, truncated; the registry may hold a
+// value beyond 0..1, which the swatch shows at the nearer end.
 BYTE ColourByte(float component)
 {
-    return static_cast<BYTE>(static_cast<int>(component * 255));
+    double value = static_cast<double>(component) * 255;
+    if (!(value > 0))
+        return 0;
+    return value >= 255 ? 255 : static_cast<BYTE>(value);
 }
 
 }  // namespace

@@ -238,6 +238,20 @@ void ReadOption(ImportOptions* options, const OptionKey& key, const char* text)
     }
 }
 
+// The stored fraction times 255, truncated; values beyond the int32 range
+// (the registry may hold any number) are held at its ends, NaN gives 0.
+int32_t TruncatedColour(float fraction)
+{
+    double value = static_cast<double>(fraction) * 255;
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 void FormatOption(const ImportOptions* options, const OptionKey& key, char* text, size_t size)
 {
     static const char* const kForms[][2] = {{"False", "True"}, {"No", "Yes"}, {"Off", "On"}};
@@ -258,7 +272,7 @@ void FormatOption(const ImportOptions* options, const OptionKey& key, char* text
     case Kind::Integer: std::snprintf(text, size, "%d", FieldAt<int32_t>(options, key.offset)); break;
     case Kind::Real: std::snprintf(text, size, "%f", static_cast<double>(FieldAt<float>(options, key.offset))); break;
     case Kind::Colour:
-        std::snprintf(text, size, "%d", static_cast<int>(FieldAt<float>(options, key.offset) * 255));
+        std::snprintf(text, size, "%d", TruncatedColour(FieldAt<float>(options, key.offset)));
         break;
     case Kind::Text:
     case Kind::Path: {

@@ -517,6 +517,21 @@ TEST_F(ImportOptDlgTest, BackgroundSwatchShowsOnlyForSubstitute)
     EXPECT_EQ(values["BackGroundBlue"], "0");
 }
 
+TEST_F(ImportOptDlgTest, SwatchHoldsColoursBeyondTheRangeAtItsEnds)
+{
+    WriteImportOptionValues(kCurrentOptionsSubkey, {{"BackgroundMode", "Substitute"}, {"BackGroundRed", "300"},
+                                                     {"BackGroundGreen", "-5"}, {"BackGroundBlue", "128"}});
+    COLORREF swatch = CLR_INVALID;
+    ImportOptDlg dialog(nullptr);
+    Drive([&] { return dialog.DoModal(); },
+          [&](HWND sheet) {
+              swatch = CentrePixel(GetDlgItem(ShowPage(sheet, 0), kBackgroundSwatch));
+              Click(sheet, IDCANCEL);
+          });
+    EXPECT_EQ(swatch, RGB(255, 0, 128));
+    EXPECT_EQ(dialog.m_basic.GetSwatchColor() & 0xFFFFFF, RGB(255, 0, 128));
+}
+
 struct HelpCall {
     std::string file;
     UINT command;

@@ -131,6 +131,21 @@ TEST(ImportOptionsStore, WritesTheFortyTwoValuesInTheirForms)
         EXPECT_EQ(values.count(never), 0u) << never << " is never written";
 }
 
+TEST(ImportOptionsStore, ColoursBeyondTheRangeAreWrittenAtItsEnds)
+{
+    ClearImportOptionsKey();
+    ImportOptions options{};
+    LoadImportOptions(&options, nullptr);
+    options.BackGroundRed = 1e30f;
+    options.BackGroundGreen = -1e30f;
+    options.BackGroundBlue = std::nanf("");
+    SaveImportOptions(&options, kUserDefaultSubkey);
+    RegistryValues values = ReadImportOptionValues(kUserDefaultSubkey);
+    EXPECT_EQ(values["BackGroundRed"], "2147483647");
+    EXPECT_EQ(values["BackGroundGreen"], "-2147483648");
+    EXPECT_EQ(values["BackGroundBlue"], "0");
+}
+
 TEST(ImportOptionsStore, WriteCreatesTheKeysAndReadFindsTheValue)
 {
     ClearImportOptionsKey();
