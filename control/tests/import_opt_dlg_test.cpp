@@ -4,6 +4,7 @@
 #include "document/lm_doc_cgm.h"
 #include "import_opt_dlg.h"
 #include "install_path_scope.h"
+#include "modal_driver.h"
 #include "options_registry.h"
 
 #include <gtest/gtest.h>
@@ -23,50 +24,13 @@ constexpr char kInstall[] = "C:\\lumeno-opt";
 constexpr int kIdHelp = 9;
 constexpr int kIdApply = 0x3021;
 
-using Script = std::function<void(HWND sheet)>;
-Script g_script;
+using Script = ModalScript;
 
-BOOL CALLBACK TakeSheet(HWND window, LPARAM out)
-{
-    char caption[64] = {};
-    GetWindowTextA(window, caption, sizeof caption);
-    if (IsWindowVisible(window) && std::string(caption) == "Import Options") {
-        *reinterpret_cast<HWND*>(out) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindSheet()
-{
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), TakeSheet, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-void CALLBACK RunScript(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    HWND sheet = FindSheet();
-    if (!sheet)
-        return;
-    KillTimer(nullptr, timer);
-    Script script = std::move(g_script);
-    g_script = nullptr;
-    if (script)
-        script(sheet);
-}
-
-// Runs `run` (which opens the sheet modally) while the script drives it;
+// Runs `open` (which opens the sheet modally) while the script drives it;
 // false when no sheet opened for the script.
-bool DriveAny(const std::function<void()>& run, Script script)
+bool DriveAny(const std::function<void()>& open, Script script)
 {
-    g_script = std::move(script);
-    UINT_PTR timer = SetTimer(nullptr, 0, 20, RunScript);
-    run();
-    KillTimer(nullptr, timer);
-    bool ran = !g_script;
-    g_script = nullptr;
-    return ran;
+    return DriveModal("Import Options", open, std::move(script));
 }
 
 INT_PTR Drive(const std::function<INT_PTR()>& run, Script script)
