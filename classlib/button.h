@@ -14,7 +14,6 @@ public:
 
     // Takes the dialog's control; false when it has none of that identifier.
     bool AttachDlgItem(HWND dialog, int id);
-    void Detach() { m_hWnd = nullptr; }
     HWND GetSafeHwnd() const { return m_hWnd; }
     void Invalidate() const;
     // Owner drawing; the default draws nothing.

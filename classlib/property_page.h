@@ -24,7 +24,6 @@ public:
     void SetModified(bool changed = true);
     bool IsModified() const { return m_modified; }
     CPropertySheet* GetSheet() const { return m_sheet; }
-    bool HasHelp() const { return m_hasHelp; }
 
     // The system's page record; the sheet calls it when it is built.
     PROPSHEETPAGEA MakePageRecord(CPropertySheet* sheet);

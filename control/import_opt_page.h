@@ -43,7 +43,6 @@ public:
 
     virtual void FillControls(const ImportOptions& options) = 0;
     virtual void StoreControls(ImportOptions& options) = 0;
-    const char* GetHelpKeyword() const { return m_helpKeyword; }
 
 protected:
     BOOL OnInitDialog() override;
