@@ -133,6 +133,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
             return FALSE;
         switch (message) {
         case WM_COMMAND: return dialog->OnCommand(wParam, lParam);
+        case WM_PAINT: return dialog->OnPaint();
         case WM_NCDESTROY: dialog->m_hWnd = nullptr; return FALSE;
         default: return FALSE;
         }

@@ -46,6 +46,8 @@ protected:
     virtual void OnOK();
     virtual void OnCancel();
     virtual void DoDataExchange(CDataExchange*) {}
+    // WM_PAINT; true when the dialog painted itself.
+    virtual BOOL OnPaint() { return FALSE; }
 
     HWND m_hWnd = nullptr;
     HWND m_hWndParent;

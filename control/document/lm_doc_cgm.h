@@ -51,6 +51,8 @@ public:
     virtual int ImportPicture(const char* path);
     virtual int RegisterFilterCallbacks(int selector, int enable, int reserved);
     virtual int RegisterFilterCallback(int selector, int32_t kind, int enable, int reserved);
+    // The import options sheet over the filter's key; nothing without the filter.
+    virtual void ShowImportOptions();
 
     bool OnOpenDocument(const char* path) override;
     void DeleteContents() override;

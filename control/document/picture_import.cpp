@@ -3,6 +3,8 @@
 #include "control_strings.h"
 #include "document/companion_path.h"
 #include "document/import_busy.h"
+#include "app_state.h"
+#include "import_opt_dlg.h"
 
 #include <sys/stat.h>
 
@@ -68,6 +70,15 @@ bool CLmDocCgm::WriteImportOptions()
     }
     GlobalUnlock(m_options);
     return written;
+}
+
+void CLmDocCgm::ShowImportOptions()
+{
+    if (!m_setICGMReg || !m_getFilterInfo)
+        return;
+    m_setICGMReg(kControlImportKey);
+    m_getFilterInfo(1, kFilterIniName, &m_options, 0);
+    RunImportOptionsDialog(AfxGetMainWnd());
 }
 
 int32_t CLmDocCgm::RunImport(FilterFileSpec& spec, FilterPictInfo& info)
