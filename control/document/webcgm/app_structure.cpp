@@ -23,7 +23,7 @@ DISP_FUNCTION("translate", &WebCGMAppStructure::ScriptTranslate)
 DISP_FUNCTION("rotate", &WebCGMAppStructure::ScriptRotate)
 DISP_FUNCTION("scale", &WebCGMAppStructure::ScriptScale)
 DISP_FUNCTION("setTransform", &WebCGMAppStructure::ScriptSetTransform)
-DISP_FUNCTION("getTransform", &WebCGMAppStructure::ScriptGetTransform)
+{"getTransform", DispatchKind::Method, &WebCGMAppStructure::CallGetTransform, nullptr, true},
 DISP_FUNCTION("toNodeList", &WebCGMAppStructure::ScriptToNodeList)
 DISP_FUNCTION("setStyleProperty", &WebCGMAppStructure::ScriptSetStyleProperty)
 DISP_FUNCTION("getStyleProperty", &WebCGMAppStructure::ScriptGetStyleProperty)
@@ -231,7 +231,14 @@ void WebCGMAppStructure::ScriptSetTransform(IDispatch* matrix, CString mode)
     WebCGMMetafile::RedrawDocument(Document());
 }
 
-IDispatch* WebCGMAppStructure::ScriptGetTransform(VARIANT)
+HRESULT WebCGMAppStructure::CallGetTransform(CCmdTarget* target, DISPPARAMS* params, VARIANT* result, UINT*)
+{
+    if (params->cArgs > 1)
+        return DISP_E_BADPARAMCOUNT;
+    return dispatch_call::Deliver(static_cast<WebCGMAppStructure*>(target)->ScriptGetTransform(), result);
+}
+
+IDispatch* WebCGMAppStructure::ScriptGetTransform()
 {
     XFormF values = m_aps ? m_aps->m_transform : XFormF();
     const float factor = ScriptUnitFactor(Document());

@@ -40,7 +40,9 @@ protected:
     void ScriptRotate(CString angle, CString cx, CString cy, CString mode);
     void ScriptScale(CString sx, CString sy, CString cx, CString cy, CString mode);
     void ScriptSetTransform(IDispatch* matrix, CString mode);
-    IDispatch* ScriptGetTransform(VARIANT unused);
+    IDispatch* ScriptGetTransform();
+    // getTransform with its one text argument or none: the text is not used.
+    static HRESULT CallGetTransform(CCmdTarget* target, DISPPARAMS* params, VARIANT* result, UINT* argumentError);
     IDispatch* ScriptToNodeList();
     void ScriptSetStyleProperty(CString name, CString value);
     CString ScriptGetStyleProperty(CString name);

@@ -23,6 +23,14 @@ CString WebCGMAttr::GetNodeName()
     return m_attribute ? m_attribute->GetName() : CString();
 }
 
+CString WebCGMAttr::GetNodeValue()
+{
+    CString text;
+    if (!m_attribute)
+        return text;
+    return m_attribute->GetSingleText(text) ? text : m_attribute->GetValue();
+}
+
 WebCGMNode* WebCGMAttr::GetOwnerPicture()
 {
     if (!m_attribute || !m_attribute->GetOwner())

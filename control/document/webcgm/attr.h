@@ -15,6 +15,8 @@ public:
     explicit WebCGMAttr(CLmApsAttr* attribute);
 
     CString GetNodeName() override;
+    // The attribute's text: its one fixed string, else its value.
+    CString GetNodeValue() override;
     short GetNodeType() override { return kNodeAttribute; }
     WebCGMNode* GetOwnerPicture() override;
     void Detach() override;
@@ -33,6 +35,7 @@ public:
     WebCGMTextAttr(const CString& name, const CString& value, const CString& namespaceUri,
                    const CString& localName, const CString& prefix);
 
+    CString GetNodeName() override { return m_name; }
     CString GetNodeValue() override { return m_value; }
     // The qualified name it was made with; setAttributeNS compares it.
     CString GetName() const { return m_name; }

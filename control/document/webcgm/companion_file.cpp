@@ -13,6 +13,8 @@ namespace {
 
 // The platform parser's document object.
 const CLSID kDomDocument = {0xF6D90F11, 0x9C73, 0x11D3, {0xB3, 0x2E, 0x00, 0xC0, 0x4F, 0x99, 0x0B, 0xB4}};
+// IXMLDOMDocument2, for the parser's properties (not in the import libraries).
+const IID kXmlDocument2 = {0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
 // Deeper content is left out: recursion over outside input stays bounded.
 constexpr int kMaxDepth = 256;
@@ -148,7 +150,7 @@ bool Load(IXMLDOMDocument* xml, const CString& path)
         FAILED(xml->put_validateOnParse(VARIANT_FALSE)))
         return false;
     Held<IXMLDOMDocument2> xml2;
-    if (SUCCEEDED(xml->QueryInterface(IID_IXMLDOMDocument2, reinterpret_cast<void**>(&xml2))) && xml2) {
+    if (SUCCEEDED(xml->QueryInterface(kXmlDocument2, reinterpret_cast<void**>(&xml2))) && xml2) {
         BSTR property = SysAllocString(L"ProhibitDTD");
         VARIANT on;
         on.vt = VT_BOOL;
