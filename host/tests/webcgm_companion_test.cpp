@@ -150,8 +150,56 @@ TEST_F(Companion, UnusableFilesAreReported)
     });
 }
 
+// A folder of the test's own in the temporary folder, removed afterwards.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& name)
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        path = std::string(temp) + name + "\\";
+        CreateDirectoryA(path.c_str(), nullptr);
+    }
+    ~TempFolder()
+    {
+        for (const std::string& file : files)
+            DeleteFileA((path + file).c_str());
+        RemoveDirectoryA(path.c_str());
+    }
+    void Write(const std::string& file, const std::string& text)
+    {
+        std::ofstream(path + file, std::ios::binary) << text;
+        files.push_back(file);
+    }
+    std::string path;
+    std::vector<std::string> files;
+};
+
 TEST_F(Companion, NoDtdAndNoExternalEntities)
 {
+    TempFolder folder("webcgm-entities");
+    folder.Write("secret.txt", "TOPSECRET");
+    std::string url = "file:///" + folder.path + "secret.txt";
+    for (char& c : url)
+        if (c == '\\')
+            c = '/';
+    folder.Write("external.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE webcgm [<!ENTITY secret SYSTEM \"" + url +
+                                     "\">]>\n<webcgm leak=\"&secret;\"><note>&secret;</note></webcgm>\n");
+    folder.Write("internal.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE webcgm [<!ENTITY word \"INLINE\">]>\n"
+                                 "<webcgm leak=\"&word;\"><note>&word;</note></webcgm>\n");
+    Open(folder.path + "page.cgm");
+    for (const char* file : {"external.xml", "internal.xml"}) {
+        Check({
+            {"var r = p.applyCompanionFile('" + std::string(file) + "')", "r", "false"},
+            {"", "names(p.attributes) + ' ' + names(p.childNodes)", "pictid " + TopNames()},
+            {"", "String(p.getAttributeNS('', 'leak'))", "null"},
+        });
+    }
+    // The same with a relative entity beside the drawing.
+    delete scripts;
+    scripts = nullptr;
+    page->ExternalRelease();
+    page = new PageControl;
     Open(FixtureUrl("page.cgm"));
     Check({
         {"var r = p.applyCompanionFile('entity.xml')", "r", "false"},
