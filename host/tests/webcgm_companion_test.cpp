@@ -104,6 +104,8 @@ TEST_F(Companion, BindingAndCompanionData)
         {"var note = p.lastChild.previousSibling",
          "[note.nodeType, note.firstChild.nodeType, note.firstChild.nodeValue, '[' + note.nodeValue + ']'].join(' ')",
          "3 4 Picture data []"},
+        {"", "note.hasAttributes() + ' ' + note.firstChild.hasAttributes() + ' ' + note.hasChildNodes()",
+         "false false true"},
         {"", "p.lastChild.nodeValue + '|' + p.lastChild.nodeType", " remark |3"},
         {"", "note.parentNode === p && note.ownerPicture === p && note.firstChild.parentNode === note", "true"},
         {"", "names(s.attributes)", (own + ",ex:part,screen")},

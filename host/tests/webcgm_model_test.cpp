@@ -103,6 +103,7 @@ TEST_F(Model, TheTreeIsTheStructureTree)
         {"var leaf = k.firstChild",
          "[leaf.childNodes === null, !leaf.hasChildNodes(), leaf.firstChild === null, leaf.lastChild === null].join()",
          "true,true,true,true"},
+        {"", "[k.hasAttributes(), p.hasAttributes(), L.hasAttributes()].join()", "true,true,true"},
         {"", "k.childNodes.count + ' ' + k.firstChild.parentNode.apsId",
          std::to_string(kids.GetAt(0)->GetChildren().GetSize()) + " " + k0},
         {"", "p.getElementsByTagNameNS('', '').count + ' ' + p.getElementsByTagNameNS('', 'layer').count",
