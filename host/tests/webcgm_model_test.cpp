@@ -274,6 +274,8 @@ TEST_F(Model, TransformsInScriptUnits)
         {"s.translate('10', '0', 'combine'); s.translate(10, 0, 'combine')", "m6(s.getTransform())", "1 0 0 1 20 0"},
         {"s.translate(10, 0, 'replace'); s.translate(10, 0, 'replace')", "m6(s.getTransform(''))", "1 0 0 1 10 0"},
         {"s.translate(5, 1, 'COMBINE')", "m6(s.getTransform())", "1 0 0 1 15 1"},
+        {"s.translate(2.5, -0.25, 'replace')", "m6(s.getTransform())", "1 0 0 1 2.5 -0.25"},
+        {"s.translate('2.5e1', ' 3x', 'replace')", "m6(s.getTransform())", "1 0 0 1 25 3"},
         {"s.translate(5, 1, 'sideways'); s.translate('x', 1, 'replace')", "m6(s.getTransform())", "1 0 0 1 0 1"},
         {"s.rotate(90, 0, 0, 'replace')", "m6(s.getTransform())", "0 1 -1 0 0 0"},
         {"s.rotate(90, 5, 5, 'replace'); var m = s.getTransform()",
