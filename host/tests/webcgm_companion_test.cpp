@@ -262,7 +262,7 @@ TEST(CompanionLocation, ResolvesIntoTheFolderOnly)
     }
 }
 
-TEST_F(Companion, ATenMegabyteFile)
+TEST_F(Companion, LargeAndDeepFiles)
 {
     char temp[MAX_PATH];
     ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
@@ -279,15 +279,28 @@ TEST_F(Companion, ATenMegabyteFile)
     }
     std::ifstream size(path, std::ios::binary | std::ios::ate);
     ASSERT_GT(static_cast<long long>(size.tellg()), 10LL * 1000 * 1000);
+    const std::string deep = folder + "deep.xml";
+    {
+        std::ofstream out(deep, std::ios::binary);
+        out << "<?xml version=\"1.0\"?>\n<webcgm><grobject apsid=\"hot007\">";
+        for (int i = 0; i < 5000; ++i)
+            out << "<n>";
+        for (int i = 0; i < 5000; ++i)
+            out << "</n>";
+        out << "</grobject></webcgm>\n";
+    }
     Open(folder + "page.cgm");
     Check({
         {"", "p.applyCompanionFile('big.xml')", "true"},
         {"", "s.childNodes.count + ' ' + s.lastChild.getAttributeNS('', 'n') + ' ' + s.lastChild.firstChild.nodeValue.length",
          std::to_string(kids + 1050) + " 1049 10000"},
+        // Nesting deeper than the parser takes is refused, not followed down the stack.
+        {"", "p.applyCompanionFile('deep.xml') + ' ' + s.childNodes.count", "false " + std::to_string(kids + 1050)},
     });
     delete scripts;
     scripts = nullptr;
     DeleteFileA(path.c_str());
+    DeleteFileA(deep.c_str());
     RemoveDirectoryA(folder.c_str());
 }
 

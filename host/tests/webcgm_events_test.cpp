@@ -108,6 +108,17 @@ TEST_F(Events, AThrowingListenerStopsNoOne)
               "ATNB");
 }
 
+TEST_F(Events, TheControlGoesDuringADelivery)
+{
+    Run("d.addEventListener('click', function (e) { calls += 'S'; ctl.shut() }); d.addEventListener('click', B);"
+        "d = null; p = null; CollectGarbage()");
+    EXPECT_EQ(scripts->Eval("(function () { calls = ''; var r = ctl.fire('click', '" + first +
+                            "', 0, 1, 0, 0); return calls + ' ' + r })()"),
+              "S false")
+        << "the listeners went with the control";
+    EXPECT_EQ(Fire("click", first), "") << "a new document object starts without listeners";
+}
+
 TEST_F(Events, TheEventCarriesTargetAndMouse)
 {
     Run("var kept = null; d.addEventListener('mouseup', function (e) { kept = e;"

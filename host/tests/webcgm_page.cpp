@@ -13,6 +13,7 @@ DISP_FUNCTION("fireAt", &PageControl::ScriptFireAt)
 DISP_FUNCTION("redraws", &PageControl::ScriptRedraws)
 DISP_FUNCTION("requests", &PageControl::ScriptRequests)
 DISP_FUNCTION("loads", &PageControl::ScriptLoads)
+DISP_FUNCTION("shut", &PageControl::ScriptShut)
 END_DISPATCH_MAP(PageControl, CCmdTarget)
 
 std::string StagingFolder()

@@ -63,6 +63,7 @@ protected:
     long ScriptRedraws() { return m_view->redraws; }
     CString ScriptRequests();
     long ScriptLoads() { return m_loads; }
+    void ScriptShut() { Shut(); }
 
 private:
     ModelDumpCtrl m_ctrl;

@@ -40,6 +40,18 @@ IUnknown* Identity(IDispatch* object)
     return identity;
 }
 
+// One reference for a scope.
+class Hold {
+public:
+    explicit Hold(CCmdTarget* object) : m_object(object) { m_object->ExternalAddRef(); }
+    ~Hold() { m_object->ExternalRelease(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    CCmdTarget* m_object;
+};
+
 }  // namespace
 
 WebCGMMetafile::WebCGMMetafile(WebCGMSite* site) : m_site(site)
@@ -133,6 +145,8 @@ void WebCGMMetafile::DispatchWebCGMEvent(const CString& type, IDispatch* target,
         structure = aps->GetScriptObject();
     if (!structure)
         return;
+    // A listener may make the control let go of this object.
+    const Hold self(this);
     WebCGMEvent* event = new WebCGMEvent;
     event->type = type;
     event->SetTarget(structure);
@@ -186,17 +200,20 @@ bool WebCGMMetafile::FireWebCGMEvent(const CString& type, IDispatch* target, sho
 {
     if (!m_site)
         return false;
+    const Hold self(this);
     // Each event decides afresh: one listener's cancel does not carry over
     // to the next, unrelated event.
     m_site->SetDefaultPrevented(false);
     // The window procedure calls this: nothing may escape to it.
+    bool prevented = false;
     try {
         DispatchWebCGMEvent(type, target, button, numPressed, clientX, clientY, ctrlKey, shiftKey, altKey,
                             metaKey);
+        prevented = m_site && m_site->IsDefaultPrevented();
     } catch (...) {
-        return false;
+        prevented = false;
     }
-    return m_site && m_site->IsDefaultPrevented();
+    return prevented;
 }
 
 CString WebCGMMetafile::ScriptGetMetafileDescription()

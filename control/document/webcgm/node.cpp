@@ -177,10 +177,9 @@ void WebCGMNode::Own(WebCGMNode* node)
     m_owned.push_back(node);
 }
 
-WebCGMNode* WebCGMNode::AppendMetadata(const CString& name, const VARIANT& value, const CString& namespaceUri,
-                                       const CString& localName, const CString& prefix)
+WebCGMNode* WebCGMNode::AppendCompanion(WebCGMNode* node, const CString& namespaceUri, const CString& localName,
+                                        const CString& prefix)
 {
-    WebCGMCompanionNode* node = new WebCGMMetadata(name, value);
     node->SetNames(namespaceUri, localName, prefix);
     Own(node);
     if (!ChildList())
@@ -191,18 +190,16 @@ WebCGMNode* WebCGMNode::AppendMetadata(const CString& name, const VARIANT& value
     return node;
 }
 
+WebCGMNode* WebCGMNode::AppendMetadata(const CString& name, const VARIANT& value, const CString& namespaceUri,
+                                       const CString& localName, const CString& prefix)
+{
+    return AppendCompanion(new WebCGMMetadata(name, value), namespaceUri, localName, prefix);
+}
+
 WebCGMNode* WebCGMNode::AppendText(const CString& name, const VARIANT& value, const CString& namespaceUri,
                                    const CString& localName, const CString& prefix)
 {
-    WebCGMCompanionNode* node = new WebCGMText(name, value);
-    node->SetNames(namespaceUri, localName, prefix);
-    Own(node);
-    if (!ChildList())
-        m_children = new WebCGMNodeList;
-    m_children->Append(node);
-    node->SetParent(this);
-    node->SetOwnerPicture(OwnerPicture());
-    return node;
+    return AppendCompanion(new WebCGMText(name, value), namespaceUri, localName, prefix);
 }
 
 WebCGMTextAttr* WebCGMNode::AppendTextAttribute(const CString& name, const CString& value,

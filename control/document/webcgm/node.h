@@ -101,6 +101,9 @@ private:
     // The entry next to this node in its parent's child list.
     WebCGMNode* Sibling(int step);
     void Own(WebCGMNode* node);
+    // A new companion node, owned and appended to the child list.
+    WebCGMNode* AppendCompanion(WebCGMNode* node, const CString& namespaceUri, const CString& localName,
+                                const CString& prefix);
 
     WebCGMNode* m_parent = nullptr;
     WebCGMNode* m_ownerPicture = nullptr;
