@@ -110,12 +110,15 @@ TEST_F(Events, AThrowingListenerStopsNoOne)
 
 TEST_F(Events, TheControlGoesDuringADelivery)
 {
-    Run("d.addEventListener('click', function (e) { calls += 'S'; ctl.shut() }); d.addEventListener('click', B);"
+    // The object lives on until its delivery ends: shutting frees nothing at once.
+    Run("var freed = -1; d.addEventListener('click', function (e) { calls += 'S'; var n = host.liveObjects();"
+        "ctl.shut(); freed = n - host.liveObjects() }); d.addEventListener('click', B);"
         "d = null; p = null; CollectGarbage()");
     EXPECT_EQ(scripts->Eval("(function () { calls = ''; var r = ctl.fire('click', '" + first +
                             "', 0, 1, 0, 0); return calls + ' ' + r })()"),
               "S false")
         << "the listeners went with the control";
+    EXPECT_EQ(scripts->Eval("freed"), "0");
     EXPECT_EQ(Fire("click", first), "") << "a new document object starts without listeners";
 }
 
