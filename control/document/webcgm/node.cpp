@@ -102,9 +102,21 @@ WebCGMNodeList* WebCGMNode::ChildList()
 
 WebCGMNodeList* WebCGMNode::AttributeList()
 {
-    if (!m_attributes)
+    if (!m_attributes) {
         m_attributes = GetAttributes();
+    } else {
+        WebCGMNodeList* current = GetAttributes();
+        if (!current)
+            current = new WebCGMNodeList;
+        m_attributes->Follow(*current, &StandsForModel);
+        current->ExternalRelease();
+    }
     return m_attributes;
+}
+
+bool WebCGMNode::StandsForModel(const CCmdTarget* entry)
+{
+    return dynamic_cast<const WebCGMAttr*>(entry) && !dynamic_cast<const WebCGMTextAttr*>(entry);
 }
 
 WebCGMNode* WebCGMNode::ParentNode()

@@ -53,7 +53,9 @@ public:
     // when the object this node stands for goes.
     virtual void Detach();
 
-    // The stored lists, built when missing; null when there is none.
+    // The stored lists, built when missing; null when there is none. The
+    // attribute list also follows the model: attributes set or removed since
+    // it was built show, behind them what only the script model holds.
     WebCGMNodeList* ChildList();
     WebCGMNodeList* AttributeList();
     // The cached parent and picture, asked for when missing.
@@ -101,6 +103,8 @@ private:
     // The entry next to this node in its parent's child list.
     WebCGMNode* Sibling(int step);
     void Own(WebCGMNode* node);
+    // An attribute node of the model, not one of the script model only.
+    static bool StandsForModel(const CCmdTarget* entry);
     // A new companion node, owned and appended to the child list.
     WebCGMNode* AppendCompanion(WebCGMNode* node, const CString& namespaceUri, const CString& localName,
                                 const CString& prefix);

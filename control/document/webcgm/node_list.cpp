@@ -59,6 +59,23 @@ void WebCGMNodeList::Clear()
         item->ExternalRelease();
 }
 
+void WebCGMNodeList::Follow(const WebCGMNodeList& current, bool (*fromModel)(const CCmdTarget*))
+{
+    std::vector<CCmdTarget*> items;
+    for (CCmdTarget* item : current.m_items) {
+        items.push_back(item);
+        item->ExternalAddRef();
+    }
+    for (CCmdTarget* item : m_items)
+        if (!fromModel(item) && current.IndexOf(item) < 0) {
+            items.push_back(item);
+            item->ExternalAddRef();
+        }
+    items.swap(m_items);
+    for (CCmdTarget* item : items)
+        item->ExternalRelease();
+}
+
 size_t WebCGMNodeList::CheckedIndex(double index) const
 {
     if (!std::isfinite(index) || index < 0 || index >= static_cast<double>(m_items.size()))

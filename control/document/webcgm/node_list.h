@@ -26,6 +26,9 @@ public:
     // The position of that very object, -1 when absent.
     int IndexOf(const CCmdTarget* item) const;
     void Clear();
+    // The entries of `current`, then this list's own entries that are not
+    // model entries and not in `current`, in their order.
+    void Follow(const WebCGMNodeList& current, bool (*fromModel)(const CCmdTarget*));
 
 protected:
     long ScriptGetCount() { return GetCount(); }
