@@ -1,6 +1,7 @@
 #include "aps.h"
 
 #include "document/visitor.h"
+#include "document/webcgm/app_structure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,18 @@ CLmAps::CLmAps() : m_children(new CLmApsArray)
 CLmAps::~CLmAps()
 {
     Reset();
+    if (m_scriptObject) {
+        m_scriptObject->Detach();
+        m_scriptObject->ExternalRelease();
+    }
     delete m_children;
+}
+
+WebCGMAppStructure* CLmAps::GetScriptObject()
+{
+    if (!m_scriptObject)
+        m_scriptObject = new WebCGMAppStructure(this);
+    return m_scriptObject;
 }
 
 void CLmAps::DeleteRegions()

@@ -14,6 +14,7 @@
 #include "view/xform_f.h"
 
 class CLmApsArray;
+class WebCGMAppStructure;
 class CLmVisitor;
 
 class CLmAps : public Styled, public CCmdTarget {
@@ -93,6 +94,9 @@ public:
     bool IsHotspot(bool allActive) const;
 
     void SetDocument(ModelDocument* document) { m_document = document; }
+    ModelDocument* GetDocument() const { return m_document; }
+    // Made on the first call and kept; detached when the structure goes.
+    WebCGMAppStructure* GetScriptObject();
     // The structure hit at the normalised point: a child first (the later
     // sibling first), then this one when the point lies inside an odd number
     // of its regions (or of one primitive group). The structure's own
@@ -151,6 +155,7 @@ private:
     int32_t m_keptHighlighted = 0;
     CString m_regionText;
     CString m_viewContextText;
+    WebCGMAppStructure* m_scriptObject = nullptr;
 };
 
 class CLmApsArray : public ModelArrayOf<CLmAps> {

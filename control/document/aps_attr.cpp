@@ -1,6 +1,7 @@
 #include "aps_attr.h"
 
 #include "document/aps.h"
+#include "document/webcgm/attr.h"
 
 IMPLEMENT_DYNCREATE(CLmApsAttr, CCmdTarget)
 IMPLEMENT_DYNCREATE(CLmApsAttrArray, CObject)
@@ -15,6 +16,17 @@ CLmApsAttr::~CLmApsAttr()
 {
     Reset();
     delete m_items;
+    if (m_scriptObject) {
+        m_scriptObject->Detach();
+        m_scriptObject->ExternalRelease();
+    }
+}
+
+WebCGMAttr* CLmApsAttr::GetScriptObject()
+{
+    if (!m_scriptObject)
+        m_scriptObject = new WebCGMAttr(this);
+    return m_scriptObject;
 }
 
 void CLmApsAttr::Reset()

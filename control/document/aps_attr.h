@@ -8,6 +8,7 @@
 #include "narrow_string.h"
 
 class CLmAps;
+class WebCGMAttr;
 
 class CLmApsAttr : public CCmdTarget {
     DECLARE_DYNCREATE(CLmApsAttr)
@@ -31,12 +32,15 @@ public:
     // The first item's first text when the data is exactly one fixed-string
     // item with exactly one text value; false otherwise.
     bool GetSingleText(CString& text) const;
+    // Made on the first call and kept; detached when the attribute goes.
+    WebCGMAttr* GetScriptObject();
 
 private:
     CString m_name;
     CString m_value;
     CLmAps* m_owner = nullptr;
     CLmSdrItemArray* m_items;
+    WebCGMAttr* m_scriptObject = nullptr;
 };
 
 class CLmApsAttrArray : public ModelArrayOf<CLmApsAttr> {

@@ -1,5 +1,7 @@
 #include "pic.h"
 
+#include "document/webcgm/picture.h"
+
 #include <cstdio>
 
 IMPLEMENT_DYNCREATE(CLmPic, CCmdTarget)
@@ -24,6 +26,17 @@ CLmPic::CLmPic(ModelDocument* owner) : m_owner(owner)
 CLmPic::~CLmPic()
 {
     Reset();
+    if (m_scriptObject) {
+        m_scriptObject->Detach();
+        m_scriptObject->ExternalRelease();
+    }
+}
+
+WebCGMPicture* CLmPic::GetScriptObject()
+{
+    if (!m_scriptObject)
+        m_scriptObject = new WebCGMPicture(this);
+    return m_scriptObject;
 }
 
 void CLmPic::SetModifiedFlag(bool modified)

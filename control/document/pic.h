@@ -10,6 +10,8 @@
 
 #include <map>
 
+class WebCGMPicture;
+
 class CLmPic : public Styled, public CCmdTarget {
     DECLARE_DYNCREATE(CLmPic)
     DECLARE_DISPATCH_MAP()
@@ -45,6 +47,9 @@ public:
     CLmApsArray& GetAllAps() { return m_allAps; }
     CLmApsArray& GetTopLevelAps() { return m_topLevelAps; }
     void HighlightByName(const CString& name);
+    ModelDocument* GetOwner() const { return m_owner; }
+    // Made on the first call and kept; detached when the picture goes.
+    WebCGMPicture* GetScriptObject();
 
 protected:
     CString ScriptGetBgColor();
@@ -63,6 +68,7 @@ private:
     CLmAps* m_openAps = nullptr;
     CLmApsArray m_topLevelAps;
     CLmApsArray m_allAps;
+    WebCGMPicture* m_scriptObject = nullptr;
 };
 
 // The document's pictures; the document deletes them.
