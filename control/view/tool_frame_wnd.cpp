@@ -88,10 +88,9 @@ bool CToolFrameWnd::OnCreateClient(CREATESTRUCTA* create, CCreateContext* contex
     // The frame's own window bars would double the controls.
     create->style &= ~(WS_HSCROLL | WS_VSCROLL);
     ModifyStyle(WS_HSCROLL | WS_VSCROLL, 0, SWP_NOREDRAW);
-    if (!CreateScrollBars(horizontal, vertical)) {
-        DestroyWindow();
+    // Failing here fails WM_CREATE, which takes the frame's window away.
+    if (!CreateScrollBars(horizontal, vertical))
         return false;
-    }
     return CFrameWnd::OnCreateClient(create, context);
 }
 
