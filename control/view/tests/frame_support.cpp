@@ -18,29 +18,37 @@ LRESULT RecordingPictureWindow::WindowProc(UINT message, WPARAM wParam, LPARAM l
     return CView::WindowProc(message, wParam, lParam);
 }
 
-FrameBench::FrameBench(int width, int height, DWORD hostStyle) : m_frame(new CMainFrame)
+namespace {
+// One visible window for every bench of the process, left to the process's
+// exit: destroying a shown top-level window costs Wine about 2 s under Xvfb.
+HWND SharedHost()
 {
-    WNDCLASSA found;
-    if (!GetClassInfoA(GetModuleHandleA(nullptr), "FrameBenchHost", &found)) {
+    static HWND host = [] {
         WNDCLASSA cls = {};
         cls.lpfnWndProc = DefWindowProcA;
         cls.hInstance = GetModuleHandleA(nullptr);
         cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         cls.lpszClassName = "FrameBenchHost";
         RegisterClassA(&cls);
-    }
+        return CreateWindowExA(0, "FrameBenchHost", "control", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
+                               20, 20, 100, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    }();
+    return host;
+}
+}  // namespace
+
+FrameBench::FrameBench(int width, int height) : m_frame(new CMainFrame), m_host(SharedHost())
+{
     RECT outer = {0, 0, width, height};
-    AdjustWindowRect(&outer, hostStyle, FALSE);
-    m_host = CreateWindowExA(0, "FrameBenchHost", "control", hostStyle | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20,
-                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
+    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+    SetWindowPos(m_host, nullptr, 20, 20, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     m_frame->SetCtrl(&m_ctrl);
 }
 
 FrameBench::~FrameBench()
 {
     m_frame.reset();
-    DestroyWindow(m_host);
     PumpMessages();
 }
 

@@ -73,11 +73,11 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-// The control's window and the frame over its client, made as the control
-// makes them; the application object the frame keeps its dock side in.
+// The control's window (one for the process) and the frame over its
+// client, made as the control makes them; the application object the frame keeps its dock side in.
 class FrameBench {
 public:
-    explicit FrameBench(int width = 400, int height = 300, DWORD hostStyle = WS_OVERLAPPEDWINDOW);
+    explicit FrameBench(int width = 400, int height = 300);
     ~FrameBench();
     // False when the frame's window could not be made.
     bool Create();
@@ -102,7 +102,7 @@ private:
     RecordingCtrl m_ctrl;
     CDocument m_document;
     std::unique_ptr<CMainFrame> m_frame;
-    HWND m_host = nullptr;
+    HWND m_host;
 };
 
 void PumpMessages();
