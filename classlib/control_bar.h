@@ -47,6 +47,8 @@ public:
     // The bar's extent without borders docked along a horizontal side
     // (horizontal true) or a vertical one; only the thickness is used.
     virtual SIZE CalcFixedLayout(bool horizontal) const = 0;
+    // Lays the bar's contents out along a horizontal side or a vertical one.
+    virtual void Orient(bool horizontal) { (void)horizontal; }
     // The borders the bar style asks for, as insets.
     RECT BorderInsets() const;
 

@@ -132,6 +132,7 @@ void CFrameWnd::RepositionBars(RECT& client)
             continue;
         DWORD side = bar->GetBarStyle() & CBRS_ALIGN_ANY;
         bool horizontal = side == CBRS_ALIGN_TOP || side == CBRS_ALIGN_BOTTOM;
+        bar->Orient(horizontal);
         SIZE size = bar->CalcFixedLayout(horizontal);
         RECT insets = bar->BorderInsets();
         RECT strip = client;

@@ -184,6 +184,25 @@ int CToolBar::HitTestButton(POINT point) const
     return -1;
 }
 
+void CToolBar::Orient(bool horizontal)
+{
+    int count = GetCount();
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON button;
+        if (!GetButton(i, button))
+            continue;
+        BYTE wanted = horizontal ? (button.fsState & ~TBSTATE_WRAP) : (button.fsState | TBSTATE_WRAP);
+        if (wanted == button.fsState)
+            continue;
+        // By index: cleared buttons share the command -1.
+        TBBUTTONINFOA info = {};
+        info.cbSize = sizeof info;
+        info.dwMask = TBIF_BYINDEX | TBIF_STATE;
+        info.fsState = wanted;
+        SendMessage(TB_SETBUTTONINFOA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
+    }
+}
+
 SIZE CToolBar::CalcFixedLayout(bool horizontal) const
 {
     DWORD size = static_cast<DWORD>(SendMessage(TB_GETBUTTONSIZE, 0, 0));

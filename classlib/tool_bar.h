@@ -49,6 +49,8 @@ public:
     void SetToolTips(HWND toolTip) { SendMessage(TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(toolTip), 0); }
 
     SIZE CalcFixedLayout(bool horizontal) const override;
+    // Along a vertical side every button starts a new row: one column.
+    void Orient(bool horizontal) override;
 
 private:
     bool GetButton(int index, TBBUTTON& button) const;

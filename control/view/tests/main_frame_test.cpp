@@ -559,6 +559,18 @@ TEST(MainFrameDock, TheToolBarDocksWhereTheLastFrameLeftIt)
             EXPECT_EQ(bar.right, client.right) << c.saved;
             break;
         }
+        // Along a side the buttons stand in one column, else in one row.
+        RECT first, second;
+        SendMessageA(bench.ToolBar(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+        SendMessageA(bench.ToolBar(), TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+        if (c.stored == 0x1400 || c.stored == 0x4100) {
+            EXPECT_EQ(second.left, first.left) << c.saved;
+            EXPECT_GE(second.top, first.bottom) << c.saved;
+            EXPECT_LE(bar.right - bar.left, first.right - first.left + 4) << c.saved;
+        } else {
+            EXPECT_EQ(second.top, first.top) << c.saved;
+            EXPECT_GE(second.left, first.right) << c.saved;
+        }
         // The view keeps clear of the bar.
         RECT view = bench.RectOf(bench.Child(0xE900));
         RECT overlap;
