@@ -89,7 +89,11 @@ bool CWnd::CreateEx(DWORD exStyle, const char* className, const char* title, DWO
         m_superProc = nullptr;
         return false;
     }
-    return m_hWnd == window;
+    if (m_hWnd != window) {
+        ::DestroyWindow(window);
+        return false;
+    }
+    return true;
 }
 
 bool CWnd::SubclassWindow(HWND window)

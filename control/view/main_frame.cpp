@@ -16,8 +16,8 @@ const UINT kNoCommand = 0xFFFFFFFF;
 const int kNoImage = -1;
 
 // Buttons for what this viewer does not offer on its toolbar.
-const UINT kUnofferedButtons[] = {ID_VIEW_OPTIONS,       ID_FILE_INFO,   ID_VIEW_BIRDSEYE, ID_FILE_PRINT,
-                                  ID_FILE_PAGE_SETUP,    ID_FILE_PRINT_PREVIEW, ID_APP_ABOUT};
+const UINT kUnofferedButtons[] = {ID_VIEW_OPTIONS,    ID_FILE_INFO,          ID_VIEW_BIRDSEYE, ID_FILE_PRINT,
+                                  ID_FILE_PAGE_SETUP, ID_FILE_PRINT_PREVIEW, ID_APP_ABOUT};
 
 bool IsLinkItem(UINT item)
 {

@@ -590,4 +590,30 @@ TEST(MainFrameDock, AFrameWithoutToolBarLeavesNoDockSide)
     EXPECT_EQ(bench.App().m_toolbarPlacement, 0);
 }
 
+TEST(MainFrameLife, TheFrameGoesWithTheControlsWindow)
+{
+    CommLMApp app;
+    RecordingCtrl ctrl;
+    CDocument document;
+    // Hidden: a window never shown is destroyed at once.
+    HWND control = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(control, nullptr);
+    CMainFrame frame;
+    frame.SetCtrl(&ctrl);
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(RecordingPictureWindow);
+    context.m_pCurrentDoc = &document;
+    RECT rect = {0, 0, 300, 200};
+    ASSERT_TRUE(frame.Create("MainFrame", WS_CHILD | WS_CLIPSIBLINGS, rect, control, 0, &context));
+    ASSERT_NE(frame.GetToolTip(), nullptr);
+    EXPECT_EQ(document.GetViewCount(), 1);
+    DestroyWindow(control);
+    EXPECT_EQ(frame.m_hWnd, nullptr);
+    EXPECT_EQ(frame.GetToolBar().m_hWnd, nullptr);
+    EXPECT_EQ(frame.GetActiveView(), nullptr);
+    EXPECT_EQ(document.GetViewCount(), 0);
+    EXPECT_EQ(app.m_toolbarPlacement, 0x2800);
+}
+
 }  // namespace
