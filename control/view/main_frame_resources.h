@@ -1,8 +1,10 @@
-// Resources of the viewer's frame: its toolbar and the commands on it. Each
-// command's string holds its status text, a line feed and its tool tip.
+// Resources of the viewer's frame: its toolbar and the commands on it (each
+// command's string holds its status text, a line feed and its tool tip), and
+// the toolbar the print preview shows in the frame.
 #pragma once
 
 #define IDR_MAINFRAME_TOOLBAR 132
+#define IDR_PREVIEW_TOOLBAR 130
 
 #define ID_VIEW_NAVIGATE 33001
 #define ID_VIEW_ZOOM_IN 33202
@@ -42,3 +44,10 @@
 #define ID_LINK_OPEN_LAST 40098
 #define ID_LINK_NEW_WINDOW_FIRST 40100
 #define ID_LINK_NEW_WINDOW_LAST 40198
+
+// The print preview's buttons.
+#define ID_PREVIEW_CLOSE 58112
+#define ID_PREVIEW_NUMPAGE 58113
+#define ID_PREVIEW_NEXT 58114
+#define ID_PREVIEW_PREV 58115
+#define ID_PREVIEW_PRINT 58116

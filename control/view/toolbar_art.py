@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the viewer toolbar's images: 31 pictures of 20 x 20 pixels side by
-side in one 16-colour bitmap, silver (the mask colour) behind them.
+"""Draws the toolbar images of the viewer: the frame's 31 pictures of 20 x 20
+pixels and the print preview's 5 of 16 x 15, each set side by side in one
+16-colour bitmap, silver (the mask colour) behind them.
 
-    python3 toolbar_art.py main_frame_toolbar.bmp
+    python3 toolbar_art.py main_frame_toolbar.bmp preview_toolbar.bmp
 """
 import struct
 import sys
@@ -13,7 +14,7 @@ PALETTE = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128
            (255, 0, 255), (0, 255, 255), (255, 255, 255)]
 BLACK, MAROON, GREEN, OLIVE, NAVY, PURPLE, TEAL, SILVER, GRAY, RED, LIME, YELLOW, BLUE, FUCHSIA, AQUA, WHITE = range(16)
 
-pixels = [[SILVER] * (W * N) for _ in range(H)]
+pixels = []
 
 
 class Tile:
@@ -213,10 +214,33 @@ def draw(index, t):
                        "   ##"], NAVY)
 
 
-def main(path):
-    for i in range(N):
-        draw(i, Tile(i))
-    width = W * N
+def draw_preview(index, t):
+    if index == 0:  # print
+        t.box(4, 1, 11, 5, BLACK, fill=WHITE)
+        t.box(1, 5, 14, 10, BLACK, fill=GRAY)
+        t.box(4, 9, 11, 13, BLACK, fill=WHITE)
+    elif index == 1:  # previous page
+        t.arrow(12, 7, 3, 7, NAVY)
+    elif index == 2:  # next page
+        t.arrow(3, 7, 12, 7, NAVY)
+    elif index == 3:  # one or two pages
+        t.box(1, 2, 6, 12, BLACK, fill=WHITE)
+        t.box(9, 2, 14, 12, BLACK, fill=WHITE)
+    elif index == 4:  # close
+        t.line(3, 3, 12, 11, RED)
+        t.line(12, 3, 3, 11, RED)
+
+
+def write(path, width, height, count, painter):
+    global W, H, pixels
+    W, H = width, height
+    pixels = [[SILVER] * (W * count) for _ in range(H)]
+    for i in range(count):
+        painter(i, Tile(i))
+    save(path, W * count)
+
+
+def save(path, width):
     stride = (width * 4 + 31) // 32 * 4
     rows = []
     for y in range(H - 1, -1, -1):
@@ -234,4 +258,5 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    write(sys.argv[1], 20, 20, N, draw)
+    write(sys.argv[2], 16, 15, 5, draw_preview)

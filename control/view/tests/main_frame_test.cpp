@@ -205,6 +205,27 @@ TEST(MainFrameStrings, EveryToolbarCommandHasItsStatusTextAndTip)
     }
 }
 
+TEST_F(MainFrameTest, ThePreviewToolBarLoadsItsEightEntries)
+{
+    CToolBar bar;
+    ASSERT_TRUE(bar.CreateEx(bench.Frame().m_hWnd, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, 0xE802));
+    ASSERT_TRUE(bar.LoadToolBar(IDR_PREVIEW_TOOLBAR));
+    const UINT commands[] = {58116, 0, 58115, 58114, 0, 58113, 0, 58112};
+    ASSERT_EQ(bar.GetCount(), 8);
+    int image = 0;
+    for (int i = 0; i < 8; ++i) {
+        UINT id, style;
+        int bitmap;
+        bar.GetButtonInfo(i, id, style, bitmap);
+        EXPECT_EQ(bar.GetItemID(i), commands[i]) << i;
+        EXPECT_EQ((style & TBBS_SEPARATOR) != 0, commands[i] == 0) << i;
+        if (commands[i])
+            EXPECT_EQ(bitmap, image++) << i;
+    }
+    EXPECT_EQ(bar.SendMessage(TB_GETBUTTONSIZE), MAKELONG(16 + 7, 15 + 6));
+    EXPECT_EQ(bar.CalcFixedLayout(true).cy, 15 + 6);
+}
+
 TEST_F(MainFrameTest, HoveringAButtonShowsItsTipAndTellsTheControlItsStatusText)
 {
     bench.Frame().EnableRedLinerBar();
