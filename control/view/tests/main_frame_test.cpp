@@ -637,4 +637,63 @@ TEST(MainFrameLife, TheFrameGoesWithTheControlsWindow)
     EXPECT_EQ(app.m_toolbarPlacement, 0x2800);
 }
 
+BOOL CALLBACK CountWindow(HWND, LPARAM counter)
+{
+    ++*reinterpret_cast<int*>(counter);
+    return TRUE;
+}
+
+// Top-level windows of the thread (tool tips among them).
+int ThreadWindows()
+{
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+TEST(MainFrameLife, FramesLeaveNoWindowsBehind)
+{
+    { FrameBench warm; ASSERT_TRUE(warm.Create()); }
+    int before = ThreadWindows();
+    for (int i = 0; i < 5; ++i) {
+        FrameBench bench;
+        ASSERT_TRUE(bench.Create());
+        ASSERT_NE(bench.Frame().GetToolTip(), nullptr);
+        EXPECT_GT(ThreadWindows(), before);
+    }
+    EXPECT_EQ(ThreadWindows(), before);
+}
+
+TEST_F(MainFrameTest, TheTipShowsUnderTheRealMouse)
+{
+    // The system's own mouse messages: the bar relays them to the frame's tip.
+    RECT item;
+    SendMessageA(bench.ToolBar(), TB_GETITEMRECT, IndexOf(33003), reinterpret_cast<LPARAM>(&item));
+    POINT centre = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(bench.ToolBar(), &centre);
+    SetForegroundWindow(bench.Host());
+    SetCursorPos(centre.x - 1, centre.y);
+    PumpMessages();
+    SetCursorPos(centre.x, centre.y);
+    // Every move restarts the tip's initial delay: wait without moving.
+    CToolTipCtrl* tip = nullptr;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 3000) {
+        PumpMessages();
+        tip = bench.Frame().GetToolTip();
+        if (tip && IsWindowVisible(tip->m_hWnd))
+            break;
+        Sleep(20);
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(IsWindowVisible(tip->m_hWnd));
+    EXPECT_EQ(bench.Frame().GetToolBar().GetLastCommand(), 33003);
+    EXPECT_EQ(tip->GetText(bench.ToolBar()).str(), "Pan");
+    char shown[64] = "";
+    GetWindowTextA(tip->m_hWnd, shown, sizeof shown);
+    EXPECT_STREQ(shown, "Pan");
+    SetCursorPos(0, 0);
+    PumpMessages();
+}
+
 }  // namespace
