@@ -402,6 +402,18 @@ TEST_F(MainFrameTest, LayoutPlacesToolBarViewScrollBarsAndSizeBox)
     EXPECT_EQ(GetWindowLongA(bench.Child(0xEA20), GWL_STYLE) & SBS_SIZEGRIP, 0);
 }
 
+TEST_F(MainFrameTest, AFrameSmallerThanItsBarsGivesNoWindowANegativeSize)
+{
+    for (SIZE size : {SIZE{30, 30}, SIZE{5, 5}, SIZE{0, 0}}) {
+        SetWindowPos(bench.Frame().m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        for (UINT id : {0xE900u, 0xEA00u, 0xEA10u, 0xEA20u}) {
+            RECT r = bench.RectOf(bench.Child(id));
+            EXPECT_GE(r.right - r.left, 0) << size.cx << " " << id;
+            EXPECT_GE(r.bottom - r.top, 0) << size.cx << " " << id;
+        }
+    }
+}
+
 TEST_F(MainFrameTest, ASunkenBorderAroundTheClientBelowTheToolBar)
 {
     HWND frame = bench.Frame().m_hWnd;
