@@ -18,7 +18,8 @@
 #define CBRS_BORDER_TOP 0x0200L
 #define CBRS_BORDER_RIGHT 0x0400L
 #define CBRS_BORDER_BOTTOM 0x0800L
-#define CBRS_BORDER_ANY 0x0F00L
+// Tips over the buttons, their status texts as the mouse moves, a size
+// that follows the dock side, a gripper.
 #define CBRS_TOOLTIPS 0x0010L
 #define CBRS_FLYBY 0x0020L
 #define CBRS_SIZE_DYNAMIC 0x0004L

@@ -13,9 +13,7 @@
 #include <commctrl.h>
 #include <windows.h>
 
-#define TBBS_BUTTON 0x0000L
 #define TBBS_SEPARATOR 0x0001L
-#define TBBS_CHECKED 0x00010000L
 #define TBBS_PRESSED 0x00020000L
 #define TBBS_DISABLED 0x00040000L
 #define TBBS_HIDDEN 0x00080000L

@@ -11,7 +11,8 @@ namespace {
 // The toolbar control: flat, with tips; the window: child, visible, with
 // gripper, tips, fly-by status and dynamic size.
 const DWORD kToolBarControlStyle = 0x910;
-const DWORD kToolBarWindowStyle = 0x50400034;
+const DWORD kToolBarWindowStyle = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
+static_assert(kToolBarWindowStyle == 0x50400034, "the toolbar's window and bar style");
 const UINT kNoCommand = 0xFFFFFFFF;
 const int kNoImage = -1;
 
