@@ -36,7 +36,8 @@ public:
     // A window of the style (a child of `parent` when the style says so)
     // whose client the context's view fills; false when the window or its
     // client cannot be made (the window is gone then).
-    bool Create(const char* title, DWORD style, const RECT& rect, HWND parent, UINT id, CCreateContext* context);
+    bool Create(const char* title, DWORD style, const RECT& rect, HWND parent, UINT id = 0,
+                CCreateContext* context = nullptr);
     // The views' initial update (through the document when given), then
     // the frame is laid out and, when `visible`, shown.
     void InitialUpdateFrame(CDocument* document, bool visible);
