@@ -96,14 +96,21 @@ bool CToolFrameWnd::OnCreateClient(CREATESTRUCTA* create, CCreateContext* contex
 
 void CToolFrameWnd::RecalcLayout()
 {
-    CFrameWnd::RecalcLayout();
-    if (m_previewMode || !m_hWnd)
+    if (!m_hWnd)
         return;
+    // In preview the base lays out the preview's bar and pane; otherwise the
+    // view is placed once, below, so it sees one size change.
+    if (m_previewMode) {
+        CFrameWnd::RecalcLayout();
+        return;
+    }
+    RECT inside;
+    GetClientRect(m_hWnd, &inside);
+    RECT bars = inside;
+    RepositionBars(bars);
     if (!m_scrollBarsCreated && !CreateScrollBars(false, false))
         return;
 
-    RECT inside;
-    GetClientRect(m_hWnd, &inside);
     if (!(GetExStyle() & WS_EX_CLIENTEDGE))
         InflateRect(&inside, -m_borderX, -m_borderY);
     if (m_hasVerticalBar)

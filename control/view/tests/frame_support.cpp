@@ -13,7 +13,7 @@ LRESULT RecordingCtrl::SendControlMessage(UINT message, WPARAM wParam, LPARAM lP
 
 LRESULT RecordingPictureWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_HSCROLL || message == WM_VSCROLL || message == WM_MENUSELECT)
+    if (message == WM_HSCROLL || message == WM_VSCROLL || message == WM_MENUSELECT || message == WM_SIZE)
         received.push_back({message, wParam, lParam});
     return CView::WindowProc(message, wParam, lParam);
 }

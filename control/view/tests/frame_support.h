@@ -51,7 +51,7 @@ private:
 };
 
 // A picture window: counts the highlight-all presses and releases and keeps
-// the scroll and menu-select messages it receives.
+// the scroll, menu-select and size messages it receives.
 class RecordingPictureWindow : public CView, public PictureWindowLink {
     DECLARE_DYNCREATE(RecordingPictureWindow)
 public:

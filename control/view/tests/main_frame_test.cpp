@@ -402,6 +402,18 @@ TEST_F(MainFrameTest, LayoutPlacesToolBarViewScrollBarsAndSizeBox)
     EXPECT_EQ(GetWindowLongA(bench.Child(0xEA20), GWL_STYLE) & SBS_SIZEGRIP, 0);
 }
 
+TEST_F(MainFrameTest, ThePictureWindowSeesOneSizePerLayout)
+{
+    RecordingPictureWindow* view = bench.View();
+    ASSERT_NE(view, nullptr);
+    view->received.clear();
+    SetWindowPos(bench.Frame().m_hWnd, nullptr, 0, 0, 333, 222, SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_EQ(view->received.size(), 1u);
+    EXPECT_EQ(view->received[0].message, static_cast<UINT>(WM_SIZE));
+    Layout l = Expected(bench.Frame().m_hWnd, bench.ToolBar(), true);
+    EXPECT_EQ(view->received[0].lParam, MAKELPARAM(l.inside.right - l.inside.left, l.inside.bottom - l.inside.top));
+}
+
 TEST_F(MainFrameTest, AFrameSmallerThanItsBarsGivesNoWindowANegativeSize)
 {
     for (SIZE size : {SIZE{30, 30}, SIZE{5, 5}, SIZE{0, 0}}) {
@@ -482,6 +494,7 @@ TEST_F(MainFrameTest, ScrollMessagesOfTheBarsReachThePictureWindow)
         SetScrollInfo(bar, SB_CTL, &info, TRUE);
         EnableWindow(bar, TRUE);
     }
+    view->received.clear();
     RECT h = bench.RectOf(horizontal);
     LPARAM rightArrow = MAKELPARAM(h.right - h.left - 4, (h.bottom - h.top) / 2);
     PostMessageA(horizontal, WM_LBUTTONUP, 0, rightArrow);
