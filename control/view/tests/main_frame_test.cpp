@@ -258,6 +258,22 @@ TEST_F(MainFrameTest, HoveringTheSameButtonAgainKeepsTheTipAndSendsOnlyTheComman
     EXPECT_EQ(bench.Ctrl().messages[0].wParam, 33003u);
 }
 
+TEST_F(MainFrameTest, AwayFromTheButtonsOnlyTheMissingCommandIsSent)
+{
+    EXPECT_EQ(Hover(IndexOf(33003)), "Pan");
+    RECT last;
+    SendMessageA(bench.ToolBar(), TB_GETITEMRECT, IndexOf(57670), reinterpret_cast<LPARAM>(&last));
+    RECT bar;
+    GetClientRect(bench.ToolBar(), &bar);
+    ASSERT_LT(last.right + 5, bar.right);
+    bench.Ctrl().messages.clear();
+    SendMessageA(bench.ToolBar(), WM_MOUSEMOVE, 0, MAKELPARAM(last.right + 5, (last.top + last.bottom) / 2));
+    ASSERT_EQ(bench.Ctrl().messages.size(), 1u);
+    EXPECT_EQ(bench.Ctrl().messages[0].wParam, static_cast<WPARAM>(-1));
+    EXPECT_EQ(bench.Frame().GetToolBar().GetLastCommand(), 33003);
+    EXPECT_EQ(bench.Frame().GetToolTip()->GetText(bench.ToolBar()).str(), "Pan");
+}
+
 TEST_F(MainFrameTest, ToolTipControlAsTheFrameMakesIt)
 {
     CToolTipCtrl* tip = bench.Frame().GetToolTip();
