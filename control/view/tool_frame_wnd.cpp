@@ -41,8 +41,7 @@ CToolFrameWnd::CToolFrameWnd()
     : m_verticalBarWidth(GetSystemMetrics(SM_CXVSCROLL)),
       m_horizontalBarHeight(GetSystemMetrics(SM_CYHSCROLL)),
       m_borderX(GetOsVersion().version4OrLater ? 2 : 0),
-      m_borderY(GetOsVersion().version4OrLater ? 2 : 0),
-      m_sizeBoxHeight(GetSystemMetrics(SM_CYHSCROLL))
+      m_borderY(GetOsVersion().version4OrLater ? 2 : 0)
 {
 }
 

@@ -57,5 +57,4 @@ private:
     int m_horizontalBarHeight;
     int m_borderX;
     int m_borderY;
-    int m_sizeBoxHeight;
 };
