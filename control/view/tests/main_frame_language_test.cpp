@@ -171,10 +171,8 @@ TEST_F(FrameLanguage, APageLanguageNamesOnlyAFileInTheLanguageFolder)
         GiveTranslator();
         EXPECT_EQ(Hover(ID_VIEW_ZOOM_IN), Ansi(c.tip)) << c.language;
         std::string path = bench.View()->GetMenuTranslator()->FilePath().str();
-        if (*c.tip)
-            EXPECT_EQ(path, m_install + "\\Language\\" + c.language + ".str");
-        else
-            EXPECT_EQ(path, "") << c.language;
+        std::string expected = *c.tip ? m_install + "\\Language\\" + c.language + ".str" : "";
+        EXPECT_EQ(path, expected) << c.language;
     }
 }
 

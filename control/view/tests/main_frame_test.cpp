@@ -219,8 +219,9 @@ TEST_F(MainFrameTest, ThePreviewToolBarLoadsItsEightEntries)
         bar.GetButtonInfo(i, id, style, bitmap);
         EXPECT_EQ(bar.GetItemID(i), commands[i]) << i;
         EXPECT_EQ((style & TBBS_SEPARATOR) != 0, commands[i] == 0) << i;
-        if (commands[i])
+        if (commands[i]) {
             EXPECT_EQ(bitmap, image++) << i;
+        }
     }
     EXPECT_EQ(bar.SendMessage(TB_GETBUTTONSIZE), MAKELONG(16 + 7, 15 + 6));
     EXPECT_EQ(bar.CalcFixedLayout(true).cy, 15 + 6);
