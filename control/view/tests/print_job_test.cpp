@@ -1,0 +1,269 @@
+// Print jobs through the default printer (the PDF queue): a corpus drawing
+// tiled on pages with header and footer, and jobs that fail to start, lose
+// their printer or are cancelled. The PDFs are checked by the script that
+// runs this program, from the manifest this program writes.
+#include "print_test_support.h"
+#include "print_manifest.h"
+
+#include "print_ids.h"
+#include "view/print_header_footer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kDrawing[] = "ICN-S1000DBIKE-AAA-D000000-0-U8025-00502-A-04-1.CGM";
+
+// A printable view over a hidden owner window, named for this run.
+struct Job {
+    explicit Job(const char* name, int across = 1, int down = 1) : view(nullptr, across, down)
+    {
+        view.picture = picture();
+        owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        view.owner = owner;
+        stem = JobStem(name);
+        view.document.SetTitle(stem.c_str());
+    }
+    ~Job() { DestroyWindow(owner); }
+
+    static HENHMETAFILE picture()
+    {
+        static HENHMETAFILE drawing = ImportCorpusDrawing(kDrawing);
+        return drawing;
+    }
+
+    PrintResult Run()
+    {
+        CPrintInfo info;
+        return RunPrintJob(view, info);
+    }
+
+    TiledPictureView view;
+    HWND owner;
+    std::string stem;
+};
+
+// Forwards to the printer until `failAt`, which answers as a printer that is
+// gone: the page or the document end fails, the job is dropped.
+class VanishingPrinter : public CPrintSpooler {
+public:
+    enum Step { PageStart, PageEnd, DocumentEnd };
+    VanishingPrinter(Step step, int page) : m_step(step), m_page(page) {}
+    int StartPage(HDC dc) override
+    {
+        ++m_started;
+        if (m_step == PageStart && m_started == m_page)
+            return SP_ERROR;
+        return CPrintSpooler::StartPage(dc);
+    }
+    int EndPage(HDC dc) override
+    {
+        if (m_step == PageEnd && m_started == m_page) {
+            gone = true;
+            return SP_ERROR;
+        }
+        return CPrintSpooler::EndPage(dc);
+    }
+    int EndDoc(HDC dc) override
+    {
+        if (m_step == DocumentEnd) {
+            CPrintSpooler::AbortDoc(dc);
+            return SP_ERROR;
+        }
+        return CPrintSpooler::EndDoc(dc);
+    }
+    int AbortDoc(HDC dc) override
+    {
+        ++aborts;
+        return CPrintSpooler::AbortDoc(dc);
+    }
+    bool gone = false;
+    int aborts = 0;
+
+private:
+    Step m_step;
+    int m_page;
+    int m_started = 0;
+};
+
+TEST(PrintJob, ACorpusDrawingTiledThreeByTwoPrintsSixPagesWithHeaderAndFooter)
+{
+    ASSERT_NE(Job::picture(), nullptr);
+    Job job("tiled", 3, 2);
+    job.view.document.SetPathName("Z:\\drawings\\bike.cgm");
+    job.view.headerSetting = "&f&b&P&bpage-&p/&P";
+    job.view.footerSetting = "&u&b&d&bend&&f";
+    MessageBoxWatch boxes;
+    ASSERT_EQ(job.Run(), PrintResult::Printed);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    EXPECT_EQ(job.view.pagesPrinted, (std::vector<UINT>{1, 2, 3, 4, 5, 6}));
+    EXPECT_FALSE(job.view.ownerEnabledWhilePrinting);
+    EXPECT_TRUE(IsWindowEnabled(job.owner));
+    EXPECT_EQ(job.view.beginCount, 1);
+    EXPECT_EQ(job.view.endCount, 1);
+    EXPECT_EQ(PrintStatusDialog(), nullptr);
+
+    const HeaderFooterValues values = MakeHeaderFooterValues("", "", 1, 6);
+    Manifest::Get().ExpectPdf(job.stem, 6);
+    for (int page = 1; page <= 6; ++page) {
+        Manifest::Get().ExpectText(job.stem, page, "top", "left", job.stem);
+        Manifest::Get().ExpectText(job.stem, page, "top", "centre", "6");
+        Manifest::Get().ExpectText(job.stem, page, "top", "right", "page-" + std::to_string(page) + "/6");
+        Manifest::Get().ExpectText(job.stem, page, "bottom", "left", "Z:\\drawings\\bike.cgm");
+        Manifest::Get().ExpectText(job.stem, page, "bottom", "centre", FirstWord(values.date.str()));
+        Manifest::Get().ExpectText(job.stem, page, "bottom", "right", "end&f");
+    }
+}
+
+TEST(PrintJob, OnePageFitsTheDrawing)
+{
+    Job job("single");
+    job.view.headerSetting = "&f";
+    ASSERT_EQ(job.Run(), PrintResult::Printed);
+    EXPECT_EQ(job.view.pagesPrinted, std::vector<UINT>{1});
+    Manifest::Get().ExpectPdf(job.stem, 1);
+    Manifest::Get().ExpectText(job.stem, 1, "top", "left", job.stem);
+}
+
+TEST(PrintJob, AJobThatCannotStartSaysSoAndLeavesNoJob)
+{
+    Job job("nostart");
+    job.view.printOutputFile = "Z:\\no-such-folder-for-print\\out.prn";
+    MessageBoxWatch boxes;
+    EXPECT_EQ(job.Run(), PrintResult::FailedToStart);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Could not start print job."});
+    EXPECT_TRUE(job.view.pagesPrinted.empty());
+    EXPECT_EQ(job.view.beginCount, 1);
+    EXPECT_EQ(job.view.endCount, 1);
+    EXPECT_TRUE(IsWindowEnabled(job.owner));
+    EXPECT_EQ(PrintStatusDialog(), nullptr);
+    Manifest::Get().ExpectNoPdf(job.stem);
+}
+
+TEST(PrintJob, APrinterThatCannotBeOpenedSaysTheJobCannotStart)
+{
+    Job job("noprinter");
+    job.view.direct = true;
+    // Device names of a printer that does not exist.
+    struct Names {
+        DEVNAMES header;
+        char text[64];
+    } names = {{sizeof(DEVNAMES), sizeof(DEVNAMES) + 9, sizeof(DEVNAMES) + 30, 0}, {}};
+    std::memcpy(names.text, "winspool\0No Such Printer Here\0FILE:", 36);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof names);
+    std::memcpy(GlobalLock(block), &names, sizeof names);
+    GlobalUnlock(block);
+    CPrintInfo info;
+    info.m_pPD->m_pd.hDevNames = block;
+    MessageBoxWatch boxes;
+    EXPECT_EQ(RunPrintJob(job.view, info), PrintResult::FailedToStart);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Could not start print job."});
+    EXPECT_EQ(job.view.beginCount, 0);
+    EXPECT_TRUE(IsWindowEnabled(job.owner));
+    Manifest::Get().ExpectNoPdf(job.stem);
+}
+
+struct VanishCase {
+    const char* name;
+    VanishingPrinter::Step step;
+    int page;
+    std::vector<UINT> printed;
+};
+
+class PrinterGone : public testing::TestWithParam<VanishCase> {};
+
+TEST_P(PrinterGone, EndsTheJobWithAMessageAndNoJobLeft)
+{
+    const VanishCase& c = GetParam();
+    Job job(c.name, 3, 1);
+    VanishingPrinter printer(c.step, c.page);
+    job.view.spooler = &printer;
+    MessageBoxWatch boxes;
+    EXPECT_EQ(job.Run(), PrintResult::Failed);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Command failed."});
+    EXPECT_EQ(job.view.pagesPrinted, c.printed);
+    EXPECT_EQ(job.view.endCount, 1);
+    EXPECT_TRUE(IsWindowEnabled(job.owner));
+    EXPECT_EQ(PrintStatusDialog(), nullptr);
+    EXPECT_EQ(printer.aborts, c.step == VanishingPrinter::DocumentEnd ? 0 : 1);
+    Manifest::Get().ExpectNoPdf(job.stem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrinterGone,
+                         testing::Values(VanishCase{"gonepage", VanishingPrinter::PageStart, 2, {1}},
+                                         VanishCase{"goneend", VanishingPrinter::PageEnd, 2, {1, 2}},
+                                         VanishCase{"gonedoc", VanishingPrinter::DocumentEnd, 0, {1, 2, 3}}),
+                         [](const testing::TestParamInfo<VanishCase>& info) { return std::string(info.param.name); });
+
+TEST(PrintJob, CancelInTheStatusDialogEndsTheJobWithoutAMessageOrAJob)
+{
+    Job job("cancel", 3, 1);
+    job.view.onPage = [](TiledPictureView*, CPrintInfo* info) {
+        if (info->m_nCurPage == 1)
+            PostMessageA(PrintStatusDialog(), WM_COMMAND, IDCANCEL, 0);
+    };
+    MessageBoxWatch boxes;
+    EXPECT_EQ(job.Run(), PrintResult::Cancelled);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(job.view.pagesPrinted, std::vector<UINT>{1});
+    EXPECT_EQ(job.view.endCount, 1);
+    EXPECT_TRUE(IsWindowEnabled(job.owner));
+    EXPECT_EQ(PrintStatusDialog(), nullptr);
+    Manifest::Get().ExpectNoPdf(job.stem);
+}
+
+// Stands in for the whole device: records the page calls, spools nothing.
+class RecordingSpooler : public CPrintSpooler {
+public:
+    int StartDoc(HDC, const DOCINFOA* info) override
+    {
+        name = info->lpszDocName;
+        return 1;
+    }
+    int StartPage(HDC) override { return 1; }
+    int EndPage(HDC) override { return 1; }
+    int EndDoc(HDC) override { return 1; }
+    int AbortDoc(HDC) override { return 1; }
+    std::string name;
+};
+
+struct RangeCase {
+    UINT from, to;
+    std::vector<UINT> printed;
+};
+
+class PageRange : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(PageRange, RunsFromTheFirstToTheLastClampedAndBackwards)
+{
+    const RangeCase& c = GetParam();
+    Job job("range", 2, 2);
+    RecordingSpooler spooler;
+    job.view.spooler = &spooler;
+    CPrintInfo info;
+    info.m_pPD->m_pd.Flags |= PD_PAGENUMS;
+    info.m_pPD->m_pd.nFromPage = static_cast<WORD>(c.from);
+    info.m_pPD->m_pd.nToPage = static_cast<WORD>(c.to);
+    EXPECT_EQ(RunPrintJob(job.view, info), PrintResult::Printed);
+    EXPECT_EQ(job.view.pagesPrinted, c.printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageRange,
+                         testing::Values(RangeCase{1, 4, {1, 2, 3, 4}}, RangeCase{2, 3, {2, 3}},
+                                         RangeCase{3, 1, {3, 2, 1}}, RangeCase{0, 9, {1, 2, 3, 4}},
+                                         RangeCase{4, 4, {4}}));
+
+TEST(PrintJob, TheJobNameIsTheTitleCutTo31Characters)
+{
+    Job job("name");
+    RecordingSpooler spooler;
+    job.view.spooler = &spooler;
+    job.view.document.SetTitle("A title of more than thirty-one characters");
+    EXPECT_EQ(job.Run(), PrintResult::Printed);
+    EXPECT_EQ(spooler.name, "A title of more than thirty-one");
+}
+
+}  // namespace
