@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -50,8 +52,14 @@ struct Job {
 // gone: the page or the document end fails, the job is dropped.
 class VanishingPrinter : public CPrintSpooler {
 public:
-    enum Step { PageStart, PageEnd, DocumentEnd };
+    enum Step { DocumentStart, PageStart, PageEnd, DocumentEnd };
     VanishingPrinter(Step step, int page) : m_step(step), m_page(page) {}
+    int StartDoc(HDC dc, const DOCINFOA* info) override
+    {
+        if (m_step == DocumentStart)
+            return SP_ERROR;
+        return CPrintSpooler::StartDoc(dc, info);
+    }
     int StartPage(HDC dc) override
     {
         ++m_started;
@@ -89,11 +97,54 @@ private:
     int m_started = 0;
 };
 
+// The picture as the default printer's pages show it, at 30 dpi: written
+// for the script, which compares each page of the PDF with its tile.
+void ExpectTiles(const std::string& stem, HENHMETAFILE picture, int across, int down)
+{
+    CPrintDialog printer(PD_RETURNDC);
+    ASSERT_TRUE(printer.GetDefaults());
+    HDC dc = printer.m_pd.hDC;
+    ASSERT_NE(dc, nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    const RECT tile = {MulDiv(GetDeviceCaps(dc, PHYSICALOFFSETX), 30, dpi),
+                       MulDiv(GetDeviceCaps(dc, PHYSICALOFFSETY), 30, dpi),
+                       MulDiv(GetDeviceCaps(dc, PHYSICALOFFSETX) + GetDeviceCaps(dc, HORZRES), 30, dpi),
+                       MulDiv(GetDeviceCaps(dc, PHYSICALOFFSETY) + GetDeviceCaps(dc, VERTRES), 30, dpi)};
+    const int width = (tile.right - tile.left) * across;
+    const int height = (tile.bottom - tile.top) * down;
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HDC canvas = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(canvas, bitmap);
+    const RECT all = {0, 0, width, height};
+    FillRect(canvas, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    PlayEnhMetaFile(canvas, picture, &all);
+    GdiFlush();
+    const std::string name = stem + "-whole.pgm";
+    FILE* file = std::fopen(Manifest::WorkPath(name).c_str(), "wb");
+    ASSERT_NE(file, nullptr) << Manifest::WorkPath(name);
+    std::fprintf(file, "P5\n%d %d\n255\n", width, height);
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (int i = 0; i < width * height; ++i) {
+        const uint32_t p = pixels[i];
+        std::fputc(static_cast<int>(((p >> 16 & 0xFF) * 30 + (p >> 8 & 0xFF) * 59 + (p & 0xFF) * 11) / 100), file);
+    }
+    std::fclose(file);
+    SelectObject(canvas, old);
+    DeleteDC(canvas);
+    DeleteObject(bitmap);
+    Manifest::Get().ExpectTiles(stem, across, down, tile, name);
+}
+
 TEST(PrintJob, ACorpusDrawingTiledThreeByTwoPrintsSixPagesWithHeaderAndFooter)
 {
     ASSERT_NE(Job::picture(), nullptr);
     Job job("tiled", 3, 2);
     job.view.document.SetPathName("Z:\\drawings\\bike.cgm");
+    job.view.document.SetTitle(job.stem.c_str());
     job.view.headerSetting = "&f&b&P&bpage-&p/&P";
     job.view.footerSetting = "&u&b&d&bend&&f";
     MessageBoxWatch boxes;
@@ -108,6 +159,7 @@ TEST(PrintJob, ACorpusDrawingTiledThreeByTwoPrintsSixPagesWithHeaderAndFooter)
 
     const HeaderFooterValues values = MakeHeaderFooterValues("", "", 1, 6);
     Manifest::Get().ExpectPdf(job.stem, 6);
+    ExpectTiles(job.stem, Job::picture(), 3, 2);
     for (int page = 1; page <= 6; ++page) {
         Manifest::Get().ExpectText(job.stem, page, "top", "left", job.stem);
         Manifest::Get().ExpectText(job.stem, page, "top", "centre", "6");
@@ -126,17 +178,18 @@ TEST(PrintJob, OnePageFitsTheDrawing)
     EXPECT_EQ(job.view.pagesPrinted, std::vector<UINT>{1});
     Manifest::Get().ExpectPdf(job.stem, 1);
     Manifest::Get().ExpectText(job.stem, 1, "top", "left", job.stem);
+    ExpectTiles(job.stem, Job::picture(), 1, 1);
 }
 
-TEST(PrintJob, AJobThatCannotStartSaysSoAndLeavesNoJob)
+// The output file's folder does not exist: the job fails when the document
+// ends, and says so.
+TEST(PrintJob, AJobWhoseOutputCannotBeWrittenFails)
 {
-    Job job("nostart");
+    Job job("nofile");
     job.view.printOutputFile = "Z:\\no-such-folder-for-print\\out.prn";
     MessageBoxWatch boxes;
-    EXPECT_EQ(job.Run(), PrintResult::FailedToStart);
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Could not start print job."});
-    EXPECT_TRUE(job.view.pagesPrinted.empty());
-    EXPECT_EQ(job.view.beginCount, 1);
+    EXPECT_EQ(job.Run(), PrintResult::Failed);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Command failed."});
     EXPECT_EQ(job.view.endCount, 1);
     EXPECT_TRUE(IsWindowEnabled(job.owner));
     EXPECT_EQ(PrintStatusDialog(), nullptr);
@@ -171,8 +224,12 @@ struct VanishCase {
     VanishingPrinter::Step step;
     int page;
     std::vector<UINT> printed;
+    PrintResult result;
+    const char* message;
+    int aborts;
 };
 
+// The printer fails to start the job, or goes while it runs.
 class PrinterGone : public testing::TestWithParam<VanishCase> {};
 
 TEST_P(PrinterGone, EndsTheJobWithAMessageAndNoJobLeft)
@@ -182,20 +239,25 @@ TEST_P(PrinterGone, EndsTheJobWithAMessageAndNoJobLeft)
     VanishingPrinter printer(c.step, c.page);
     job.view.spooler = &printer;
     MessageBoxWatch boxes;
-    EXPECT_EQ(job.Run(), PrintResult::Failed);
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Command failed."});
+    EXPECT_EQ(job.Run(), c.result);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{c.message});
     EXPECT_EQ(job.view.pagesPrinted, c.printed);
     EXPECT_EQ(job.view.endCount, 1);
     EXPECT_TRUE(IsWindowEnabled(job.owner));
     EXPECT_EQ(PrintStatusDialog(), nullptr);
-    EXPECT_EQ(printer.aborts, c.step == VanishingPrinter::DocumentEnd ? 0 : 1);
+    EXPECT_EQ(printer.aborts, c.aborts);
     Manifest::Get().ExpectNoPdf(job.stem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrinterGone,
-                         testing::Values(VanishCase{"gonepage", VanishingPrinter::PageStart, 2, {1}},
-                                         VanishCase{"goneend", VanishingPrinter::PageEnd, 2, {1, 2}},
-                                         VanishCase{"gonedoc", VanishingPrinter::DocumentEnd, 0, {1, 2, 3}}),
+                         testing::Values(VanishCase{"nostart", VanishingPrinter::DocumentStart, 0, {},
+                                                    PrintResult::FailedToStart, "Could not start print job.", 0},
+                                         VanishCase{"gonepage", VanishingPrinter::PageStart, 2, {1},
+                                                    PrintResult::Failed, "Command failed.", 1},
+                                         VanishCase{"goneend", VanishingPrinter::PageEnd, 2, {1, 2},
+                                                    PrintResult::Failed, "Command failed.", 1},
+                                         VanishCase{"gonedoc", VanishingPrinter::DocumentEnd, 0, {1, 2, 3},
+                                                    PrintResult::Failed, "Command failed.", 0}),
                          [](const testing::TestParamInfo<VanishCase>& info) { return std::string(info.param.name); });
 
 TEST(PrintJob, CancelInTheStatusDialogEndsTheJobWithoutAMessageOrAJob)

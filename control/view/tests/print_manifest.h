@@ -1,8 +1,14 @@
 // What the printing tests expect of the PDFs their jobs make, written for
 // the script that runs them (environment PRINT_VIEW_MANIFEST), one line each:
 //   pdf <stem> <pages> | absent <stem> | text <stem> <page> <top|bottom> <left|centre|right> <word>
+//   tiles <stem> <across> <down> <left> <top> <width> <height> <image>
+// (tiles: the page p shows tile p of <image>, a PGM of the whole picture in
+// the work folder (PRINT_VIEW_WORK) at 30 dpi, tiles <width> x <height>, each
+// at <left>, <top> on its page)
 // A job's name is its stem: the run's tag (PRINT_VIEW_RUN) and the case.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +28,24 @@ public:
         Line("text " + stem + " " + std::to_string(page) + " " + band + " " + column + " " + word);
     }
 
+    void ExpectTiles(const std::string& stem, int across, int down, const RECT& tile, const std::string& image)
+    {
+        Line("tiles " + stem + " " + std::to_string(across) + " " + std::to_string(down) + " " +
+             std::to_string(tile.left) + " " + std::to_string(tile.top) + " " + std::to_string(tile.right - tile.left) +
+             " " + std::to_string(tile.bottom - tile.top) + " " + image);
+    }
+    // The work folder's path for a file of that name; "" without one.
+    static std::string WorkPath(const std::string& name)
+    {
+        const char* work = std::getenv("PRINT_VIEW_WORK");
+        return work ? std::string(work) + "\\" + name : std::string();
+    }
+
 private:
     Manifest()
     {
         const char* path = std::getenv("PRINT_VIEW_MANIFEST");
-        m_file = path ? std::fopen(path, "a") : nullptr;
+        m_file = path ? std::fopen(path, "ab") : nullptr;
     }
     ~Manifest()
     {

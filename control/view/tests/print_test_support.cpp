@@ -186,7 +186,8 @@ HENHMETAFILE ImportCorpusDrawing(const char* name)
         return nullptr;
     importhost::Import imported;
     importhost::importFile(importhost::windowsPath(std::string(CGM_CORPUS_DIR) + "/" + name), &imported);
-    return imported.result == 0 ? imported.metafile : nullptr;
+    // The import deletes its metafile when it goes.
+    return imported.result == 0 && imported.metafile ? CopyEnhMetaFileA(imported.metafile, nullptr) : nullptr;
 }
 
 namespace {
