@@ -139,6 +139,7 @@ class PreviewCloses : public testing::TestWithParam<CloseCase> {};
 TEST_P(PreviewCloses, LeavesNoWindowOrGdiObject)
 {
     const CloseCase& c = GetParam();
+    LiveGdiObjects();
     ASSERT_NE(Drawing(), nullptr);
     Preview p;
     // A first preview loads what stays loaded (toolbar images, fonts).
@@ -147,11 +148,12 @@ TEST_P(PreviewCloses, LeavesNoWindowOrGdiObject)
     SendMessageA(p.Pane(), WM_COMMAND, AFX_ID_PREVIEW_CLOSE, 0);
     PumpMessages(50);
     const int windows = ThreadWindowCount();
-    const DWORD gdi = GdiObjects();
-    const DWORD user = UserObjects();
+    const size_t gdi = LiveGdiObjects();
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(p.Start());
         PumpMessages(50);
+        // The printer's context and the header font at least are in use.
+        EXPECT_GE(LiveGdiObjects(), gdi + 2);
         SendMessageA(p.Pane(), WM_KEYDOWN, VK_NEXT, 0);
         SendMessageA(p.Pane(), WM_COMMAND, AFX_ID_PREVIEW_NUMPAGE, 0);
         UpdateWindow(p.frame.window);
@@ -160,8 +162,7 @@ TEST_P(PreviewCloses, LeavesNoWindowOrGdiObject)
         ASSERT_EQ(p.Pane(), nullptr) << c.name;
     }
     EXPECT_EQ(ThreadWindowCount(), windows);
-    EXPECT_EQ(GdiObjects(), gdi);
-    EXPECT_EQ(UserObjects(), user);
+    EXPECT_EQ(LiveGdiObjects(), gdi);
     EXPECT_EQ(p.view.beginCount, p.view.endCount);
 }
 

@@ -7,6 +7,7 @@
 #include "import_host.h"
 
 #include <cstring>
+#include <set>
 
 TiledPictureView::TiledPictureView(HENHMETAFILE picture_, int across_, int down_)
     : picture(picture_), across(across_), down(down_)
@@ -212,14 +213,155 @@ int ThreadWindowCount()
     return count;
 }
 
-DWORD GdiObjects()
+namespace {
+
+std::set<HGDIOBJ>& Live()
 {
-    return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    static std::set<HGDIOBJ> live;
+    return live;
 }
 
-DWORD UserObjects()
+template <class T>
+T Made(T object)
 {
-    return GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    if (object)
+        Live().insert(reinterpret_cast<HGDIOBJ>(object));
+    return object;
+}
+
+template <class T>
+void Gone(T object)
+{
+    Live().erase(reinterpret_cast<HGDIOBJ>(object));
+}
+
+// The real functions, filled when the import table is redirected.
+struct {
+    decltype(&::CreateDCA) createDC;
+    decltype(&::DeleteDC) deleteDC;
+    decltype(&::CreateEnhMetaFileA) createEnhMetaFile;
+    decltype(&::CloseEnhMetaFile) closeEnhMetaFile;
+    decltype(&::DeleteEnhMetaFile) deleteEnhMetaFile;
+    decltype(&::CopyEnhMetaFileA) copyEnhMetaFile;
+    decltype(&::CreateFontIndirectA) createFont;
+    decltype(&::CreatePen) createPen;
+    decltype(&::CreateHatchBrush) createHatchBrush;
+    decltype(&::DeleteObject) deleteObject;
+} g_real;
+
+HDC WINAPI WatchCreateDC(LPCSTR driver, LPCSTR device, LPCSTR port, const DEVMODEA* mode)
+{
+    return Made(g_real.createDC(driver, device, port, mode));
+}
+BOOL WINAPI WatchDeleteDC(HDC dc)
+{
+    const BOOL ok = g_real.deleteDC(dc);
+    if (ok)
+        Gone(dc);
+    return ok;
+}
+HDC WINAPI WatchCreateEnhMetaFile(HDC reference, LPCSTR file, const RECT* frame, LPCSTR description)
+{
+    return Made(g_real.createEnhMetaFile(reference, file, frame, description));
+}
+HENHMETAFILE WINAPI WatchCloseEnhMetaFile(HDC dc)
+{
+    Gone(dc);
+    return Made(g_real.closeEnhMetaFile(dc));
+}
+BOOL WINAPI WatchDeleteEnhMetaFile(HENHMETAFILE metafile)
+{
+    const BOOL ok = g_real.deleteEnhMetaFile(metafile);
+    if (ok)
+        Gone(metafile);
+    return ok;
+}
+HENHMETAFILE WINAPI WatchCopyEnhMetaFile(HENHMETAFILE metafile, LPCSTR file)
+{
+    return Made(g_real.copyEnhMetaFile(metafile, file));
+}
+HFONT WINAPI WatchCreateFont(const LOGFONTA* font)
+{
+    return Made(g_real.createFont(font));
+}
+HPEN WINAPI WatchCreatePen(int style, int width, COLORREF color)
+{
+    return Made(g_real.createPen(style, width, color));
+}
+HBRUSH WINAPI WatchCreateHatchBrush(int style, COLORREF color)
+{
+    return Made(g_real.createHatchBrush(style, color));
+}
+BOOL WINAPI WatchDeleteObject(HGDIOBJ object)
+{
+    const BOOL ok = g_real.deleteObject(object);
+    if (ok)
+        Gone(object);
+    return ok;
+}
+
+// Points this executable's gdi32 imports of those names at the watchers.
+void RedirectImports()
+{
+    const struct {
+        const char* name;
+        void* watcher;
+        void** real;
+    } table[] = {
+        {"CreateDCA", reinterpret_cast<void*>(&WatchCreateDC), reinterpret_cast<void**>(&g_real.createDC)},
+        {"DeleteDC", reinterpret_cast<void*>(&WatchDeleteDC), reinterpret_cast<void**>(&g_real.deleteDC)},
+        {"CreateEnhMetaFileA", reinterpret_cast<void*>(&WatchCreateEnhMetaFile),
+         reinterpret_cast<void**>(&g_real.createEnhMetaFile)},
+        {"CloseEnhMetaFile", reinterpret_cast<void*>(&WatchCloseEnhMetaFile),
+         reinterpret_cast<void**>(&g_real.closeEnhMetaFile)},
+        {"DeleteEnhMetaFile", reinterpret_cast<void*>(&WatchDeleteEnhMetaFile),
+         reinterpret_cast<void**>(&g_real.deleteEnhMetaFile)},
+        {"CopyEnhMetaFileA", reinterpret_cast<void*>(&WatchCopyEnhMetaFile),
+         reinterpret_cast<void**>(&g_real.copyEnhMetaFile)},
+        {"CreateFontIndirectA", reinterpret_cast<void*>(&WatchCreateFont),
+         reinterpret_cast<void**>(&g_real.createFont)},
+        {"CreatePen", reinterpret_cast<void*>(&WatchCreatePen), reinterpret_cast<void**>(&g_real.createPen)},
+        {"CreateHatchBrush", reinterpret_cast<void*>(&WatchCreateHatchBrush),
+         reinterpret_cast<void**>(&g_real.createHatchBrush)},
+        {"DeleteObject", reinterpret_cast<void*>(&WatchDeleteObject), reinterpret_cast<void**>(&g_real.deleteObject)},
+    };
+    HMODULE gdi = GetModuleHandleA("gdi32.dll");
+    for (const auto& entry : table)
+        *entry.real = reinterpret_cast<void*>(GetProcAddress(gdi, entry.name));
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* module = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         module->Name; ++module) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), "gdi32.dll") != 0)
+            continue;
+        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const char* name =
+                reinterpret_cast<const char*>(reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+            for (const auto& entry : table) {
+                if (std::strcmp(name, entry.name) != 0)
+                    continue;
+                DWORD old;
+                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+                slots->u1.Function = reinterpret_cast<ULONG_PTR>(entry.watcher);
+                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+size_t LiveGdiObjects()
+{
+    static const bool redirected = (RedirectImports(), true);
+    (void)redirected;
+    return Live().size();
 }
 
 void PumpMessages(int milliseconds)

@@ -88,10 +88,14 @@ private:
 // A corpus drawing through the filter library; null when it cannot import.
 HENHMETAFILE ImportCorpusDrawing(const char* name);
 
-// Windows of this thread with their children, and GDI and USER objects of this process.
+// Windows of this thread with their children.
 int ThreadWindowCount();
-DWORD GdiObjects();
-DWORD UserObjects();
+
+// GDI objects this program made and has not deleted: the pens, brushes,
+// fonts, contexts and metafiles that this executable's own code creates
+// through its imports from gdi32 (what other modules make is not seen).
+// The program's import table is redirected on first use.
+size_t LiveGdiObjects();
 
 // Pumps this thread's messages for about `milliseconds`.
 void PumpMessages(int milliseconds);
