@@ -25,9 +25,8 @@ void CControlPreviewView::UpdateToolBar()
     SendMessageA(bar, TB_ENABLEBUTTON, AFX_ID_PREVIEW_NUMPAGE, m_pPreviewInfo->GetMaxPage() > 1 || two);
 }
 
-CString CControlPreviewView::PageNumberText(UINT page, UINT pages) const
+CString FormatPreviewPageNumber(const CString& description, UINT page, UINT pages)
 {
-    const CString& description = m_pPreviewInfo->m_strPageDesc;
     const int firstEnd = description.Find('\n');
     CString line = description.Left(firstEnd < 0 ? description.GetLength() : firstEnd);
     if (pages != 1) {
@@ -63,7 +62,7 @@ void CControlPreviewView::OnDisplayPageNumber(UINT page, UINT pages)
 {
     if (!m_hWnd)
         return;
-    const CString text = PageNumberText(page, pages);
+    const CString text = FormatPreviewPageNumber(m_pPreviewInfo->m_strPageDesc, page, pages);
     SendMessageA(GetParent(m_hWnd), WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(static_cast<const char*>(text)));
 }
 
@@ -78,4 +77,15 @@ LRESULT CControlPreviewView::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     return CPreviewView::WindowProc(message, wParam, lParam);
+}
+
+bool StartControlPreview(CPrintPreviewState* state, CPreviewFrame* frame, CPreviewTarget* view)
+{
+    if (DoPrintPreview(state, frame, view, new CControlPreviewView))
+        return true;
+    CString text;
+    text.LoadString(AFX_IDP_COMMAND_FAILURE);
+    HWND owner = frame->GetPreviewFrameWindow();
+    MessageBoxA(IsWindow(owner) ? owner : nullptr, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }

@@ -14,9 +14,16 @@ public:
     void UpdateToolBar() override;
     // "Page %u" or "Pages %u-%u" from the print info's page description.
     void OnDisplayPageNumber(UINT page, UINT pages) override;
-    // The text OnDisplayPageNumber sends: at most 80 characters.
-    CString PageNumberText(UINT page, UINT pages) const;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
+
+// The page text from a page description "one page\ntwo pages\n": its first
+// line with `page` for one page, its second with `page` and the last page
+// shown for two; at most 80 characters. Only "%u" is a conversion.
+CString FormatPreviewPageNumber(const CString& description, UINT page, UINT pages);
+
+// Starts the preview of `view` in `frame` with a CControlPreviewView; when it
+// cannot start, says "Command failed." over the frame and answers false.
+bool StartControlPreview(CPrintPreviewState* state, CPreviewFrame* frame, CPreviewTarget* view);

@@ -212,4 +212,50 @@ TEST(PrintPreview, ARefusedPreviewClosesAtOnce)
     EXPECT_EQ(ThreadWindowCount(), windows);
 }
 
+// A frame without a window: the pane cannot be made, the frame is put back
+// and the user is told.
+TEST(PrintPreview, APreviewThatCannotStartSaysCommandFailed)
+{
+    PreviewHostFrame frame;
+    DestroyWindow(frame.window);
+    TiledPictureView view(Drawing(), 1, 1);
+    CPrintPreviewState state;
+    MessageBoxWatch boxes;
+    EXPECT_FALSE(StartControlPreview(&state, &frame, &view));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Command failed."});
+    EXPECT_EQ(frame.previewModes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(state.previewView, nullptr);
+    EXPECT_EQ(view.beginCount, 0);
+    frame.window = nullptr;
+}
+
+struct PageTextCase {
+    const char* description;
+    UINT page, pages;
+    const char* text;
+};
+
+class PreviewPageText : public testing::TestWithParam<PageTextCase> {};
+
+TEST_P(PreviewPageText, TakesItsLineOfTheDescription)
+{
+    const PageTextCase& c = GetParam();
+    EXPECT_EQ(FormatPreviewPageNumber(c.description, c.page, c.pages), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviewPageText,
+    testing::Values(PageTextCase{"Page %u\nPages %u-%u\n", 3, 1, "Page 3"},
+                    PageTextCase{"Page %u\nPages %u-%u\n", 3, 2, "Pages 3-4"},
+                    PageTextCase{"Seite %u", 2, 2, ""},
+                    // Conversions other than %u print as text; a third %u too.
+                    PageTextCase{"%s %n %d %u\n%u%u%u\n", 5, 1, "%s %n %d 5"},
+                    PageTextCase{"x\n%u-%u-%u\n", 5, 2, "5-6-%u"},
+                    PageTextCase{"%", 1, 1, "%"},
+                    PageTextCase{"0123456789012345678901234567890123456789012345678901234567890123456789"
+                                 "0123456789ABCDEF %u",
+                                 1, 1,
+                                 "0123456789012345678901234567890123456789012345678901234567890123456789"
+                                 "0123456789"}));
+
 }  // namespace
