@@ -8,6 +8,7 @@
 #include "print_ids.h"
 #include "view/print_header_footer.h"
 
+#include <dlgs.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -97,6 +98,21 @@ private:
     int m_started = 0;
 };
 
+// Stands in for the whole device: records the page calls, spools nothing.
+class RecordingSpooler : public CPrintSpooler {
+public:
+    int StartDoc(HDC, const DOCINFOA* info) override
+    {
+        name = info->lpszDocName;
+        return 1;
+    }
+    int StartPage(HDC) override { return 1; }
+    int EndPage(HDC) override { return 1; }
+    int EndDoc(HDC) override { return 1; }
+    int AbortDoc(HDC) override { return 1; }
+    std::string name;
+};
+
 // The picture as the default printer's pages show it, at 30 dpi: written
 // for the script, which compares each page of the PDF with its tile.
 void ExpectTiles(const std::string& stem, HENHMETAFILE picture, int across, int down)
@@ -168,6 +184,33 @@ TEST(PrintJob, ACorpusDrawingTiledThreeByTwoPrintsSixPagesWithHeaderAndFooter)
         Manifest::Get().ExpectText(job.stem, page, "bottom", "centre", FirstWord(values.date.str()));
         Manifest::Get().ExpectText(job.stem, page, "bottom", "right", "end&f");
     }
+}
+
+// The status dialog names the job, the printer and its port, and the page.
+TEST(PrintJob, TheStatusDialogShowsTheJobAndThePage)
+{
+    Job job("status", 2, 1);
+    RecordingSpooler spooler;
+    job.view.spooler = &spooler;
+    static std::vector<std::string> seen;
+    seen.clear();
+    job.view.onPage = [](TiledPictureView*, CPrintInfo*) {
+        HWND status = PrintStatusDialog();
+        char text[256];
+        for (int id : {AFX_IDC_PRINT_DOCNAME, AFX_IDC_PRINT_PRINTERNAME, AFX_IDC_PRINT_PORTNAME, AFX_IDC_PRINT_PAGENUM}) {
+            GetDlgItemTextA(status, id, text, sizeof text);
+            seen.push_back(text);
+        }
+        seen.push_back(IsWindowVisible(status) ? "visible" : "hidden");
+    };
+    CPrintDialog printer;
+    ASSERT_TRUE(printer.GetDefaults());
+    const std::string device = printer.GetDeviceName().str();
+    const std::string port = printer.GetPortName().str();
+    EXPECT_EQ(job.Run(), PrintResult::Printed);
+    EXPECT_EQ(seen, (std::vector<std::string>{job.stem, device, "on " + port, "Page 1", "visible", job.stem, device,
+                                              "on " + port, "Page 2", "visible"}));
+    EXPECT_EQ(PrintStatusDialog(), nullptr);
 }
 
 TEST(PrintJob, OnePageFitsTheDrawing)
@@ -277,21 +320,6 @@ TEST(PrintJob, CancelInTheStatusDialogEndsTheJobWithoutAMessageOrAJob)
     Manifest::Get().ExpectNoPdf(job.stem);
 }
 
-// Stands in for the whole device: records the page calls, spools nothing.
-class RecordingSpooler : public CPrintSpooler {
-public:
-    int StartDoc(HDC, const DOCINFOA* info) override
-    {
-        name = info->lpszDocName;
-        return 1;
-    }
-    int StartPage(HDC) override { return 1; }
-    int EndPage(HDC) override { return 1; }
-    int EndDoc(HDC) override { return 1; }
-    int AbortDoc(HDC) override { return 1; }
-    std::string name;
-};
-
 struct RangeCase {
     UINT from, to;
     std::vector<UINT> printed;
@@ -327,5 +355,73 @@ TEST(PrintJob, TheJobNameIsTheTitleCutTo31Characters)
     EXPECT_EQ(job.Run(), PrintResult::Printed);
     EXPECT_EQ(spooler.name, "A title of more than thirty-one");
 }
+
+// The print dialog, answered by messages: its printer context and page range
+// make the job; Cancel makes none.
+struct DialogCase {
+    const char* name;
+    bool pages;  // choose "Pages" with the range below
+    const char* from;
+    const char* to;
+    int button;
+    PrintResult result;
+    std::vector<UINT> printed;
+};
+
+class PrintDialogJob : public testing::TestWithParam<DialogCase> {};
+
+thread_local const DialogCase* t_dialogCase = nullptr;
+
+void CALLBACK AnswerPrintDialog(HWND dialog, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(dialog, id);
+    const DialogCase& c = *t_dialogCase;
+    if (c.pages) {
+        SendDlgItemMessageA(dialog, rad1, BM_SETCHECK, BST_UNCHECKED, 0);
+        SendDlgItemMessageA(dialog, rad3, BM_SETCHECK, BST_CHECKED, 0);
+        SetDlgItemTextA(dialog, edt1, c.from);
+        SetDlgItemTextA(dialog, edt2, c.to);
+    }
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, c.button)));
+}
+
+LRESULT CALLBACK PrintDialogOpened(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        // The print dialog: it has the page range fields.
+        if (GetDlgItem(window, edt1) && GetDlgItem(window, rad3))
+            SetTimer(window, 5, 50, AnswerPrintDialog);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_P(PrintDialogJob, TakesThePrinterAndRangeFromTheDialog)
+{
+    const DialogCase& c = GetParam();
+    Job job("dialog", 2, 2);
+    job.view.direct = false;
+    RecordingSpooler spooler;
+    job.view.spooler = &spooler;
+    t_dialogCase = &c;
+    HHOOK hook = SetWindowsHookExA(WH_CBT, PrintDialogOpened, nullptr, GetCurrentThreadId());
+    MessageBoxWatch boxes;
+    CPrintInfo info;
+    const PrintResult result = RunPrintJob(job.view, info);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(job.view.pagesPrinted, c.printed);
+    EXPECT_TRUE(boxes.texts.empty());
+    if (c.result == PrintResult::Printed)
+        EXPECT_EQ(spooler.name, job.stem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintDialogJob,
+    testing::Values(DialogCase{"all", false, "", "", IDOK, PrintResult::Printed, {1, 2, 3, 4}},
+                    DialogCase{"range", true, "2", "3", IDOK, PrintResult::Printed, {2, 3}},
+                    DialogCase{"cancel", false, "", "", IDCANCEL, PrintResult::NotPrepared, {}}),
+    [](const testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
