@@ -230,7 +230,9 @@ void CPreviewView::OnPaint()
 {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(m_hWnd, &paint);
-    for (UINT i = 0; i < m_nPages; ++i) {
+    // Before the target accepted the preview there is nothing to show.
+    const UINT shown = m_printerDC.GetSafeHdc() ? m_nPages : 0;
+    for (UINT i = 0; i < shown; ++i) {
         const UINT page = m_nCurrentPage + i;
         if (page > m_pPreviewInfo->GetMaxPage())
             break;
@@ -264,6 +266,9 @@ void CPreviewView::OnPaint()
 
 LRESULT CPreviewView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The commands and keys need the target's print info.
+    if (!m_pPreviewInfo && message != WM_PAINT)
+        return DefWindowProcA(m_hWnd, message, wParam, lParam);
     switch (message) {
     case WM_PAINT:
         OnPaint();

@@ -68,6 +68,9 @@ void CControlPreviewView::OnDisplayPageNumber(UINT page, UINT pages)
 
 LRESULT CControlPreviewView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Both need the target's print info, as the base's commands do.
+    if (!m_pPreviewInfo)
+        return CPreviewView::WindowProc(message, wParam, lParam);
     if (message == WM_COMMAND && LOWORD(wParam) == AFX_ID_PREVIEW_PRINT) {
         OnPreviewPrint();
         return 0;
