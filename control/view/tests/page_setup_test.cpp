@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -213,6 +214,54 @@ TEST(PageSetup, CancelChangesNothing)
     EXPECT_EQ(values.fitPages, start.fitPages);
     EXPECT_EQ(values.devNames, nullptr);
     EXPECT_EQ(values.devMode, nullptr);
+}
+
+// Mean x of the black pixels in the dialog's sample page, and their count.
+std::pair<double, int> SampleInk(HWND dialog)
+{
+    HWND sample = GetDlgItem(dialog, IDC_PSD_SAMPLE);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RECT r;
+    GetWindowRect(sample, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    HDC dc = GetDC(dialog);
+    double sum = 0;
+    int black = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if ((GetPixel(dc, x, y) & 0xFFFFFF) == 0) {
+                sum += x - r.left;
+                ++black;
+            }
+    ReleaseDC(dialog, dc);
+    return {black ? sum / black : 0, black};
+}
+
+// The sample page shows the picture's square where the alignment puts it,
+// and moves it when a combo box selection ends.
+TEST(PageSetup, TheSamplePageFollowsTheAlignmentCombo)
+{
+    PageSetupValues values = Start();
+    values.vAlign = 0;
+    Driver driver;
+    std::vector<std::pair<double, int>> ink;
+    driver.steps = {[&](HWND d) { ink.push_back(SampleInk(d)); },
+                    [&](HWND d) {
+                        Select(d, IDC_PSD_HALIGN, 0);
+                        ink.push_back(SampleInk(d));
+                    },
+                    [&](HWND d) {
+                        Select(d, IDC_PSD_HALIGN, 2);
+                        ink.push_back(SampleInk(d));
+                    },
+                    [](HWND d) { Click(d, IDCANCEL); }};
+    EXPECT_FALSE(RunDriven(values, driver));
+    ASSERT_EQ(ink.size(), 3u);
+    for (const auto& sample : ink)
+        EXPECT_GT(sample.second, 200);
+    // Centred, then left, then right.
+    EXPECT_LT(ink[1].first + 5, ink[0].first);
+    EXPECT_GT(ink[2].first, ink[0].first + 5);
 }
 
 struct RangeCase {
