@@ -320,6 +320,25 @@ TEST(PrintJob, CancelInTheStatusDialogEndsTheJobWithoutAMessageOrAJob)
     Manifest::Get().ExpectNoPdf(job.stem);
 }
 
+// A quit request while the job runs ends it as a cancel and stays queued for
+// the thread's own loop.
+TEST(PrintJob, AQuitRequestEndsTheJobAndStaysQueued)
+{
+    Job job("quit", 3, 1);
+    RecordingSpooler spooler;
+    job.view.spooler = &spooler;
+    job.view.onPage = [](TiledPictureView*, CPrintInfo* info) {
+        if (info->m_nCurPage == 1)
+            PostQuitMessage(7);
+    };
+    EXPECT_EQ(job.Run(), PrintResult::Cancelled);
+    EXPECT_EQ(job.view.pagesPrinted, std::vector<UINT>{1});
+    EXPECT_TRUE(IsWindowEnabled(job.owner));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 7u);
+}
+
 struct RangeCase {
     UINT from, to;
     std::vector<UINT> printed;

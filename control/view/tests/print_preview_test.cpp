@@ -193,6 +193,24 @@ TEST(PrintPreview, PrintClosesThePreviewAndPrintsTheDrawing)
     Manifest::Get().ExpectText(stem, 2, "top", "left", stem);
 }
 
+// One page: no next page and no second page to show.
+TEST(PrintPreview, OnePageOffersNeitherNextNorTwoPages)
+{
+    Preview p;
+    p.view.across = 1;
+    ASSERT_TRUE(p.Start());
+    PumpMessages(50);
+    EXPECT_FALSE(SendMessageA(p.Bar(), TB_ISBUTTONENABLED, AFX_ID_PREVIEW_NEXT, 0));
+    EXPECT_FALSE(SendMessageA(p.Bar(), TB_ISBUTTONENABLED, AFX_ID_PREVIEW_NUMPAGE, 0));
+    SendMessageA(p.Pane(), WM_COMMAND, AFX_ID_PREVIEW_NUMPAGE, 0);
+    EXPECT_EQ(p.pane->GetPagesShown(), 1u);
+    SendMessageA(p.Pane(), WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_EQ(p.pane->GetCurrentPage(), 1u);
+    EXPECT_EQ(p.frame.statusTexts.back(), "Page 1");
+    SendMessageA(p.Pane(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(p.Pane(), nullptr);
+}
+
 // A view that refuses the preview closes it at once: no failure, the frame
 // as it was.
 TEST(PrintPreview, ARefusedPreviewClosesAtOnce)
