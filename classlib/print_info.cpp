@@ -128,6 +128,13 @@ bool DoPreparePrinting(CPrintInfo* info, HWND owner)
     PRINTDLGA& pd = info->m_pPD->m_pd;
     pd.hwndOwner = owner;
     pd.Flags |= PD_RETURNDC;
+    // The dialog refuses a range outside the pages the view has.
+    if (pd.nMaxPage < pd.nMinPage)
+        pd.nMaxPage = pd.nMinPage;
+    if (pd.nFromPage < pd.nMinPage || pd.nFromPage > pd.nMaxPage)
+        pd.nFromPage = pd.nMinPage;
+    if (pd.nToPage < pd.nMinPage || pd.nToPage > pd.nMaxPage)
+        pd.nToPage = pd.nMaxPage;
     if (info->m_bPreview || info->m_bDirect) {
         // No printer context here is the job's failure to start, not a refusal.
         if (pd.hDevNames || info->m_pPD->GetDefaults()) {
