@@ -18,6 +18,9 @@ public:
 
     // A hidden window with this frame's routing; false when it cannot be made.
     bool Create(const char* title = "");
+    // A window of the given style, a child when a parent is given; the
+    // child window with the pane identifier 59648 fills its client area.
+    bool Create(const char* title, DWORD style, const RECT& rect, HWND parent);
     void DestroyWindow();
     HWND GetSafeHwnd() const { return m_hWnd; }
 
