@@ -4,6 +4,8 @@
 #include "ole_control.h"
 #include "variant_text.h"
 
+#include <wininet.h>
+
 #include <string>
 
 namespace {
@@ -99,6 +101,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT result, LPCWSTR text) override
     {
+        if (m_binding && m_owner)
+            m_owner->m_httpStatus = HttpStatus(m_binding);
         if (m_binding) {
             m_binding->Release();
             m_binding = nullptr;
@@ -148,6 +152,21 @@ public:
     HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
 
 private:
+    // An error page arrives like any body: its status tells it apart.
+    static DWORD HttpStatus(IBinding* binding)
+    {
+        IWinInetHttpInfo* info = nullptr;
+        if (FAILED(binding->QueryInterface(IID_IWinInetHttpInfo, reinterpret_cast<void**>(&info))))
+            return 0;
+        DWORD status = 0;
+        DWORD size = sizeof status;
+        if (FAILED(info->QueryInfo(HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr,
+                                   nullptr)))
+            status = 0;
+        info->Release();
+        return status;
+    }
+
     template <typename F>
     static HRESULT Guard(F&& step)
     {
@@ -255,6 +274,7 @@ void CDataPathProperty::ResetData()
     m_spoolPath.Empty();
     m_received = 0;
     m_readError = false;
+    m_httpStatus = 0;
 }
 
 bool CDataPathProperty::EnsureSpool()

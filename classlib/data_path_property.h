@@ -44,6 +44,8 @@ public:
     ULONGLONG ReceivedBytes() const { return m_received; }
     // A read of the download's stream failed: the data is incomplete.
     bool HadReadError() const { return m_readError; }
+    // The status an http server answered with, 0 for other schemes.
+    DWORD HttpStatus() const { return m_httpStatus; }
 
 private:
     class Callback;
@@ -59,6 +61,7 @@ private:
     CFile m_reader;
     ULONGLONG m_received = 0;
     bool m_readError = false;
+    DWORD m_httpStatus = 0;
 };
 
 // The URL of the container's document (its moniker's display name), or

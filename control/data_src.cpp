@@ -40,6 +40,10 @@ void CDataSrc::OnStopBinding(HRESULT result, const wchar_t* text)
         char reason[64];
         std::snprintf(reason, sizeof reason, "The download failed (0x%08lX).", static_cast<unsigned long>(result));
         m_ctrl->OnDownloadFailed(reason);
+    } else if (HttpStatus() >= 400) {
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "The server answered %lu.", static_cast<unsigned long>(HttpStatus()));
+        m_ctrl->OnDownloadFailed(reason);
     } else if (HadReadError()) {
         m_ctrl->OnDownloadFailed("The downloaded data could not be read completely.");
     } else {

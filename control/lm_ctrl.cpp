@@ -346,11 +346,3 @@ void CLmCtrl::SetSrc(const CString& src)
     m_documentUrl = url;
     RecreateControlWindow();
 }
-
-CLmCtrl::CLmCtrlFactory::CLmCtrlFactory()
-    : COleObjectFactory(CLSID_Lumeno, "LUMENO.LumenoCtrl.1", []() -> IUnknown* {
-          auto* control = new (std::nothrow) CLmCtrl;
-          return control ? static_cast<IOleObject*>(control) : nullptr;
-      })
-{
-}

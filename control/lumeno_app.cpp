@@ -99,6 +99,14 @@ void CLumenoApp::ExitInstance()
     WriteProfile("Footer", m_footer);
 }
 
+CLmCtrl::CLmCtrlFactory::CLmCtrlFactory()
+    : COleObjectFactory(CLSID_Lumeno, "LUMENO.LumenoCtrl.1", []() -> IUnknown* {
+          auto* control = new (std::nothrow) CLmCtrl;
+          return control ? static_cast<IOleObject*>(control) : nullptr;
+      })
+{
+}
+
 bool CLmCtrl::CLmCtrlFactory::UpdateRegistry(bool reg)
 {
     // Registration runs without a control, often in a process of its own.
