@@ -9,7 +9,8 @@ drawing=$1; shift
 top=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d)
 log=$dir.log
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir" "$log"' EXIT
+server=
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$dir" "$log"' EXIT
 cp "$drawing" "$dir/plain.cgm"
 gzip -9 -c "$drawing" >"$dir/gzipped.cgm"
 size=$(stat -c %s "$dir/gzipped.cgm")
@@ -21,6 +22,7 @@ head -c $((3 * 1024 * 1024)) /dev/zero | gzip -9 -c >"$dir/bomb.cgm"
 cat >"$dir/page.htm" <<'HTML'
 <html><body></body></html>
 HTML
+cp "$top/control/tests/fixtures/pages/"*.htm "$dir/"
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$dir" >"$log" 2>&1 &
 server=$!
 for _ in $(seq 100); do
@@ -29,4 +31,6 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$port" ] || { echo "the http server did not start"; cat "$log"; exit 1; }
-CGM_HTTP_PORT=$port CGM_HTTP_DIR="Z:$dir" "$top/cmake/wine-run" "$@"
+rc=0
+CGM_HTTP_PORT=$port CGM_HTTP_DIR="Z:$dir" "$top/cmake/wine-run" "$@" || rc=$?
+exit $rc
