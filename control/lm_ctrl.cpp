@@ -344,5 +344,10 @@ void CLmCtrl::SetSrc(const CString& src)
                 m_highlightedIds.Add(all.GetAt(i)->GetId());
     }
     m_documentUrl = url;
-    RecreateControlWindow();
+    // Not from inside window creation (a script answering its ready state):
+    // the window is made again once creation is over.
+    if (m_creatingWindow)
+        PostMessageA(GetSafeHwnd(), kRecreateWindow, 0, 0);
+    else
+        RecreateControlWindow();
 }

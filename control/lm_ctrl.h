@@ -162,4 +162,8 @@ private:
     CLmDocCgm* m_document = nullptr;
     CFrameWnd* m_frameWnd = nullptr;
     CView* m_view = nullptr;
+    bool m_creatingWindow = false;
 };
+
+// Posted to the control window: destroy it and create it again.
+inline constexpr UINT kRecreateWindow = WM_APP + 0x125;

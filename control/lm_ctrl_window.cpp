@@ -62,6 +62,9 @@ LRESULT CLmCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) != WA_INACTIVE)
             OnActivateInPlace(true, nullptr);
         return 0;
+    case kRecreateWindow:
+        RecreateControlWindow();
+        return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kShowMessages) {
             OnShowMessages();
@@ -154,8 +157,10 @@ int CLmCtrl::OnCreate()
         else
             m_hostPage = 0;
     }
+    m_creatingWindow = true;
     if (!m_hostPage)
         OpenDataPath();
+    m_creatingWindow = false;
     PostMessageA(GetSafeHwnd(), WM_ACTIVATE, 256, 0);
     return 0;
 }
@@ -328,8 +333,17 @@ void CLmCtrl::Serialize(CArchive& archive)
         m_browser = GetWebBrowser();
     if (!document)
         return;
+    // A script answering the ready state may set src, which replaces the
+    // document: the copy then belongs to nobody and stops.
+    document->ExternalAddRef();
     CString reason;
-    if (!CopyDownload(archive, reason)) {
+    bool copied = CopyDownload(archive, reason);
+    if (GetDocument() != document) {
+        document->ExternalRelease();
+        return;
+    }
+    if (!copied) {
+        document->ExternalRelease();
         ReportDownloadError(reason);
         return;
     }
@@ -339,6 +353,7 @@ void CLmCtrl::Serialize(CArchive& archive)
         document->SetTitle(file);
     }
     document->UpdateAllViews(nullptr);
+    document->ExternalRelease();
     InternalSetReadyState(READYSTATE_COMPLETE);
 }
 

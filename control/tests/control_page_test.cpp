@@ -86,6 +86,8 @@ TEST_F(ControlPageTest, ScriptsSeeTheReadyStateTheDocumentAndTheEventObject)
         // Loading while the page's scripts run; complete once the drawing is in the document.
         {"ready.htm", {"state 3 plain.cgm", "event -1", "ready 1", "ready 4 Typical CGM for ATA/100 Rev.31 -- Commercial Aviation"}, 0},
         {"gzipped.htm", {"title Typical CGM for ATA/100 Rev.31 -- Commercial Aviation"}, 0},
+        // A script that sets src while the first drawing is being copied.
+        {"reload.htm", {"switched", "ready 4 gzipped.cgm"}, 0},
         // A drawing that is not there: complete, and no document title.
         {"failed.htm", {"ready 4 []"}, 0},
         // Read-only properties refuse writes with set-not-supported.

@@ -22,7 +22,7 @@ head -c $((3 * 1024 * 1024)) /dev/zero | gzip -9 -c >"$dir/bomb.cgm"
 cat >"$dir/page.htm" <<'HTML'
 <html><body></body></html>
 HTML
-cp "$top/control/tests/fixtures/pages/"*.htm "$dir/"
+cp "$top/control/tests/fixtures/control_pages/"*.htm "$dir/"
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$dir" >"$log" 2>&1 &
 server=$!
 for _ in $(seq 100); do
