@@ -10,6 +10,8 @@
 #include "property_bag.h"
 #include "web_browser.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -407,6 +409,42 @@ TEST_F(ControlTest, TheContainerDrawsTheDocumentOnlyOnceItHoldsADrawing)
     ASSERT_EQ(S_OK, failed.Activate());
     ASSERT_TRUE(failed.WaitReady());
     EXPECT_EQ(0, InkedPixels(failed.control));
+}
+
+int idleUpdates = 0;
+
+LRESULT CALLBACK IdleSpy(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == 0x0363 && wParam == 1)
+        ++idleUpdates;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(ControlTest, ProgressTakesTheBarsPlaceAndIdleUpdatesReachEveryWindow)
+{
+    Hosted hosted(m_window, kFilePage, {});
+    ASSERT_EQ(S_OK, hosted.Activate());
+    HWND frame = FindWindowExA(hosted.control->GetSafeHwnd(), nullptr, nullptr, "MainFrame");
+    ASSERT_NE(nullptr, frame);
+    hosted.control->ShowProgress(-1);
+    HWND progress = GetDlgItem(frame, 59906);
+    ASSERT_NE(nullptr, progress);
+    hosted.control->ShowProgress(40);
+    EXPECT_EQ(40, SendMessageA(progress, PBM_GETPOS, 0, 0));
+    hosted.control->ShowProgress(-2);
+    EXPECT_EQ(nullptr, GetDlgItem(frame, 59906));
+
+    WNDCLASSA cls = {};
+    cls.lpfnWndProc = IdleSpy;
+    cls.hInstance = GetModuleHandleA(nullptr);
+    cls.lpszClassName = "ControlTestIdleSpy";
+    RegisterClassA(&cls);
+    HWND spy = CreateWindowExA(0, "ControlTestIdleSpy", "", WS_CHILD, 0, 0, 1, 1, GetDlgItem(frame, 59648), nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, spy);
+    idleUpdates = 0;
+    // Every 200 ms.
+    EXPECT_TRUE(PumpUntil([] { return idleUpdates >= 3; }, 2000));
 }
 
 struct MethodCase {
