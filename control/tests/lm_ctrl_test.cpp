@@ -447,6 +447,59 @@ TEST_F(ControlTest, ProgressTakesTheBarsPlaceAndIdleUpdatesReachEveryWindow)
     EXPECT_TRUE(PumpUntil([] { return idleUpdates >= 3; }, 2000));
 }
 
+TEST_F(ControlTest, TheFramesKeyTableTakesItsKeysOnly)
+{
+    Hosted hosted(m_window, kFilePage, {});
+    ASSERT_EQ(S_OK, hosted.Activate());
+    HWND frame = FindWindowExA(hosted.control->GetSafeHwnd(), nullptr, nullptr, "MainFrame");
+    ASSERT_NE(nullptr, frame);
+    HWND view = GetDlgItem(frame, 59648);
+    auto* active = static_cast<IOleInPlaceActiveObject*>(hosted.control);
+    for (WPARAM key : {WPARAM{VK_F5}, WPARAM{VK_NEXT}, WPARAM{VK_NUMPAD3}, WPARAM{'Z'}}) {
+        MSG message = {view, WM_KEYDOWN, key, 0, 0, {0, 0}};
+        EXPECT_EQ(S_OK, active->TranslateAccelerator(&message)) << key;
+    }
+    MSG other = {view, WM_KEYDOWN, 'Q', 0, 0, {0, 0}};
+    EXPECT_EQ(S_FALSE, active->TranslateAccelerator(&other));
+    // Keys of windows outside the control are not its own.
+    MSG outside = {m_window, WM_KEYDOWN, VK_F5, 0, 0, {0, 0}};
+    EXPECT_EQ(S_FALSE, active->TranslateAccelerator(&outside));
+}
+
+TEST_F(ControlTest, SettingSrcWithAFragmentHandsItOverAndReloads)
+{
+    SetEnvironmentVariableA("_webCGMFragmentURL", nullptr);
+    Hosted hosted(m_window, HttpBase() + "page.htm", {{"src", "plain.cgm"}});
+    ASSERT_EQ(S_OK, hosted.Activate());
+    ASSERT_TRUE(hosted.WaitReady());
+    hosted.events->states.clear();
+    IDispatch* dispatch = hosted.control->GetIDispatch(false);
+    auto put = [&](const wchar_t* text) {
+        VARIANT value;
+        value.vt = VT_BSTR;
+        value.bstrVal = SysAllocString(text);
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params = {&value, &named, 1, 1};
+        HRESULT status = dispatch->Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+        SysFreeString(value.bstrVal);
+        return status;
+    };
+    // A fragment alone stays in the shown drawing: no reload.
+    ASSERT_EQ(S_OK, put(L"#pictid(p2)"));
+    EXPECT_EQ("plain.cgm", std::string(hosted.control->GetDocumentUrl()));
+    EXPECT_TRUE(hosted.events->states.empty());
+    ASSERT_EQ(S_OK, put(L"gzipped.cgm#pictid(p2)"));
+    EXPECT_EQ("gzipped.cgm", std::string(hosted.control->GetDocumentUrl()));
+    char handed[256] = "";
+    GetEnvironmentVariableA("_webCGMFragmentURL", handed, sizeof handed);
+    EXPECT_STREQ("gzipped.cgm#pictid(p2)", handed);
+    ASSERT_TRUE(PumpUntil([&] { return !hosted.events->states.empty() && hosted.events->states.back() == 4; }, 20000));
+    EXPECT_EQ((std::vector<long>{READYSTATE_INTERACTIVE, READYSTATE_LOADING, READYSTATE_COMPLETE}),
+              hosted.events->states);
+    EXPECT_NE(nullptr, hosted.Drawing());
+    SetEnvironmentVariableA("_webCGMFragmentURL", nullptr);
+}
+
 struct MethodCase {
     const wchar_t* name;
     UINT command;
