@@ -3,6 +3,7 @@
 #include "document/aps.h"
 #include "frame_wnd.h"
 #include "document/lm_doc_cgm.h"
+#include "lumeno_prop_page.h"
 #include "lumeno_registry.h"
 #include "document/pic.h"
 #include "settings_file.h"
@@ -166,6 +167,11 @@ CView* CLmCtrl::GetActiveView() const
 {
     auto* frame = dynamic_cast<CFrameWnd*>(m_frame);
     return frame ? frame->GetActiveView() : nullptr;
+}
+
+std::vector<CLSID> CLmCtrl::GetPropPageIDs() const
+{
+    return {CLSID_LmPropPage};
 }
 
 void CLmCtrl::OnResetState()

@@ -78,6 +78,7 @@ public:
     void OnDraw(HDC dc, const RECT& bounds, const RECT& invalid) override;
     DWORD GetControlMiscStatus() const override { return 0x20191; }
     UINT GetUserTypeNameID() const override { return 1; }
+    std::vector<CLSID> GetPropPageIDs() const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool PreTranslateMessage(MSG* message) override;
 

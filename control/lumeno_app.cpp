@@ -4,6 +4,7 @@
 
 #include "browser_utils.h"
 #include "lm_ctrl.h"
+#include "lumeno_prop_page.h"
 #include "lumeno_registry.h"
 #include "ole_registration.h"
 
@@ -66,6 +67,7 @@ bool WriteOption(HKEY key, const char* name, const char* value)
 // The process-wide objects, built in this order when the module loads.
 CLumenoApp theApp;
 CLmCtrl::CLmCtrlFactory theControlFactory;
+CLmPropPage::CLmPropPageFactory thePageFactory;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "install_path_scope.h"
 #include "lm_ctrl.h"
 #include "lm_ctrl_property_cache.h"
+#include "lumeno_prop_page.h"
 #include "object_site.h"
 #include "property_bag.h"
 #include "web_browser.h"
@@ -498,6 +499,39 @@ TEST_F(ControlTest, SettingSrcWithAFragmentHandsItOverAndReloads)
               hosted.events->states);
     EXPECT_NE(nullptr, hosted.Drawing());
     SetEnvironmentVariableA("_webCGMFragmentURL", nullptr);
+}
+
+TEST_F(ControlTest, ThePropertyPageEditsSrc)
+{
+    Hosted hosted(m_window, kFilePage, {{"src", "first.cgm"}});
+    CAUUID pages = {};
+    ASSERT_EQ(S_OK, static_cast<ISpecifyPropertyPages*>(hosted.control)->GetPages(&pages));
+    ASSERT_EQ(1u, pages.cElems);
+    EXPECT_TRUE(IsEqualCLSID(CLSID_LmPropPage, pages.pElems[0]));
+    CoTaskMemFree(pages.pElems);
+    auto* page = new CLmPropPage;
+    IUnknown* object = static_cast<IOleObject*>(hosted.control);
+    ASSERT_EQ(S_OK, page->SetObjects(1, &object));
+    PROPPAGEINFO info = {};
+    ASSERT_EQ(S_OK, page->GetPageInfo(&info));
+    EXPECT_STREQ(L"General", info.pszTitle);
+    EXPECT_STREQ(L"Lumeno ActiveX control properties", info.pszDocString);
+    EXPECT_STREQ(L"lumeno.hlp", info.pszHelpFile);
+    for (LPOLESTR text : {info.pszTitle, info.pszDocString, info.pszHelpFile})
+        CoTaskMemFree(text);
+    RECT place = {0, 0, 300, 100};
+    ASSERT_EQ(S_OK, page->Activate(m_window, &place, TRUE));
+    char text[256] = "";
+    GetDlgItemTextA(page->GetSafeHwnd(), 613, text, sizeof text);
+    EXPECT_STREQ("first.cgm", text);
+    EXPECT_EQ(S_FALSE, page->IsPageDirty());
+    SetDlgItemTextA(page->GetSafeHwnd(), 613, "second.cgm");
+    EXPECT_EQ(S_OK, page->IsPageDirty());
+    ASSERT_EQ(S_OK, page->Apply());
+    EXPECT_EQ("second.cgm", std::string(hosted.control->GetDocumentUrl()));
+    page->Deactivate();
+    page->SetObjects(0, nullptr);
+    page->Release();
 }
 
 struct MethodCase {

@@ -103,6 +103,7 @@ std::string Everything()
         Dump(HKEY_CLASSES_ROOT, std::string("MIME\\Database\\Content Type\\") + type, out);
     Dump(HKEY_CLASSES_ROOT, "TypeLib\\{9757ED40-D860-4763-AC0A-67341C61BE55}", out);
     Dump(HKEY_LOCAL_MACHINE, kOptions, out);
+    Dump(HKEY_CLASSES_ROOT, "CLSID\\{6CB4F9D9-72F1-41CE-B420-7513F3AB95F9}", out);
     return out.str();
 }
 
@@ -182,6 +183,9 @@ TEST(Registration, RegistersTheTableUnregistersWhatItAdded)
     EXPECT_TRUE(Implements(CATID_SafeForScripting));
     EXPECT_TRUE(Implements(CATID_SafeForInitializing));
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "TypeLib\\{9757ED40-D860-4763-AC0A-67341C61BE55}\\1.0"));
+    const std::string pageKey = "CLSID\\{6CB4F9D9-72F1-41CE-B420-7513F3AB95F9}";
+    EXPECT_EQ("Lumeno Property Page", Value(HKEY_CLASSES_ROOT, pageKey, nullptr));
+    EXPECT_EQ("Apartment", Value(HKEY_CLASSES_ROOT, pageKey + "\\InprocServer32", "ThreadingModel"));
 
     std::string first = Everything();
     ASSERT_EQ(0u, Regsvr32(false));
@@ -194,6 +198,7 @@ TEST(Registration, RegistersTheTableUnregistersWhatItAdded)
           std::string("TypeLib\\{9757ED40-D860-4763-AC0A-67341C61BE55}")})
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, gone)) << gone;
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kOptions));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, pageKey));
     // What the module keeps: the file type's class name and its shell entries.
     EXPECT_EQ("Lumeno.cgm", Value(HKEY_CLASSES_ROOT, ".cgm", nullptr));
     EXPECT_EQ("<none>", Value(HKEY_CLASSES_ROOT, ".cgm", "Content Type"));
