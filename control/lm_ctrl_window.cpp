@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -25,6 +26,17 @@ constexpr UINT kShowMessages = 33011;
 constexpr UINT kBlock = 4096;
 
 ULONGLONG inflateLimit = 1ull << 30;
+
+// A page's numbers truncated to device units; out of range or not a
+// number, they stay inside what GDI takes.
+LONG Truncate(double value)
+{
+    if (!(value > -1073741824.0))
+        return value != value ? 0 : -1073741824;
+    if (value > 1073741824.0)
+        return 1073741824;
+    return static_cast<LONG>(value);
+}
 
 BOOL CALLBACK SendIdleUpdate(HWND window, LPARAM)
 {
@@ -367,12 +379,11 @@ void CLmCtrl::OnDraw(HDC dc, const RECT& bounds, const RECT&)
     }
     if (m_picWidth == 0 || m_picHeight == 0)
         return;
-    RECT visible = {static_cast<LONG>(m_visible[0]), static_cast<LONG>(m_visible[1]),
-                    static_cast<LONG>(m_visible[2]), static_cast<LONG>(m_visible[3])};
+    RECT visible = {Truncate(m_visible[0]), Truncate(m_visible[1]), Truncate(m_visible[2]), Truncate(m_visible[3])};
     RECT b = bounds;
     RECT target;
-    double rw = visible.right - visible.left;
-    double rh = visible.bottom - visible.top;
+    double rw = static_cast<double>(visible.right) - visible.left;
+    double rh = static_cast<double>(visible.bottom) - visible.top;
     if (b.right - b.left < 1 || b.bottom - b.top < 1 || rw < 1 || rh < 1) {
         GetClientRect(GetSafeHwnd(), &target);
     } else {
@@ -380,22 +391,21 @@ void CLmCtrl::OnDraw(HDC dc, const RECT& bounds, const RECT&)
         double widthRatio = (b.right - b.left) / rw;
         double s = std::min(heightRatio, widthRatio);
         if (heightRatio <= widthRatio)
-            b.right = b.left + static_cast<LONG>(s * rw);
+            b.right = b.left + std::max<LONG>(1, Truncate(s * rw));
         else
-            b.bottom = b.top + static_cast<LONG>(s * rh);
+            b.bottom = b.top + std::max<LONG>(1, Truncate(s * rh));
         // In floating point: whole-number division makes d zero.
         double d = rw / (b.right - b.left);
         double e = m_visible[0] - b.left * d;
         double f = m_visible[1] - b.top * d;
-        target = {static_cast<LONG>(-e / d), static_cast<LONG>(-f / d), static_cast<LONG>((m_picWidth - e) / d),
-                  static_cast<LONG>((m_picHeight - f) / d)};
+        target = {Truncate(-e / d), Truncate(-f / d), Truncate((m_picWidth - e) / d), Truncate((m_picHeight - f) / d)};
     }
     int saved = SaveDC(dc);
     HRGN clip = CreateRectRgnIndirect(&b);
     SelectClipRgn(dc, clip);
     DeleteObject(clip);
     SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowOrgEx(dc, static_cast<int>(m_shownSize[0]), static_cast<int>(m_shownSize[1]), nullptr);
+    SetWindowOrgEx(dc, Truncate(m_shownSize[0]), Truncate(m_shownSize[1]), nullptr);
     SetWindowExtEx(dc, m_picWidth, m_picHeight, nullptr);
     SetViewportOrgEx(dc, target.left, target.top, nullptr);
     SetViewportExtEx(dc, target.right - target.left, target.bottom - target.top, nullptr);

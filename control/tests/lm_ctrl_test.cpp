@@ -412,6 +412,14 @@ TEST_F(ControlTest, TheContainerDrawsTheDocumentOnlyOnceItHoldsADrawing)
     EXPECT_EQ(0, InkedPixels(failed.control));
 }
 
+TEST_F(ControlTest, ThePagesViewNumbersAtTheFloatLimitsDrawNothingAndNoHarm)
+{
+    Hosted hosted(m_window, kFilePage,
+                  {{"vpLeft", "-3e38"}, {"vpTop", "-3e38"}, {"vpRight", "3e38"}, {"vpBottom", "3e38"},
+                   {"picWidth", "100"}, {"picHeight", "2147483647"}, {"vpOrgX", "3e38"}, {"vpOrgY", "-3e38"}});
+    EXPECT_EQ(0, InkedPixels(hosted.control));
+}
+
 int idleUpdates = 0;
 
 LRESULT CALLBACK IdleSpy(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
