@@ -420,6 +420,63 @@ TEST_F(ControlTest, ThePagesViewNumbersAtTheFloatLimitsDrawNothingAndNoHarm)
     EXPECT_EQ(0, InkedPixels(hosted.control));
 }
 
+TEST_F(ControlTest, TheFirstControlDeletesTheFiltersLogTheLastThePrintFile)
+{
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    std::string install = std::string(folder) + "ctrl_test_install";
+    CreateDirectoryA(install.c_str(), nullptr);
+    std::string errors = install + "\\lm_errs.log";
+    std::string print = std::string(folder) + (std::string(folder).back() == '\\' ? "" : "\\") + "LMPRINT.DAT";
+    auto touch = [](const std::string& path) {
+        std::ofstream(path) << "x";
+    };
+    InstallPathScope scope(install);
+    touch(errors);
+    touch(print);
+    auto* first = new CLmCtrl;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(errors.c_str()));
+    touch(errors);
+    auto* second = new CLmCtrl;
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(errors.c_str())) << "only the first control deletes it";
+    static_cast<IOleObject*>(first)->Release();
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(print.c_str())) << "deleted before the last control went";
+    static_cast<IOleObject*>(second)->Release();
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(print.c_str()));
+    DeleteFileA(errors.c_str());
+    RemoveDirectoryA(install.c_str());
+}
+
+std::string messagesDetails;
+
+// Reads the message dialog's details and closes it, from inside its own loop.
+void CALLBACK CloseMessages(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dialog = FindWindowA("#32770", "Error");
+    if (!dialog || !messagesDetails.empty())
+        return;
+    char text[1024] = "";
+    GetDlgItemTextA(dialog, 803, text, sizeof text);
+    messagesDetails = text;
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(ControlTest, TheMessagesCommandShowsTheLogAndClearsIt)
+{
+    Hosted hosted(m_window, kFilePage, {});
+    ASSERT_EQ(S_OK, hosted.Activate());
+    hosted.control->Log().AddEntry("a.cgm", "12", "-35", "x", 2);
+    messagesDetails.clear();
+    UINT_PTR timer = SetTimer(nullptr, 0, 100, CloseMessages);
+    SendMessageA(hosted.control->GetSafeHwnd(), WM_COMMAND, 33011, 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ("----------------Lumeno - Messages----------------\r\na.cgm(12) : Error -35: x\r\n\r\n"
+              "Lumeno - 1 error(s), 0 warning(s)",
+              messagesDetails);
+    EXPECT_EQ(0, hosted.control->Log().GetErrorCount());
+    EXPECT_EQ("", std::string(hosted.control->Log().GetText()));
+}
+
 int idleUpdates = 0;
 
 LRESULT CALLBACK IdleSpy(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
