@@ -698,6 +698,74 @@ TEST_F(ControlTest, ReadOnlyPropertiesRefuseWrites)
     }
 }
 
+// A stream that hands out at most one byte per read.
+class TrickleStream final : public IStream {
+public:
+    explicit TrickleStream(IStream* inner) : m_inner(inner) { m_inner->AddRef(); }
+    ~TrickleStream() { m_inner->Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IStream) || IsEqualIID(iid, IID_ISequentialStream)) {
+            *object = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ULONG count = --m_references;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG count, ULONG* read) override
+    {
+        return m_inner->Read(buffer, count ? 1 : 0, read);
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG count, ULONG* written) override
+    {
+        return m_inner->Write(buffer, count, written);
+    }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override
+    {
+        return m_inner->Seek(move, origin, position);
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+private:
+    ULONG m_references = 1;
+    IStream* m_inner;
+};
+
+TEST_F(ControlTest, StreamPersistenceReadsPastShortReads)
+{
+    Hosted first(m_window, kFilePage, {{"src", "a long enough name.cgm"}, {"valign", "bottom"}});
+    IStream* stream = nullptr;
+    ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
+    ASSERT_EQ(S_OK, static_cast<IPersistStreamInit*>(first.control)->Save(stream, TRUE));
+    LARGE_INTEGER start = {};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    auto* trickle = new TrickleStream(stream);
+    Hosted second(m_window, "file:///C:/pages/trickle.htm", {});
+    ASSERT_EQ(S_OK, static_cast<IPersistStreamInit*>(second.control)->Load(trickle));
+    EXPECT_EQ("bottom", second.Saved()["valign"]);
+    trickle->Release();
+    stream->Release();
+}
+
 TEST_F(ControlTest, StreamPersistenceRoundTrip)
 {
     Hosted first(m_window, kFilePage, {{"viewport", "10% 20% 50% 60%"}, {"halign", "right"}, {"fixed", "1"}});
