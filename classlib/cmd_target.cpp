@@ -108,6 +108,11 @@ bool CCmdTarget::IsDispatchInterface(REFIID) const
     return false;
 }
 
+void* CCmdTarget::GetInterface(REFIID)
+{
+    return nullptr;
+}
+
 HRESULT CCmdTarget::GetDispatchId(const wchar_t* name, DISPID* id) const
 {
     BSTR wide = SysAllocString(name);
@@ -207,8 +212,8 @@ HRESULT STDMETHODCALLTYPE CCmdTarget::XDispatch::QueryInterface(REFIID iid, void
         AddRef();
         return S_OK;
     }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    *object = m_owner->GetInterface(iid);
+    return *object ? S_OK : E_NOINTERFACE;
 }
 
 ULONG STDMETHODCALLTYPE CCmdTarget::XDispatch::AddRef()
@@ -225,15 +230,19 @@ HRESULT STDMETHODCALLTYPE CCmdTarget::XDispatch::GetTypeInfoCount(UINT* count)
 {
     if (!count)
         return E_POINTER;
-    *count = 0;
+    ITypeInfo* info = m_owner->GetDispatchTypeInfo();
+    *count = info ? 1 : 0;
+    if (info)
+        info->Release();
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CCmdTarget::XDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+HRESULT STDMETHODCALLTYPE CCmdTarget::XDispatch::GetTypeInfo(UINT index, LCID, ITypeInfo** info)
 {
-    if (info)
-        *info = nullptr;
-    return DISP_E_BADINDEX;
+    if (!info)
+        return E_POINTER;
+    *info = index == 0 ? m_owner->GetDispatchTypeInfo() : nullptr;
+    return *info ? S_OK : DISP_E_BADINDEX;
 }
 
 HRESULT STDMETHODCALLTYPE CCmdTarget::XDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,

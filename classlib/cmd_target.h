@@ -80,9 +80,9 @@ public:
     static long LiveObjects();
 
     // Name lookup and invocation as IDispatch offers them.
-    HRESULT GetDispatchId(const wchar_t* name, DISPID* id) const;
-    HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                         UINT* argumentError);
+    virtual HRESULT GetDispatchId(const wchar_t* name, DISPID* id) const;
+    virtual HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                 UINT* argumentError);
 
     // Runs the handler of the command from this object's command map; false
     // when the map has none. Frames and views pass on what they do not handle.
@@ -97,6 +97,12 @@ protected:
     // Further interface identifiers (dispinterfaces) that QueryInterface
     // answers with the IDispatch.
     virtual bool IsDispatchInterface(REFIID iid) const;
+    // Interfaces beyond IDispatch that the object's IDispatch answers, with
+    // a new reference; null when it has none of that kind.
+    virtual void* GetInterface(REFIID iid);
+    // The type description of the object's dispatch interface, with a new
+    // reference; null: IDispatch offers none.
+    virtual ITypeInfo* GetDispatchTypeInfo() { return nullptr; }
 
 private:
     class XDispatch : public IDispatch {

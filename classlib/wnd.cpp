@@ -1,5 +1,7 @@
 #include "wnd.h"
 
+#include "module_handle.h"
+
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 namespace {
@@ -20,12 +22,12 @@ thread_local CurrentMessage current = {};
 bool RegisterWndClass()
 {
     WNDCLASSA found;
-    if (GetClassInfoA(GetModuleHandleA(nullptr), kWndClass, &found))
+    if (GetClassInfoA(AfxGetModuleHandle(), kWndClass, &found))
         return true;
     WNDCLASSA cls = {};
     cls.style = CS_DBLCLKS;
     cls.lpfnWndProc = DefWindowProcA;
-    cls.hInstance = GetModuleHandleA(nullptr);
+    cls.hInstance = AfxGetModuleHandle();
     cls.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     cls.lpszClassName = kWndClass;
@@ -80,7 +82,7 @@ bool CWnd::CreateEx(DWORD exStyle, const char* className, const char* title, DWO
     HWND window = CreateWindowExA(exStyle, className, title ? title : "", style, rect.left, rect.top,
                                   rect.right - rect.left, rect.bottom - rect.top, parent,
                                   (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)) : nullptr,
-                                  GetModuleHandleA(nullptr), param);
+                                  AfxGetModuleHandle(), param);
     if (hook)
         UnhookWindowsHookEx(hook);
     creating = outer;

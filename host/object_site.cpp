@@ -1,5 +1,7 @@
 #include "object_site.h"
 
+#include <urlmon.h>
+
 #include <olectl.h>
 
 namespace {
@@ -72,8 +74,9 @@ HRESULT InPlaceFrame::GetWindow(HWND* window)
     return S_OK;
 }
 
-ObjectSite::ObjectSite(HWND window, const RECT& position, InPlaceFrame* frame, IWebBrowser2* browser)
-    : m_window(window), m_position(position), m_frame(frame), m_browser(browser)
+ObjectSite::ObjectSite(HWND window, const RECT& position, InPlaceFrame* frame, IWebBrowser2* browser,
+                       const std::wstring& pageUrl)
+    : m_window(window), m_position(position), m_frame(frame), m_browser(browser), m_pageUrl(pageUrl)
 {
     m_frame->AddRef();
     m_browser->AddRef();
@@ -129,11 +132,14 @@ ULONG ObjectSite::Release()
     return static_cast<ULONG>(count);
 }
 
-HRESULT ObjectSite::GetMoniker(DWORD, DWORD, IMoniker** moniker)
+HRESULT ObjectSite::GetMoniker(DWORD, DWORD which, IMoniker** moniker)
 {
-    if (moniker)
-        *moniker = nullptr;
-    return E_NOTIMPL;
+    if (!moniker)
+        return E_POINTER;
+    *moniker = nullptr;
+    if (which != OLEWHICHMK_CONTAINER || m_pageUrl.empty())
+        return E_NOTIMPL;
+    return CreateURLMonikerEx(nullptr, m_pageUrl.c_str(), moniker, URL_MK_UNIFORM);
 }
 
 HRESULT ObjectSite::GetContainer(IOleContainer** container)

@@ -7,6 +7,8 @@
 #include <oleidl.h>
 #include <servprov.h>
 
+#include <string>
+
 class InPlaceFrame final : public IOleInPlaceFrame {
 public:
     explicit InPlaceFrame(HWND window) : m_window(window) {}
@@ -43,8 +45,11 @@ class ObjectSite final : public IOleClientSite,
                          public IDispatch,
                          public IServiceProvider {
 public:
-    // Keeps references to the frame and the browser until Detach.
-    ObjectSite(HWND window, const RECT& position, InPlaceFrame* frame, IWebBrowser2* browser);
+    // Keeps references to the frame and the browser until Detach. The
+    // page's URL names the container's moniker, which objects resolve
+    // their own URLs against.
+    ObjectSite(HWND window, const RECT& position, InPlaceFrame* frame, IWebBrowser2* browser,
+               const std::wstring& pageUrl);
     virtual ~ObjectSite();
     void Detach();
 
@@ -100,4 +105,5 @@ private:
     RECT m_position;
     InPlaceFrame* m_frame;
     IWebBrowser2* m_browser;
+    std::wstring m_pageUrl;
 };

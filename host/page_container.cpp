@@ -337,7 +337,7 @@ void PageContainer::CreateObject(const PageObject& declared, size_t index, const
         return;
     }
     object.unknown->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object.ole));
-    object.site = new ObjectSite(m_window, position, m_frame, m_browser);
+    object.site = new ObjectSite(m_window, position, m_frame, m_browser, m_url);
     DWORD misc = 0;
     if (object.ole)
         object.ole->GetMiscStatus(DVASPECT_CONTENT, &misc);

@@ -1,0 +1,108 @@
+// The registered control on pages in lumeno-host.exe, served over http from
+// 127.0.0.1 (http_serve.sh): what the page's scripts see of its ready
+// state, document and event object.
+#include "install_path_scope.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    std::vector<std::string> lines;
+    DWORD exitCode = 0xFFFFFFFF;
+};
+
+// The command's standard output in lines; at most 60 s.
+Outcome RunCommand(const std::string& commandLine)
+{
+    Outcome outcome;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return outcome;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process = {};
+    std::string line = commandLine;
+    bool started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (started && ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    CloseHandle(readEnd);
+    if (started) {
+        if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0)
+            TerminateProcess(process.hProcess, 99);
+        GetExitCodeProcess(process.hProcess, &outcome.exitCode);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);) {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        outcome.lines.push_back(l);
+    }
+    return outcome;
+}
+
+class ControlPageTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(0u, RunCommand(std::string("regsvr32 /s \"") + CGM_LUMENO_OCX + "\"").exitCode);
+    }
+    static Outcome Host(const std::string& page)
+    {
+        const char* port = std::getenv("CGM_HTTP_PORT");
+        std::string url = std::string("http://127.0.0.1:") + (port ? port : "0") + "/" + page;
+        return RunCommand(std::string("\"") + CGM_HOST_EXE + "\" " + url + " --until-ready");
+    }
+    InstallPathScope m_install{CGM_STAGING_DIR};
+};
+
+struct PageCase {
+    const char* page;
+    std::vector<std::string> lines;
+    DWORD exitCode;
+};
+
+TEST_F(ControlPageTest, ScriptsSeeTheReadyStateTheDocumentAndTheEventObject)
+{
+    const PageCase cases[] = {
+        // Loading while the page's scripts run; complete once the drawing is in the document.
+        {"ready.htm", {"state 3 plain.cgm", "event -1", "ready 1", "ready 4 Typical CGM for ATA/100 Rev.31 -- Commercial Aviation"}, 0},
+        {"gzipped.htm", {"title Typical CGM for ATA/100 Rev.31 -- Commercial Aviation"}, 0},
+        // A script that sets src while the first drawing is being copied.
+        {"reload.htm", {"switched", "ready 4 gzipped.cgm"}, 0},
+        // A drawing that is not there: complete, and no document title.
+        {"failed.htm", {"ready 4 []"}, 0},
+        // Read-only properties refuse writes with set-not-supported.
+        {"writes.htm", {"state 4", "refused 800a017f", "prevent true"}, 0},
+        // A drawing opened as the page: in the control its type is registered for.
+        {"plain.cgm", {}, 0},
+    };
+    for (const PageCase& c : cases) {
+        Outcome outcome = Host(c.page);
+        std::ostringstream all;
+        for (const std::string& l : outcome.lines)
+            all << "  " << l << "\n";
+        EXPECT_EQ(c.lines, outcome.lines) << c.page << " printed:\n" << all.str();
+        EXPECT_EQ(c.exitCode, outcome.exitCode) << c.page;
+    }
+}
+
+}  // namespace
