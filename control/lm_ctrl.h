@@ -59,6 +59,8 @@ public:
     CString GetImportOption(const CString& name) override;
     void SetImportOption(const CString& name, const CString& value) override;
     CString GetInstallPath() override { return m_installPath; }
+    // Loads the user-interface language library for German-speaking users.
+    void OnSetClientSite() override;
 
     // The download's end: copies the received data into the local copy and
     // opens it in the document (loading); storing is the class library's.
@@ -143,6 +145,8 @@ private:
     CString PageUrl() const;
 
     IWebBrowser2* m_browser = nullptr;
+    // The fragment URL this control took over from a followed link.
+    CString m_handedOverUrl;
     CDataSrc m_dataPath;
     HWND m_progress = nullptr;
     CString m_localCopy;

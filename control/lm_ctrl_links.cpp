@@ -1,27 +1,38 @@
-// The control's link members. Finding the browser, following links and
-// handing fragments over between instances belong to the navigation
-// functions; until the control forwards to them it behaves as outside a
-// browser: no browser, nothing navigated, the own fragment, "_self".
+// The control's link members: each hands the control's state to the
+// navigation functions.
 #include "lm_ctrl.h"
+#include "navigation.h"
+#include "navigation_language.h"
 
 IWebBrowser2* CLmCtrl::GetWebBrowser()
 {
-    return nullptr;
+    int designMode = m_designMode;
+    IWebBrowser2* browser = ::GetWebBrowser(GetClientSite(), AmbientUserMode(), designMode);
+    m_designMode = designMode;
+    return browser;
 }
 
-void CLmCtrl::NavigateTo(const CString&, const CString&) {}
+void CLmCtrl::NavigateTo(const CString& url, const CString& target)
+{
+    ::NavigateTo(m_browser, GetBaseUrl(), m_hostPage != 0, url, target);
+}
 
 CString CLmCtrl::GetLinkTarget()
 {
-    return "_self";
+    return ::GetLinkTarget(m_hostPage != 0);
 }
 
 CString CLmCtrl::GetUriFragment()
 {
-    return m_fragment;
+    return ::GetUriFragment(m_hostPage != 0, m_documentUrl, m_fragment);
 }
 
 CString CLmCtrl::GetContainerUrl()
 {
-    return CString();
+    return ::GetContainerUrl(m_browser, m_documentUrl, m_handedOverUrl);
+}
+
+void CLmCtrl::OnSetClientSite()
+{
+    SelectLanguageModule(GetUserDefaultLCID(), static_cast<const char*>(GetInstallPath()));
 }

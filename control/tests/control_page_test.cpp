@@ -90,8 +90,9 @@ TEST_F(ControlPageTest, ScriptsSeeTheReadyStateTheDocumentAndTheEventObject)
         {"reload.htm", {"switched", "ready 4 gzipped.cgm"}, 0},
         // A drawing that is not there: complete, and no document title.
         {"failed.htm", {"ready 4 []"}, 0},
-        // Read-only properties refuse writes with set-not-supported.
-        {"writes.htm", {"state 4", "refused 800a017f", "prevent true"}, 0},
+        // Read-only properties refuse writes with set-not-supported. Without src the control takes
+        // the page's own location as its drawing: loading while the scripts run.
+        {"writes.htm", {"state 3", "refused 800a017f", "prevent true"}, 0},
         // A drawing opened as the page: in the control its type is registered for.
         {"plain.cgm", {}, 0},
     };

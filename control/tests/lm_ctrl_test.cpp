@@ -556,13 +556,14 @@ TEST_F(ControlTest, SettingSrcWithAFragmentHandsItOverAndReloads)
     EXPECT_TRUE(hosted.events->states.empty());
     ASSERT_EQ(S_OK, put(L"gzipped.cgm#pictid(p2)"));
     EXPECT_EQ("gzipped.cgm", std::string(hosted.control->GetDocumentUrl()));
-    char handed[256] = "";
-    GetEnvironmentVariableA("_webCGMFragmentURL", handed, sizeof handed);
-    EXPECT_STREQ("gzipped.cgm#pictid(p2)", handed);
     ASSERT_TRUE(PumpUntil([&] { return !hosted.events->states.empty() && hosted.events->states.back() == 4; }, 20000));
     EXPECT_EQ((std::vector<long>{READYSTATE_INTERACTIVE, READYSTATE_LOADING, READYSTATE_COMPLETE}),
               hosted.events->states);
     EXPECT_NE(nullptr, hosted.Drawing());
+    // The reloaded control took the handed-over fragment, and no one else can.
+    EXPECT_EQ("pictid(p2)", std::string(hosted.control->GetUriFragment()));
+    char handed[256] = "";
+    EXPECT_EQ(0u, GetEnvironmentVariableA("_webCGMFragmentURL", handed, sizeof handed)) << handed;
     SetEnvironmentVariableA("_webCGMFragmentURL", nullptr);
 }
 
