@@ -1,33 +1,33 @@
 // The import driver: ImportGR turns one picture of a CGM file into an
 // enhanced metafile; DoCGMTrans runs the interpreter over it with the
 // metafile driver, EndCGMTrans closes both again.
-#include "import_driver.h"
+#include "filter/import_driver.h"
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 
-#include "dialog_util.h"
-#include "files/font_messages.h"
-#include "filter_exports.h"
-#include "manager/font_manager.h"
-#include "front/front.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
-#include "gdi/gdi_text.h"
-#include "gdi/metafile_header.h"
-#include "host_callbacks.h"
-#include "imp_trace.h"
-#include "import_options.h"
-#include "windows/aci_reader.h"
-#include "palette.h"
-#include "progress.h"
-#include "registry_store.h"
-#include "thread_dpi.h"
-#include "translation.h"
-#include "truetype/truetype_glyphs.h"
+#include "filter/dialog_util.h"
+#include "fonts/files/font_messages.h"
+#include "filter/filter_exports.h"
+#include "fonts/manager/font_manager.h"
+#include "interpreter/front/front.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
+#include "output/gdi/gdi_text.h"
+#include "output/gdi/metafile_header.h"
+#include "filter/host_callbacks.h"
+#include "filter/imp_trace.h"
+#include "filter/import_options.h"
+#include "fonts/windows/aci_reader.h"
+#include "filter/palette.h"
+#include "filter/progress.h"
+#include "filter/registry_store.h"
+#include "filter/thread_dpi.h"
+#include "filter/translation.h"
+#include "fonts/truetype/truetype_glyphs.h"
 
 namespace {
 constexpr int32_t NoSuchPictureStatus = -108;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cgm_builder.h"
-#include "front/front.h"
-#include "records/output_state.h"
+#include "interpreter/front/front.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 std::vector<uint8_t> makeMetafile(size_t megabytes)

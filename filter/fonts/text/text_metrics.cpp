@@ -1,14 +1,14 @@
-#include "text/text_metrics.h"
+#include "fonts/text/text_metrics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/output_state.h"
-#include "elements/text_elements.h"
-#include "text/text_pieces.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/output_state.h"
+#include "fonts/text/text_input.h"
+#include "fonts/text/text_pieces.h"
 
 namespace {
 

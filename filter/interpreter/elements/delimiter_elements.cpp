@@ -1,32 +1,33 @@
-#include "elements/delimiter_elements.h"
+#include "interpreter/elements/delimiter_elements.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "elements/segment_elements.h"
-#include "elements/segment_tables.h"
-#include "readers/character_input.h"
-#include "records/alloc.h"
-#include "records/console.h"
-#include "elements/control_elements.h"
-#include "records/device_description.h"
-#include "records/driver_table.h"
-#include "records/errors.h"
-#include "mapping/geometry.h"
-#include "records/interpreter_context.h"
-#include "elements/escape_elements.h"
-#include "elements/metafile_descriptor.h"
-#include "records/output_state.h"
-#include "elements/picture_descriptor.h"
-#include "elements/graphical_primitives.h"
-#include "mapping/vdc_mapping.h"
-#include "pipeline/effective_attributes.h"
-#include "pipeline/primitives.h"
-#include "raster/cell_array.h"
-#include "raster/tiles.h"
-#include "elements/text_elements.h"
-#include "structures/aps_tree.h"
+#include "interpreter/elements/segment_elements.h"
+#include "interpreter/elements/segment_tables.h"
+#include "interpreter/readers/character_input.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/console.h"
+#include "interpreter/elements/control_elements.h"
+#include "interpreter/records/device_description.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/elements/escape_elements.h"
+#include "interpreter/elements/metafile_descriptor.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/elements/picture_descriptor.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/mapping/vdc_mapping.h"
+#include "output/pipeline/effective_attributes.h"
+#include "output/pipeline/primitives.h"
+#include "output/raster/cell_array.h"
+#include "output/raster/tiles.h"
+#include "interpreter/elements/text_elements.h"
+#include "output/structures/aps_tree.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }
@@ -154,7 +155,7 @@ void beginFigure()
     outEdgeAttributes();
     if (auto call = entry<BeginFigureEntry>(Slot_beginFigure)) {
         int status = 0;
-        call(os.driverUser, &os.outputLayer.fill, &os.outputLayer.edge, &status);
+        call(os.driverUser, &os.outputLayer->fill, &os.outputLayer->edge, &status);
     }
     const bool collect =
         ctx().minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures));
@@ -170,7 +171,7 @@ void endFigure()
     OutputState& os = out();
     bracket(2, 2);
     plain(Slot_endFigure);
-    if (!os.outputLayer.figureOpen)
+    if (!os.outputLayer->figureOpen)
         return;
     if (auto figure = outputLayerServices()->figure) {
         figure(1, nullptr, 0, &os.driverStatus);
@@ -212,7 +213,7 @@ void beginPictureStart()
     restorePictureModes();
     OutputState& os = out();
     os.currentBlock = &os.currentAttributes;
-    os.outputLayer.dashElements = 0;
+    os.outputLayer->dashElements = 0;
     os.segmentBytesReplayed = 0;
     os.segmentReplays = 0;
     int r = copyAttrBlock(&os.defaultAttributes, &os.currentAttributes);

@@ -1,23 +1,24 @@
-#include "elements/segment_elements.h"
+#include "interpreter/elements/segment_elements.h"
 
 #include <cstdio>
 #include <initializer_list>
 
-#include "elements/segment_tables.h"
-#include "loop/element_loop.h"
-#include "mapping/vdc_mapping.h"
-#include "pipeline/effective_attributes.h"
-#include "readers/input.h"
-#include "readers/segment_recording.h"
-#include "records/console.h"
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/driver_table.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "records/trace.h"
+#include "interpreter/elements/segment_tables.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/mapping/vdc_mapping.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/readers/segment_recording.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/records/trace.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }

@@ -1,29 +1,31 @@
-#include "front/front.h"
+#include "interpreter/front/front.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "elements/cell_array_element.h"
-#include "charset_list.h"
-#include "elements/closed_shapes.h"
-#include "pipeline/curves.h"
-#include "figures/figures.h"
-#include "lines/dash_pattern.h"
-#include "lines/line_types.h"
-#include "polygons/polygon_set_decomposition.h"
-#include "text/text_pieces.h"
-#include "front/region_capture.h"
-#include "elements/delimiter_elements.h"
-#include "records/errors.h"
-#include "font_config.h"
-#include "manager/font_manager.h"
-#include "readers/input.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
-#include "front/reader_level.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/elements/cell_array_element.h"
+#include "fonts/charset_list.h"
+#include "interpreter/elements/closed_shapes.h"
+#include "output/pipeline/curves.h"
+#include "output/figures/figures.h"
+#include "output/lines/dash_pattern.h"
+#include "output/lines/line_types.h"
+#include "output/polygons/polygon_set_decomposition.h"
+#include "fonts/text/text_pieces.h"
+#include "interpreter/front/region_capture.h"
+#include "interpreter/elements/delimiter_elements.h"
+#include "interpreter/records/errors.h"
+#include "fonts/font_config.h"
+#include "fonts/manager/font_manager.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/front/instance_parts.h"
+#include "interpreter/front/reader_level.h"
 
 namespace {
 // The largest point run one driver call may carry; keeps the point buffer
@@ -58,6 +60,7 @@ bool tryFontDirectory(const char* dir) { return dir && kqrOlf_font_Init(dir) == 
 
 void commandCreate(FrontWord* words, int* status)
 {
+    wireInstanceParts();
     OutputState* os = newOutputState();
     if (!os) {
         *status = ErrOutOfMemory;

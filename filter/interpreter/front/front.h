@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdio>
 
-#include "records/cgm_values.h"
+#include "interpreter/records/cgm_values.h"
 
 struct OutputState;
 

@@ -1,16 +1,17 @@
-#include "front/picture_directory.h"
+#include "interpreter/front/picture_directory.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "records/alloc.h"
-#include "elements/delimiter_elements.h"
-#include "loop/element_loop.h"
-#include "readers/input.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/elements/delimiter_elements.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }

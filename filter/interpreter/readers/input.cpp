@@ -1,10 +1,11 @@
-#include "readers/input.h"
+#include "interpreter/readers/input.h"
 
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/output_state.h"
-#include "readers/segment_recording.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/readers/segment_recording.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }

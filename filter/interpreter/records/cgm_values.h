@@ -39,3 +39,44 @@ struct CgmMatrix {
     float m[4];
     VdcValue t[2];
 };
+
+// Device space: points and the VDC-to-device matrices.
+struct DevicePoint {
+    float x;
+    float y;
+};
+
+// (x, y) -> (xx*x + xy*y + tx, yx*x + yy*y + ty)
+struct DeviceMatrix {
+    float xx;
+    float yy;
+    float tx;
+    float ty;
+    float xy;
+    float yx;
+};
+
+struct DeviceMatrixEntry {
+    DeviceMatrix main;
+    DeviceMatrix clip;
+};
+
+// Stages of a primitive handed on in calls (point lists, GDPs, symbols,
+// tiles, the cell array outline).
+// StageDiscard ends an element whose reader failed: everything gathered is
+// freed and nothing is drawn.
+enum PrimitiveStage : int {
+    StageStart = 0,
+    StageAdd = 1,
+    StageFinish = 2,
+    StageDiscard = -1,
+};
+
+// Value operations.
+float vdcFloat(VdcValue v);
+double vdcValue(VdcValue v);
+void vdcPointToFloats(const VdcPoint& p, float* x, float* y);
+void makeRealVdcValue(float v, VdcValue* out);
+void makeIntVdcValue(int32_t v, VdcValue* out);
+void makeRealVdcPoint(float x, float y, VdcPoint* out);
+void makeIntVdcPoint(int32_t x, int32_t y, VdcPoint* out);

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "records/element_codes.h"
-#include "readers/reader_table.h"
+#include "interpreter/records/cgm_values.h"
+#include "interpreter/records/element_codes.h"
+
+struct ReaderTable;   // readers/reader_table.h
 
 enum Encoding : int32_t { EncodingBinary = 1, EncodingCharacter = 2, EncodingClearText = 3 };
 

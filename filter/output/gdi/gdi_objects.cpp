@@ -1,20 +1,20 @@
-#include "gdi/gdi_objects.h"
+#include "output/gdi/gdi_objects.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "front/front.h"
-#include "gdi/aps_entries.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_services.h"
-#include "gdi/guard_band.h"
-#include "gdi/held_fonts.h"
-#include "gdi/gdi_conversions.h"
-#include "manager/font_manager.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/front/front.h"
+#include "output/gdi/aps_entries.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_services.h"
+#include "output/gdi/guard_band.h"
+#include "output/gdi/held_fonts.h"
+#include "output/gdi/gdi_conversions.h"
+#include "fonts/manager/font_manager.h"
+#include "interpreter/records/output_state.h"
 
 PenCacheState PenCache = {nullptr, -1.0f, {0, 0, 0, 0}, 1, 1};
 BrushCacheState BrushCache = {nullptr, {0, 0, 0, 0}, -1, 0, -1, 0, 1, 1, -1};

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "pipeline/effective_attributes.h"
-#include "mapping/vdc_mapping.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 // A colour record is four 32-bit words: red, green, blue (0..1) and a word
 // that is copied but never compared. Records point at their colour[4].

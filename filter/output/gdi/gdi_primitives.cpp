@@ -8,13 +8,13 @@
 #include <utility>
 #include <initializer_list>
 
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "gdi/gdi_conversions.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
-#include "gdi/guard_band.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "output/gdi/gdi_conversions.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
+#include "output/gdi/guard_band.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "gdi/gdi_conversions.h"
-#include "gdi/aps_entries.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/hotspot_records.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
-#include "mapping/geometry.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "output/gdi/gdi_conversions.h"
+#include "output/gdi/aps_entries.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/hotspot_records.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/output_state.h"
 
 GslDriverState GslState;
 HDC GslMetafileDc = nullptr;

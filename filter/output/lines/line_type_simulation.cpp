@@ -3,16 +3,16 @@
 // entries, all in the line's colour.
 #include <cstring>
 
-#include "lines/dash_pattern.h"
-#include "lines/line_types.h"
-#include "pipeline/primitives.h"
-#include "records/attribute_block.h"
-#include "records/output_state.h"
+#include "output/lines/dash_pattern.h"
+#include "output/lines/line_types.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 
 OutputState& state() { return *currentOutputState(); }
-OutputLayerState& layer() { return state().outputLayer; }
+OutputLayerState& layer() { return *state().outputLayer; }
 
 struct Drawing {
     void* user;

@@ -1,17 +1,17 @@
-#include "pipeline/primitives.h"
+#include "output/pipeline/primitives.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "records/attribute_block.h"
-#include "records/colour_tables.h"
-#include "records/device_description.h"
-#include "mapping/geometry.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/device_description.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ OutputLayerServices services;
 int decompositionDepth;
 
 OutputState& state() { return *currentOutputState(); }
-OutputLayerState& layer() { return state().outputLayer; }
+OutputLayerState& layer() { return *state().outputLayer; }
 
 template <class Entry>
 Entry entry(DriverSlot slot)
@@ -299,13 +299,13 @@ DevicePoint* outPointBuffer()
 {
     OutputState& os = state();
     const int32_t needed = pointsPerCall() + 1;
-    if (os.pointBuffer && os.outputLayer.pointBufferPoints >= needed)
+    if (os.pointBuffer && os.outputLayer->pointBufferPoints >= needed)
         return reinterpret_cast<DevicePoint*>(os.pointBuffer);
     void* block = os.pointBuffer;
     if (growArray(size_t(needed), &block, sizeof(DevicePoint)) != 0)
         return nullptr;   // a smaller old buffer must not be used for the new maximum
     os.pointBuffer = static_cast<uint8_t*>(block);
-    os.outputLayer.pointBufferPoints = needed;
+    os.outputLayer->pointBufferPoints = needed;
     return reinterpret_cast<DevicePoint*>(os.pointBuffer);
 }
 
@@ -745,4 +745,49 @@ void outClipModes()
         return;
     if (auto call = entry<ClippingModesEntry>(Slot_clippingModes))
         call(os.driverUser, &r, &os.driverStatus);
+}
+
+void drawBackground(int draw, int* status)
+{
+    *status = 0;
+    OutputState& os = state();
+    AttributeBlock& b = os.currentBlock ? *os.currentBlock : os.currentAttributes;
+    DevicePoint corners[2];
+    vdcToDevPoints(2, b.vdcExtent, corners);
+    int32_t index = -1;
+    float components[4] = {0, 0, 0, 0};
+    if (draw)
+        setGSLcolor(&b.backgroundColour, &index, components);
+    if (auto call = driverEntry<BackgroundEntry>(os.driver, Slot_background)) {
+        int result = call(os.driverUser, 1, index, components, corners[0].x, corners[0].y, corners[1].x,
+                          corners[1].y, draw, 0, status);
+        if (*status != 0 || result != 1)
+            return;
+    }
+    if (!draw)
+        return;
+    outEdgeAttributes();
+    outFillAttributes();
+    FillAttributeRecord& fill = os.outputLayer->fill;
+    if (setGSLcolor(&b.backgroundColour, &fill.colourIndex, fill.colour))
+        fill.changeBits |= FillBitColour;
+    if (fill.interiorStyle != 1) {
+        fill.interiorStyle = 1;
+        fill.changeBits |= FillBitStyle;
+    }
+    outSendFillAttributes();
+    EdgeAttributeRecord& edge = os.outputLayer->edge;
+    if (edge.visibility != 0) {
+        edge.visibility = 0;
+        edge.changeBits |= EdgeBitVisibility;
+    }
+    outSendEdgeAttributes();
+    const DevicePoint rectangle[4] = {{corners[0].x, corners[0].y},
+                                      {corners[0].x, corners[1].y},
+                                      {corners[1].x, corners[1].y},
+                                      {corners[1].x, corners[0].y}};
+    outPolygon(rectangle, 4, status, FillModeFill, 0);
+    // Marked only now: marked before, the polygon would resolve the edge
+    // again and outline the background. The next primitive sends its own.
+    os.attributeChangeBits |= ChangeFill | ChangeEdge;
 }

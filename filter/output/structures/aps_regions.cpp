@@ -1,21 +1,21 @@
-#include "structures/aps_regions.h"
+#include "output/structures/aps_regions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "records/attribute_block.h"
-#include "mapping/geometry.h"
-#include "records/output_state.h"
-#include "pipeline/curves.h"
-#include "pipeline/primitives.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/curves.h"
+#include "output/pipeline/primitives.h"
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
 OutputState& out() { return *currentOutputState(); }
-OutputLayerState& layer() { return out().outputLayer; }
+OutputLayerState& layer() { return *out().outputLayer; }
 
 template <class Entry>
 Entry entry(DriverSlot slot)
@@ -73,7 +73,7 @@ bool prepare(const DevicePoint* points, int32_t count, Box* box)
 bool insideFigure()
 {
     const OutputState& os = out();
-    if (!os.outputLayer.figureOpen)
+    if (!os.outputLayer->figureOpen)
         return false;
     const bool driverFigures = os.driver.entry[Slot_inquireFigureSupport] && !(os.driverOverrideBits & OverrideFigures);
     return !driverFigures;

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "elements/graphical_primitives.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
 #include "layer_fixture.h"
-#include "raster/cell_array.h"
-#include "raster/image_bands.h"
-#include "raster/t6_decoder.h"
-#include "raster/tile_geometry.h"
-#include "raster/tile_images.h"
-#include "raster/tiles.h"
+#include "output/raster/cell_array.h"
+#include "output/raster/image_bands.h"
+#include "output/raster/t6_decoder.h"
+#include "output/raster/tile_geometry.h"
+#include "output/raster/tile_images.h"
+#include "output/raster/tiles.h"
 #include "test_files.h"
 
 namespace {
@@ -533,7 +533,7 @@ TEST(OutputTiles, BitonalTilesInTheirTwoColours)
         EXPECT_EQ(polygon, "polygon 5: 0,0 4,0 4,4 0,4 0,0 [s1 c-1 e0]");
         EXPECT_EQ(fill.compare(0, 17, "fillAttributes s1"), 0) << fill;
         const TileColour& c = compression == TileNullBackground ? t.background : t.foreground;
-        const float* sent = f.os->outputLayer.fill.colour;
+        const float* sent = f.os->outputLayer->fill.colour;
         EXPECT_EQ(std::vector<float>(sent, sent + 3), std::vector<float>(c.components, c.components + 3))
             << compression;
     }
