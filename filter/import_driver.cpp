@@ -13,6 +13,7 @@
 #include "filter/filter_exports.h"
 #include "fonts/manager/font_manager.h"
 #include "interpreter/front/front.h"
+#include "interpreter/records/errors.h"
 #include "output/gdi/gdi_driver.h"
 #include "output/gdi/gdi_objects.h"
 #include "output/gdi/gdi_services.h"
@@ -30,8 +31,6 @@
 #include "fonts/truetype/truetype_glyphs.h"
 
 namespace {
-constexpr int32_t NoSuchPictureStatus = -108;
-constexpr int32_t PictureNotFoundError = -204;
 constexpr int MetafileCommentEscape = 15;
 constexpr uint32_t PlaceableKey = 0x9AC6CDD7u;
 constexpr size_t CopyBlock = 2048;
@@ -295,20 +294,20 @@ int32_t DoCGMTrans(TranslationRecord* record)
         return FilterSetupError;
     }
 
-    frontTextOption(8, options.FontMap);
-    frontTextOption(9, options.ResourceDirectory);
+    frontTextOption(OptFontMapPath, options.FontMap);
+    frontTextOption(OptFontDirectory, options.ResourceDirectory);
     if (options.SimulateText) {
-        frontOption(29, 1);
-        frontOption(10, 0);
+        frontOption(OptTextSimulation, 1);
+        frontOption(OptTextAttributesOff, 0);
     }
-    frontOption(26, 1);
-    frontOption(27, 32767);
-    frontOption(2, 32);
-    frontOption(11, 1024);
-    frontOption(28, 32767);
-    frontOption(30, 32767);
-    frontOption(13, 4096);
-    frontOption(33, CixRegistered(15) ? 1 : 0);
+    frontOption(OptImageSwitch, 1);
+    frontOption(OptImageBandBudget, 32767);
+    frontOption(OptVdcClamp, 32);
+    frontOption(OptMaxPointsPerCall, 1024);
+    frontOption(OptMaxPointsPerPolygon, 32767);
+    frontOption(OptMaxPointsPerPolygonSet, 32767);
+    frontOption(OptMemoryInput, 4096);
+    frontOption(OptApsBodyCapture, CixRegistered(15) ? 1 : 0);
 
     if (frontCommand(CmdAttachDriver, {reinterpret_cast<FrontWord>("400"), reinterpret_cast<FrontWord>(table),
                                        reinterpret_cast<FrontWord>(g_workstation), 1, 1}) != 0) {
@@ -338,13 +337,13 @@ int32_t DoCGMTrans(TranslationRecord* record)
         char text[32];
         ReadOptionValue("GreyFuzzPcent", "0", text, sizeof text);
         int32_t fuzz = LeadingInteger(text);
-        frontOption(24, fuzz == 0 ? 1 : fuzz);
+        frontOption(OptGreyFuzz, fuzz == 0 ? 1 : fuzz);
     }
     int32_t fit = restrictedTextFitOption(options.RestrictedTextFit);
     if (fit >= 0)
-        frontOption(25, fit);
+        frontOption(OptRestrictedTextFit, fit);
     if (options.Rotation != 0)
-        frontOption(18, int32_t(options.Rotation) * 90);
+        frontOption(OptRotation, int32_t(options.Rotation) * 90);
 
     int32_t result;
     if (options.PictureName && record->pictureCount > 0 && record->pictures[0] == 0)
@@ -356,7 +355,7 @@ int32_t DoCGMTrans(TranslationRecord* record)
         kqr_font_Close();
 
     int32_t ended = EndCGMTrans(record);
-    if (result == NoSuchPictureStatus) {
+    if (result == ErrNoSuchPicture) {
         CountFilterError(0, PictureNotFoundError);
         return FilterFileError;
     }

@@ -74,9 +74,9 @@ double walk(const std::string& path)
     vrnCommand(nullptr, CmdCreate, &count, words, &status);
     auto* handle = reinterpret_cast<OutputState*>(words[1]);
     auto option = [&](int code, FrontWord v) { vrnSetOption(handle, code, 1, &v, &status); };
-    option(2, 32);
-    option(11, 1024);
-    option(13, 4096);
+    option(OptVdcClamp, 32);
+    option(OptMaxPointsPerCall, 1024);
+    option(OptMemoryInput, 4096);
     static OutputDriverTable table{};
     FrontWord driver[4] = {reinterpret_cast<FrontWord>("400"), reinterpret_cast<FrontWord>(&table), 0, 1};
     vrnCommand(handle, CmdAttachDriver, &count, driver, &status);

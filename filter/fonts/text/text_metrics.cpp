@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "interpreter/records/errors.h"
 #include "interpreter/records/alloc.h"
 #include "interpreter/records/attribute_block.h"
 #include "interpreter/records/output_state.h"
@@ -165,7 +166,7 @@ int txtNewFrame(TextFrame** frame)
     auto* f = static_cast<TextFrame*>(kqr_calloc(1, sizeof(TextFrame)));
     *frame = f;
     if (!f)
-        return -68;
+        return ErrOutOfMemory;
     f->textMode = out().textMode;
     f->kind = 3;
     f->metricsInUse = &f->metrics;

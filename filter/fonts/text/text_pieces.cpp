@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "interpreter/records/errors.h"
 #include "interpreter/records/alloc.h"
 #include "interpreter/records/output_state.h"
 #include "fonts/charset_list.h"
@@ -513,9 +514,9 @@ int txtQueueString(const char* text, int32_t length, const DevicePoint* point)
 {
     TextPiece* p = txtAddPiece(text, length, point);
     if (!p)
-        return -68;
+        return ErrOutOfMemory;
     if (txtNewFrame(&p->frame) != 0)
-        return -68;
+        return ErrOutOfMemory;
     txtFontMetrics(&p->attributes, p->frame);
     float e[2] = {0.0f, 0.0f};
     txtExtent(e, p);
@@ -564,7 +565,7 @@ int queueAndFinish(const char* text, int32_t length, const DevicePoint* point, i
 {
     if (txtQueueString(text, length, point) != 0) {
         txtFreePieces();
-        return -68;
+        return ErrOutOfMemory;
     }
     if (final)
         txtFinishText(status);

@@ -391,7 +391,7 @@ void rsxConnectingEdge(int*) { miiconnedge(); }
 int shapeCollecting()
 {
     const OutputState& os = out();
-    return ctx().minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures))
+    return ctx().minorState == MinorFigure && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures))
                ? 1
                : 0;
 }

@@ -235,7 +235,7 @@ int clippingMode(uint8_t AttributeBlock::*mode, int designator)
 bool collectingFigure()
 {
     const OutputState& os = out();
-    return ctx().minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures));
+    return ctx().minorState == MinorFigure && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures));
 }
 
 int newRegion()

@@ -149,7 +149,7 @@ void beginApplicationStructure()
 void beginFigure()
 {
     OutputState& os = out();
-    bracket(1, 2);
+    bracket(BracketBegin, BracketFigure);
     outLineAttributes();
     outFillAttributes();
     outEdgeAttributes();
@@ -158,7 +158,7 @@ void beginFigure()
         call(os.driverUser, &os.outputLayer->fill, &os.outputLayer->edge, &status);
     }
     const bool collect =
-        ctx().minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures));
+        ctx().minorState == MinorFigure && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures));
     if (collect)
         if (auto figure = outputLayerServices()->figure) {
             int status = 0;
@@ -169,7 +169,7 @@ void beginFigure()
 void endFigure()
 {
     OutputState& os = out();
-    bracket(2, 2);
+    bracket(BracketEnd, BracketFigure);
     plain(Slot_endFigure);
     if (!os.outputLayer->figureOpen)
         return;
@@ -190,7 +190,7 @@ void protectionRegion(bool begin)
         }
         if (out().suppressElement)
             return;
-        bracket(1, 4);
+        bracket(BracketBegin, BracketProtectionRegion);
         outAllAttributes();
         if (auto call = entry<ProtectionRegionEntry>(Slot_beginProtectionRegion)) {
             int status = 0;
@@ -200,7 +200,7 @@ void protectionRegion(bool begin)
     }
     if (out().suppressElement)
         return;
-    bracket(2, 4);
+    bracket(BracketEnd, BracketProtectionRegion);
     plain(Slot_endProtectionRegion);
 }
 }
@@ -371,7 +371,7 @@ void rsxdlm(int* result)
             os.driverKeepsSegments = os.device.segmentSupport;
             os.deviceSetUpDone = 1;
         }
-        bracket(1, 1);
+        bracket(BracketBegin, BracketPictureBody);
         os.pictureBody = 1;
         {
             int status = 0;
@@ -385,7 +385,7 @@ void rsxdlm(int* result)
         }
         break;
     case EC_ENDPIC:
-        bracket(2, 1);
+        bracket(BracketEnd, BracketPictureBody);
         delimiter(5, nullptr);
         if (auto call = entry<EndPictureEntry>(Slot_endPicture)) {
             int status = 0;
@@ -427,7 +427,7 @@ void rsxdlm(int* result)
             break;
         bool line = c.element.code <= EC_ENDCOMPOLINE;
         bool begin = c.element.code == EC_BEGCOMPOLINE || c.element.code == EC_BEGCOMPOTEXTPATH;
-        bracket(begin ? 1 : 2, line ? 5 : 6);
+        bracket(begin ? BracketBegin : BracketEnd, line ? BracketCompoundLine : BracketCompoundTextPath);
         delimiter(line ? (begin ? 6 : 7) : (begin ? 8 : 9), nullptr);
         break;
     }

@@ -48,7 +48,7 @@ int* status() { return &out().driverStatus; }
 int collecting()
 {
     const OutputState& os = out();
-    return ctx().minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures))
+    return ctx().minorState == MinorFigure && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures))
                ? 1
                : 0;
 }

@@ -15,7 +15,7 @@ OutputState& out() { return *currentOutputState(); }
 
 SegmentTable& tableInForce()
 {
-    return currentContext()->majorState == 4 ? out().descriptorSegments : out().bodySegments;
+    return currentContext()->majorState == MajorDescriptorSegment ? out().descriptorSegments : out().bodySegments;
 }
 
 SegmentEntry* findIn(SegmentTable& t, int32_t id)

@@ -290,7 +290,7 @@ void rsxText(int* result)
 void rsxAppendText(int* result)
 {
     InterpreterContext& c = ctx();
-    if (c.minorState != 2)
+    if (c.minorState != MinorAwaitingAppendText)
         vrnError(ErrAppendTextState);
     int32_t final = 0;
     int r = rd().readEnums(KindFinalFlag, &final);

@@ -269,7 +269,7 @@ void vrnSetOption(OutputState* handle, int option, int count, FrontWord* values,
     FrontWord v = hasValue ? values[0] : 0;
     auto i32 = int32_t(v);
     switch (option) {
-    case 2:
+    case OptVdcClamp:
         if (i32 == 0) {
             os.vdcClampMode = 0;
         } else if (i32 == 16) {
@@ -284,19 +284,19 @@ void vrnSetOption(OutputState* handle, int option, int count, FrontWord* values,
             *status = -1;
         }
         break;
-    case 5:
+    case OptTrace:
         os.traceSwitch = i32;
         break;
-    case 8:
+    case OptFontMapPath:
         *status = replaceText(&os.fontMapPath, reinterpret_cast<const char*>(v));
         break;
-    case 9:
+    case OptFontDirectory:
         *status = replaceText(&os.fontDirectory, reinterpret_cast<const char*>(v));
         break;
-    case 10:
+    case OptTextAttributesOff:
         os.textAttributeSwitch = 0;
         break;
-    case 11: {
+    case OptMaxPointsPerCall: {
         int32_t even = evenDown(i32);
         if (hasValue && even != i32)
             values[0] = even;
@@ -306,86 +306,86 @@ void vrnSetOption(OutputState* handle, int option, int count, FrontWord* values,
             os.maxPointsPerCall = even;
         break;
     }
-    case 13:
+    case OptMemoryInput:
         if (i32 > 100) {
             os.memoryInputOn = 1;
             os.memoryInputSize = i32;
         }
         break;
-    case 16:
+    case OptDriverOverride:
         os.driverOverrideBits = uint32_t(i32);
         break;
-    case 18: {
+    case OptRotation: {
         int32_t degrees = i32 % 360;
         if (hasValue)
             values[0] = degrees;
         os.rotation = float(degrees * 3.1415926535 / 180.0);
         break;
     }
-    case 19:
+    case OptOutlineText:
         os.outlineTextOn = 1;
         if (i32 > 0)
             os.outlineTextParameter = i32;
         break;
-    case 20:
+    case OptTextMode:
         if (hasValue && i32 >= 0 && i32 <= 2)
             os.textMode = i32;
         break;
-    case 22:
-        os.option22Switch = 0;
+    case OptClosingCornerOff:
+        os.closingCornerSwitch = 0;
         break;
-    case 23:
+    case OptStopRequest:
         os.stopRequest = 1;
         break;
-    case 24:
+    case OptGreyFuzz:
         if (hasValue) {
             os.greyFuzzSet = 1;
             os.greyFuzzPercent = uint8_t(v & 0xFF);
             os.standardPaletteMode = os.greyFuzzPercent != 0;
         }
         break;
-    case 25:
+    case OptRestrictedTextFit:
         if (hasValue && i32 >= 0 && i32 <= 7)
             os.restrictedTextFit = i32;
         break;
-    case 26:
+    case OptImageSwitch:
         if (hasValue)
             os.imageSwitch = uint8_t(v & 0xFF);
         break;
-    case 27:
+    case OptImageBandBudget:
         if (hasValue)
             os.imageBandBudget = i32;
         break;
-    case 28: {
+    case OptMaxPointsPerPolygon: {
         int32_t even = evenDown(i32);
         if (hasValue && even != i32)
             values[0] = even;
         os.maxPointsPerPolygon = even;
         break;
     }
-    case 29:
+    case OptTextSimulation:
         if (hasValue && i32 != 0)
             os.textSimulation = 1;
         break;
-    case 30: {
+    case OptMaxPointsPerPolygonSet: {
         int32_t even = evenDown(i32);
         if (hasValue && even != i32)
             values[0] = even;
         os.maxPointsPerPolygonSet = even;
         break;
     }
-    case 31:
+    case OptMetafileProducer:
         if (i32 >= 0 && i32 <= 9)
             os.metafileProducer = i32;
         break;
-    case 32:
-        os.option32 = i32 != 0;
+    case OptStoredSwitch:
+        os.storedSwitch = i32 != 0;
         break;
-    case 33:
+    case OptApsBodyCapture:
         if (hasValue)
-            os.option33 = i32 != 0;
+            os.apsBodyCapture = i32 != 0;
         break;
-    case 34:
+    case OptIdentity:
         if (hasValue)
             os.identitySwitch = i32 != 0;
         break;

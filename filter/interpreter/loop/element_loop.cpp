@@ -57,7 +57,6 @@ int dispatchElement(int cls, int* result)
 
 namespace {
 constexpr int ClassGraphicalPrimitive = 4;
-constexpr int BracketPrimitive = 7;
 constexpr int UnknownVersion = -1;
 
 // Lowest declared version of the metafile element list set names 180..186.
@@ -79,11 +78,11 @@ int refuseState(InterpreterContext* ctx, int code, int32_t error)
 {
     refuse(ctx, error);
     if (code == EC_BEGPIC) {
-        ctx->majorState = 7;
-        ctx->minorState = 0;
+        ctx->majorState = MajorPictureBody;
+        ctx->minorState = MinorNone;
     } else if (code == EC_ENDPIC) {
-        ctx->majorState = 1;
-        ctx->minorState = 0;
+        ctx->majorState = MajorBetweenPictures;
+        ctx->minorState = MinorNone;
     }
     return -1;
 }
@@ -150,7 +149,7 @@ int applyMajorAction(InterpreterContext* ctx, int code, int16_t action)
 void callBracket(OutputState* os, InterpreterContext* ctx, int phase)
 {
     if (auto bracket = driverEntry<BracketEntry>(os->driver, Slot_bracket))
-        bracket(os->driverUser, ctx->elementCounter, phase, ctx->element.id, BracketPrimitive, &os->driverStatus);
+        bracket(os->driverUser, ctx->elementCounter, phase, ctx->element.id, BracketElementPrimitive, &os->driverStatus);
 }
 
 // Start of a loop pass: 0 with a header in hand, else the reader's result.
@@ -304,10 +303,10 @@ int rsxstc()
         return 0;
     ctx->textFlag = 0;
 
-    if (ctx->majorState == 0) {
+    if (ctx->majorState == MajorNoMetafile) {
         if (code == EC_BEGMF) {
-            ctx->majorState = 2;
-            ctx->minorState = 0;
+            ctx->majorState = MajorMetafileDescriptor;
+            ctx->minorState = MinorNone;
             return 1;
         }
         return refuse(ctx, ErrNoBeginMetafile);
@@ -389,26 +388,26 @@ int elementFilter(int code)
         // The interpreter records and replays segments itself.
         if (code == EC_BEGSEG || code == EC_ENDSEG)
             return 0;
-        if (ctx->majorState == 4) {
+        if (ctx->majorState == MajorDescriptorSegment) {
             os->suppressElement = 1;
             return 0;
         }
-        if (ctx->majorState == 5) {
+        if (ctx->majorState == MajorPictureDescriptorSegment) {
             if (cls != 2 && cls != 3 && cls != 5)
                 os->suppressElement = 1;
             return 0;
         }
     }
 
-    if (ctx->majorState == 10) {
+    if (ctx->majorState == MajorStructureBody) {
         const bool regionEntry = os->driver.entry[Slot_apsPolygonSetRegion] || os->driver.entry[Slot_apsPolygonRegion];
-        os->apsCapture = regionEntry && os->option33 ? 1 : 0;
+        os->apsCapture = regionEntry && os->apsBodyCapture ? 1 : 0;
     }
 
     if (cls == ClassGraphicalPrimitive || code == EC_COPYSEG)
         applySegmentCopyTransformation();
     if (cls == ClassGraphicalPrimitive) {
-        callBracket(os, ctx, 1);
+        callBracket(os, ctx, BracketBegin);
         if (os->stopRequest)
             return -1;
     }
@@ -422,7 +421,7 @@ int endOfElement()
     if (!ctx || !os)
         return -1;
     if (ctx->element.cls == ClassGraphicalPrimitive)
-        callBracket(os, ctx, 2);
+        callBracket(os, ctx, BracketEnd);
     int polled = 0;
     if (auto poll = driverEntry<PollAbortEntry>(os->driver, Slot_pollAbort))
         polled = poll(os->driverUser);
@@ -441,7 +440,7 @@ void stcTextState(int notFinal)
     if (notFinal) {
         if (ctx->textFlag == 2) {
             minorSt_push(ctx->minorState);
-            ctx->minorState = 2;
+            ctx->minorState = MinorAwaitingAppendText;
         }
     } else if (ctx->textFlag == 1) {
         ctx->minorState = minorSt_pop();
@@ -451,8 +450,8 @@ void stcTextState(int notFinal)
 void stcEndDefaults()
 {
     InterpreterContext* ctx = currentContext();
-    if (ctx && ctx->majorState == 3)
-        ctx->majorState = 2;
+    if (ctx && ctx->majorState == MajorDefaultsReplacement)
+        ctx->majorState = MajorMetafileDescriptor;
 }
 
 int stcVersionCheck(int code)

@@ -120,7 +120,7 @@ int buildDefaultBundles(AttributeBlock* b)
         edge.widthMode = uint8_t(b->edgeWidthMode);
         FillBundleEntry fill{};
         fill.bundleIndex = i;
-        fill.interiorStyle = 3;
+        fill.interiorStyle = InteriorHatch;
         indexColour(&fill.colour, 1);
         fill.hatchIndex = i;
         fill.patternIndex = 1;
@@ -478,7 +478,7 @@ int initAttrDefaults()
     b.characterSetIndex = 1;
     b.alternateCharacterSetIndex = 1;
     b.restrictedTextType = 1;
-    b.interiorStyle = 0;
+    b.interiorStyle = InteriorHollow;
     indexColour(&b.fillColour, 1);
     b.hatchIndex = 1;
     b.patternIndex = 1;

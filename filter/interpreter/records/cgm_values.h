@@ -40,6 +40,17 @@ struct CgmMatrix {
     VdcValue t[2];
 };
 
+// INTERIOR STYLE values.
+enum InteriorStyle : int32_t {
+    InteriorHollow = 0,
+    InteriorSolid = 1,
+    InteriorPattern = 2,
+    InteriorHatch = 3,
+    InteriorEmpty = 4,
+    InteriorGeometricPattern = 5,
+    InteriorInterpolated = 6,
+};
+
 // Device space: points and the VDC-to-device matrices.
 struct DevicePoint {
     float x;

@@ -101,7 +101,7 @@ struct OutputState {
     int16_t vdcClampMode;          // option 2: 0, 16, 32
     int32_t traceSwitch;           // option 5
     int32_t outlineTextOn;         // option 19
-    int32_t option22Switch;
+    int32_t closingCornerSwitch;   // OptClosingCornerOff clears it
     int32_t stopRequest;           // option 23
     uint8_t suppressElement;
     int32_t abortAll;
@@ -131,8 +131,8 @@ struct OutputState {
     int32_t metafileProducer;      // option 31
     int32_t vdcType;               // VDC TYPE of the metafile: 0 integer, 1 real
     uint8_t defaultsExtentGiven;   // VDC EXTENT inside the defaults replacement
-    int32_t option32;
-    int32_t option33;
+    int32_t storedSwitch;          // OptStoredSwitch
+    int32_t apsBodyCapture;        // OptApsBodyCapture
     int32_t apsCapture;
     ApsNode** apsTopNodes;         // structure tree of the picture
     int32_t apsTopCount;

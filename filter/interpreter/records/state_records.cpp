@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
 #include "interpreter/records/attribute_block.h"
 #include "interpreter/records/colour_tables.h"
 #include "interpreter/records/interpreter_context.h"
@@ -107,7 +108,7 @@ void initOutputState()
     os->maxPointsPerPolygon = 32767;
     os->maxPointsPerPolygonSet = 32767;
     os->colourTolerance = 0.000001f;
-    os->option22Switch = 1;
+    os->closingCornerSwitch = 1;
     os->memoryInputSize = 4096;
     os->outlineTextParameter = 16;
     os->outlineScale = 1.0f;
@@ -162,20 +163,20 @@ int newInterpreterContext()
     if (slot == contextCapacity) {
         int grown = contextCapacity == 0 ? 2 : contextCapacity + 5;
         if (growArray(size_t(grown), &contextSlots) != 0)
-            return -68;
+            return ErrOutOfMemory;
         for (int i = contextCapacity; i < grown; ++i)
             contextSlots[i] = nullptr;
         contextCapacity = grown;
     }
     auto* ctx = static_cast<InterpreterContext*>(kqr_calloc(1, sizeof(InterpreterContext)));
     if (!ctx)
-        return -68;
+        return ErrOutOfMemory;
     ctx->primitiveBuffer = static_cast<uint8_t*>(kqr_malloc(PrimitiveWorkBufferSize));
     ctx->workArray = static_cast<int32_t*>(kqr_calloc(WorkArrayWords, sizeof(int32_t)));
     ctx->inputBuffer = static_cast<uint8_t*>(kqr_calloc(InputBufferSize + 1, 1));
     if (!ctx->primitiveBuffer || !ctx->workArray || !ctx->inputBuffer) {
         freeContextRecord(ctx);
-        return -68;
+        return ErrOutOfMemory;
     }
     contextSlots[slot] = ctx;
     ++liveContexts;
@@ -218,7 +219,7 @@ int rsxNew()
     rsxReset();
     if (!current->minorStack.entries || !current->majorStack.entries) {
         freeInterpreterContext(index);
-        return -68;
+        return ErrOutOfMemory;
     }
     return index;
 }
@@ -227,8 +228,8 @@ void rsxReset()
 {
     InterpreterContext* ctx = current;
     ctx->elementError = 0;
-    ctx->majorState = 0;
-    ctx->minorState = 0;
+    ctx->majorState = MajorNoMetafile;
+    ctx->minorState = MinorNone;
     ctx->version = -1;
     ctx->pictureCounter = 0;
     ctx->elementCounter = 0;

@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct CaptureCase {
     bool polygonRegion;
     bool polygonSetRegion;
-    int option33;
+    int apsBodyCapture;
     int capture;
 };
 
@@ -368,7 +368,7 @@ TEST_P(ApsCapture, FollowsRegionEntriesAndOption)
         os->driver.entry[Slot_apsPolygonRegion] = reinterpret_cast<DriverEntry>(regionEntry);
     if (c.polygonSetRegion)
         os->driver.entry[Slot_apsPolygonSetRegion] = reinterpret_cast<DriverEntry>(regionEntry);
-    os->option33 = c.option33;
+    os->apsBodyCapture = c.apsBodyCapture;
     os->apsCapture = 1 - c.capture;
     ctx->majorState = 10;
     ctx->element.cls = 5;
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, ApsCapture,
 TEST_F(LoopTest, CaptureUntouchedOutsideApsBody)
 {
     os->driver.entry[Slot_apsPolygonRegion] = reinterpret_cast<DriverEntry>(regionEntry);
-    os->option33 = 1;
+    os->apsBodyCapture = 1;
     ctx->majorState = 7;
     ctx->element.cls = 5;
     EXPECT_EQ(elementFilter(EC_LINECOLR), 0);

@@ -320,7 +320,7 @@ void reportRegion(int32_t kind, float width, int32_t filled, const DevicePoint* 
     FireHostCallback(15, &counted, &one, &shape);
 }
 
-int32_t filledOf(const FillAttributeRecord* fill) { return fill->interiorStyle != 0 && fill->interiorStyle != 4; }
+int32_t filledOf(const FillAttributeRecord* fill) { return fill->interiorStyle != InteriorHollow && fill->interiorStyle != InteriorEmpty; }
 
 float edgeWidth(const EdgeAttributeRecord* edge)
 {

@@ -139,7 +139,6 @@ wchar_t* Utf8ToWide(const char* text);
 wchar_t* Utf16BeToWide(const char* text, int32_t length = -1);
 
 void FreeGdiObjects();
-int32_t MapInterpreterError(int32_t code);
 int FormatReal2(double value, char* buffer, int length);
 void setApsBodyOption(int32_t value);
 

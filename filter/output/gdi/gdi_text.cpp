@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "interpreter/records/errors.h"
 #include "interpreter/records/alloc.h"
 #include "interpreter/records/output_state.h"
 #include "output/gdi/aps_entries.h"
@@ -564,7 +565,7 @@ int GSLtext(void*, const TextAttributeRecord* record, float x, float y, const ch
         return 1;
     const bool first = g_run.count == 0;
     if (!appendPiece(record, text)) {
-        *status = -68;
+        *status = ErrOutOfMemory;
         return 1;
     }
     if (first) {
@@ -727,7 +728,7 @@ int GSLinqFontMetrics(void*, const TextAttributeRecord* record, int32_t* heightC
         kqr_free(abc);
         GSLfreeCharWidths();
         RestoreDC(dc, saved);
-        *status = -68;
+        *status = ErrOutOfMemory;
         return 1;
     }
     // The text layer scales widths by the character height over cap minus

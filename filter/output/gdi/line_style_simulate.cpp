@@ -48,7 +48,7 @@ int drawDecoration(void* context, DevicePoint tip, DevicePoint other, int kind)
     // Filled in the line colour, without outline.
     GenLinePen(d.line->lineType, -1.0f, d.line->colour, 1);
     FillAttributeRecord fill{};
-    fill.interiorStyle = 1;
+    fill.interiorStyle = InteriorSolid;
     for (int k = 0; k < 4; ++k)
         fill.colour[k] = d.line->colour[k];
     GenFillBrush(&fill);

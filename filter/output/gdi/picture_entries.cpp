@@ -56,7 +56,7 @@ int FormatTransparentCellComment(char* buffer, int size, int32_t indicator, int 
 int GSLbracket(void*, int, int phase, int, int kind, int* status)
 {
     setStatus(status, 0);
-    GslState.colourWindowOpen = phase == 1 && (kind == 7 || kind == 8) ? 1 : 0;
+    GslState.colourWindowOpen = phase == BracketBegin && (kind == BracketElementPrimitive || kind == BracketOutputPrimitive) ? 1 : 0;
     return kind;
 }
 

@@ -63,7 +63,7 @@ int outLineTypeSimulate(void* user, const DevicePoint* points, int32_t count, co
 
     // Decorations are filled in the line colour; the dashes are solid.
     OutputLayerState& L = layer();
-    L.fill.interiorStyle = 1;
+    L.fill.interiorStyle = InteriorSolid;
     std::memcpy(L.fill.colour, copy.colour, sizeof L.fill.colour);
     L.fill.colourIndex = copy.colourIndex;
     L.fill.changeBits |= FillBitStyle | FillBitColour;

@@ -31,8 +31,6 @@ enum PolygonFillMode : int {
     FillModeSimulated = 2,
 };
 
-constexpr int BracketKindPrimitive = 8;
-
 // Results: see each function. status receives the driver's status word; a
 // nonzero status stops the running chunk loop and is passed back.
 int outPolyline(const DevicePoint* points, int32_t count, int* status, int collect);

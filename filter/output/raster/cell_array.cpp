@@ -37,13 +37,13 @@ void drawLine(const VdcPoint& a, const VdcPoint& b)
     OutputState& os = state();
     const VdcPoint line[2] = {a, b};
     os.driverStatus = 0;
-    outPrimitiveBracket(1, &os.driverStatus);
+    outPrimitiveBracket(BracketBegin, &os.driverStatus);
     if (auto polyline = cellArrayServices()->polyline) {
         polyline(StageStart, 0, nullptr);
         polyline(StageAdd, 2, line);
         polyline(StageFinish, 0, nullptr);
     }
-    outPrimitiveBracket(2, &os.driverStatus);
+    outPrimitiveBracket(BracketEnd, &os.driverStatus);
 }
 
 // Band rectangle of n cells from linear cell a: start, far corner, end of row.
@@ -84,7 +84,7 @@ void closeSimulation()
     if (!g_cell.simulating)
         return;
     OutputState& os = state();
-    outPrimitiveBracket(2, &os.driverStatus);
+    outPrimitiveBracket(BracketEnd, &os.driverStatus);
     os.attributeChangeBits |= 0x08 | 0x10;
     g_cell.simulating = 0;
 }
@@ -95,12 +95,12 @@ void simulateCall(int64_t firstCell, int32_t runCount, const float* floats)
     OutputState& os = state();
     OutputLayerState& layer = *os.outputLayer;
     if (!g_cell.simulating) {
-        layer.fill.interiorStyle = 1;
+        layer.fill.interiorStyle = InteriorSolid;
         layer.fill.changeBits |= FillBitStyle;
         layer.edge.visibility = 0;
         layer.edge.changeBits |= EdgeBitVisibility;
         outSendEdgeAttributes();
-        outPrimitiveBracket(1, &os.driverStatus);
+        outPrimitiveBracket(BracketBegin, &os.driverStatus);
         g_cell.simulating = 1;
     }
     const bool polygon = os.driver.entry[Slot_polygon] != nullptr;

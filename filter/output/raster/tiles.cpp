@@ -73,7 +73,7 @@ void fillTile(const TilePlacement& pl, const float* rgb, int32_t index)
 {
     OutputState& os = state();
     OutputLayerState& layer = *os.outputLayer;
-    layer.fill.interiorStyle = 1;
+    layer.fill.interiorStyle = InteriorSolid;
     layer.fill.changeBits |= FillBitStyle;
     layer.edge.visibility = 0;
     layer.edge.changeBits |= EdgeBitVisibility;
@@ -611,13 +611,13 @@ int collectStage(int stage, int32_t bitCount, const uint8_t* data, void (*draw)(
     OutputState& os = state();
     switch (stage) {
     case 0:
-        outPrimitiveBracket(1, &os.driverStatus);
+        outPrimitiveBracket(BracketBegin, &os.driverStatus);
         return outTileCollect(0, 0, nullptr);
     case 1:
         return outTileCollect(1, bitCount, data);
     case 2:
         draw();
-        outPrimitiveBracket(2, &os.driverStatus);
+        outPrimitiveBracket(BracketEnd, &os.driverStatus);
         outTileCollectedFree();
         return 0;
     default:

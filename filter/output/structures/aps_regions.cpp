@@ -183,7 +183,7 @@ void outApsPolygonSetRegion(int32_t count, const DevicePoint* points, const int3
     EdgeAttributeRecord& edge = layer().edge;
     const int32_t style = fill.interiorStyle;
     const uint8_t visibility = edge.visibility;
-    fill.interiorStyle = 1;
+    fill.interiorStyle = InteriorSolid;
     edge.visibility = 0;
     // Pieces as large as the driver draws polygons.
     const int32_t limit = std::min(std::max(out().maxPointsPerCall, 2) - 1, out().maxPointsPerPolygon);
@@ -288,7 +288,7 @@ void outApsCellArrayRegion(const DevicePoint* points, int32_t count, int axisAli
     // A solid interior with an invisible edge.
     const FillAttributeRecord fill = layer().fill;
     const EdgeAttributeRecord edge = layer().edge;
-    layer().fill.interiorStyle = 1;
+    layer().fill.interiorStyle = InteriorSolid;
     layer().edge.visibility = 0;
     if (axisAligned && count == 2)
         outApsRectangleRegion(2, points);

@@ -341,7 +341,7 @@ void scanRow(ScanTables& t, int32_t r)
 
 int PatternWinCompat(const FillAttributeRecord* fill, int32_t* entryIndex)
 {
-    if (fill->interiorStyle != 2)
+    if (fill->interiorStyle != InteriorPattern)
         return 4;
     for (int32_t i = 0; i < GslState.patternCount; ++i) {
         const PatternTableEntry& e = GslState.patterns[i];

@@ -6,6 +6,7 @@
 
 #include "interpreter/records/alloc.h"
 #include "emf_fixture.h"
+#include "filter/translation.h"
 #include "output/gdi/gdi_objects.h"
 #include "output/gdi/gdi_services.h"
 
