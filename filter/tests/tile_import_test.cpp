@@ -135,12 +135,6 @@ void expectImage(const Pixels& px, const Orientation& o, const Image& source, in
 uint32_t bitonalColour(uint32_t bit) { return bit ? NavyPixel : YellowPixel; }
 uint32_t sameColour(uint32_t rgb) { return rgb; }
 
-#define REQUIRE_IMPORT()                                                    \
-    do {                                                                    \
-        ASSERT_NE(filter().module, nullptr) << "cannot load " << dllPath(); \
-        ASSERT_NE(filter().importGR, nullptr);                              \
-    } while (0)
-
 }  // namespace
 
 TEST(TileImport, T6TilesMatchTheirSourceInEveryDirection)
