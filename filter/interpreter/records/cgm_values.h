@@ -83,11 +83,40 @@ enum PrimitiveStage : int {
     StageDiscard = -1,
 };
 
-// Value operations.
-float vdcFloat(VdcValue v);
-double vdcValue(VdcValue v);
-void vdcPointToFloats(const VdcPoint& p, float* x, float* y);
-void makeRealVdcValue(float v, VdcValue* out);
-void makeIntVdcValue(int32_t v, VdcValue* out);
-void makeRealVdcPoint(float x, float y, VdcPoint* out);
-void makeIntVdcPoint(int32_t x, int32_t y, VdcPoint* out);
+// Value operations; inline, as every point conversion runs through them.
+inline float vdcFloat(VdcValue v)
+{
+    return v.kind == VdcInteger ? static_cast<float>(v.i) : v.r;
+}
+
+inline double vdcValue(VdcValue v) { return v.kind == VdcInteger ? double(v.i) : double(v.r); }
+
+inline void vdcPointToFloats(const VdcPoint& p, float* x, float* y)
+{
+    *x = vdcFloat(p.x);
+    *y = vdcFloat(p.y);
+}
+
+inline void makeRealVdcValue(float v, VdcValue* result)
+{
+    result->kind = VdcReal;
+    result->r = v;
+}
+
+inline void makeIntVdcValue(int32_t v, VdcValue* result)
+{
+    result->kind = VdcInteger;
+    result->i = v;
+}
+
+inline void makeRealVdcPoint(float x, float y, VdcPoint* result)
+{
+    makeRealVdcValue(x, &result->x);
+    makeRealVdcValue(y, &result->y);
+}
+
+inline void makeIntVdcPoint(int32_t x, int32_t y, VdcPoint* result)
+{
+    makeIntVdcValue(x, &result->x);
+    makeIntVdcValue(y, &result->y);
+}
