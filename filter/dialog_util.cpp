@@ -1,10 +1,10 @@
-#include "dialog_util.h"
+#include "filter/dialog_util.h"
 
 #include <cstring>
 #include <string>
 
-#include "imp_trace.h"
-#include "import_options.h"
+#include "filter/imp_trace.h"
+#include "filter/import_options.h"
 
 namespace {
 void copyCut(char* out, size_t size, const std::string& text)

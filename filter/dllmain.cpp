@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "gdi/held_fonts.h"
-#include "import_options.h"
-#include "progress.h"
+#include "output/gdi/held_fonts.h"
+#include "filter/import_options.h"
+#include "filter/progress.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {

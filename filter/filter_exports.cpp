@@ -1,11 +1,11 @@
-#include "filter_exports.h"
+#include "filter/filter_exports.h"
 
 #include <cstring>
 
-#include "records/alloc.h"
-#include "imp_trace.h"
-#include "import_options.h"
-#include "registry_store.h"
+#include "interpreter/records/alloc.h"
+#include "filter/imp_trace.h"
+#include "filter/import_options.h"
+#include "filter/registry_store.h"
 
 const char FilterIniName[] = "VUROZEV";
 

@@ -1,6 +1,6 @@
-#include "host_callbacks.h"
+#include "filter/host_callbacks.h"
 
-#include "sdr_decode.h"
+#include "filter/sdr_decode.h"
 
 CixCallbackSlot g_cixCallbacks[CixCallbackKinds] = {};
 

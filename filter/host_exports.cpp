@@ -1,7 +1,7 @@
-#include "host_exports.h"
+#include "filter/host_exports.h"
 
-#include "gdi/gdi_driver.h"
-#include "import_options.h"
+#include "output/gdi/gdi_driver.h"
+#include "filter/import_options.h"
 
 extern "C" int32_t WINAPI GetLumenoData(HotspotNode** out)
 {

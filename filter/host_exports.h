@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gdi/hotspot_records.h"
+#include "output/gdi/hotspot_records.h"
 
 struct PictureExtent {
     float x1;

@@ -1,4 +1,4 @@
-#include "imp_trace.h"
+#include "filter/imp_trace.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "import_options.h"
+#include "filter/import_options.h"
 
 namespace {
 bool writeAll(HANDLE file, const char* text, size_t length)

@@ -1,37 +1,36 @@
 // The import driver: ImportGR turns one picture of a CGM file into an
 // enhanced metafile; DoCGMTrans runs the interpreter over it with the
 // metafile driver, EndCGMTrans closes both again.
-#include "import_driver.h"
+#include "filter/import_driver.h"
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 
-#include "dialog_util.h"
-#include "files/font_messages.h"
-#include "filter_exports.h"
-#include "manager/font_manager.h"
-#include "front/front.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
-#include "gdi/gdi_text.h"
-#include "gdi/metafile_header.h"
-#include "host_callbacks.h"
-#include "imp_trace.h"
-#include "import_options.h"
-#include "windows/aci_reader.h"
-#include "palette.h"
-#include "progress.h"
-#include "registry_store.h"
-#include "thread_dpi.h"
-#include "translation.h"
-#include "truetype/truetype_glyphs.h"
+#include "filter/dialog_util.h"
+#include "fonts/files/font_messages.h"
+#include "filter/filter_exports.h"
+#include "fonts/manager/font_manager.h"
+#include "interpreter/front/front.h"
+#include "interpreter/records/errors.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
+#include "output/gdi/gdi_text.h"
+#include "output/gdi/metafile_header.h"
+#include "filter/host_callbacks.h"
+#include "filter/imp_trace.h"
+#include "filter/import_options.h"
+#include "fonts/windows/aci_reader.h"
+#include "filter/palette.h"
+#include "filter/progress.h"
+#include "filter/registry_store.h"
+#include "filter/thread_dpi.h"
+#include "filter/translation.h"
+#include "fonts/truetype/truetype_glyphs.h"
 
 namespace {
-constexpr int32_t NoSuchPictureStatus = -108;
-constexpr int32_t PictureNotFoundError = -204;
 constexpr int MetafileCommentEscape = 15;
 constexpr uint32_t PlaceableKey = 0x9AC6CDD7u;
 constexpr size_t CopyBlock = 2048;
@@ -295,20 +294,20 @@ int32_t DoCGMTrans(TranslationRecord* record)
         return FilterSetupError;
     }
 
-    frontTextOption(8, options.FontMap);
-    frontTextOption(9, options.ResourceDirectory);
+    frontTextOption(OptFontMapPath, options.FontMap);
+    frontTextOption(OptFontDirectory, options.ResourceDirectory);
     if (options.SimulateText) {
-        frontOption(29, 1);
-        frontOption(10, 0);
+        frontOption(OptTextSimulation, 1);
+        frontOption(OptTextAttributesOff, 0);
     }
-    frontOption(26, 1);
-    frontOption(27, 32767);
-    frontOption(2, 32);
-    frontOption(11, 1024);
-    frontOption(28, 32767);
-    frontOption(30, 32767);
-    frontOption(13, 4096);
-    frontOption(33, CixRegistered(15) ? 1 : 0);
+    frontOption(OptImageSwitch, 1);
+    frontOption(OptImageBandBudget, 32767);
+    frontOption(OptVdcClamp, 32);
+    frontOption(OptMaxPointsPerCall, 1024);
+    frontOption(OptMaxPointsPerPolygon, 32767);
+    frontOption(OptMaxPointsPerPolygonSet, 32767);
+    frontOption(OptMemoryInput, 4096);
+    frontOption(OptApsBodyCapture, CixRegistered(15) ? 1 : 0);
 
     if (frontCommand(CmdAttachDriver, {reinterpret_cast<FrontWord>("400"), reinterpret_cast<FrontWord>(table),
                                        reinterpret_cast<FrontWord>(g_workstation), 1, 1}) != 0) {
@@ -338,13 +337,13 @@ int32_t DoCGMTrans(TranslationRecord* record)
         char text[32];
         ReadOptionValue("GreyFuzzPcent", "0", text, sizeof text);
         int32_t fuzz = LeadingInteger(text);
-        frontOption(24, fuzz == 0 ? 1 : fuzz);
+        frontOption(OptGreyFuzz, fuzz == 0 ? 1 : fuzz);
     }
     int32_t fit = restrictedTextFitOption(options.RestrictedTextFit);
     if (fit >= 0)
-        frontOption(25, fit);
+        frontOption(OptRestrictedTextFit, fit);
     if (options.Rotation != 0)
-        frontOption(18, int32_t(options.Rotation) * 90);
+        frontOption(OptRotation, int32_t(options.Rotation) * 90);
 
     int32_t result;
     if (options.PictureName && record->pictureCount > 0 && record->pictures[0] == 0)
@@ -356,7 +355,7 @@ int32_t DoCGMTrans(TranslationRecord* record)
         kqr_font_Close();
 
     int32_t ended = EndCGMTrans(record);
-    if (result == NoSuchPictureStatus) {
+    if (result == ErrNoSuchPicture) {
         CountFilterError(0, PictureNotFoundError);
         return FilterFileError;
     }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "translation.h"
+#include "filter/translation.h"
 
 extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLOBAL options);
 

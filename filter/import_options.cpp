@@ -1,4 +1,4 @@
-#include "import_options.h"
+#include "filter/import_options.h"
 
 #include <cmath>
 #include <cstring>

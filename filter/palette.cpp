@@ -1,8 +1,8 @@
-#include "palette.h"
+#include "filter/palette.h"
 
 #include <cstddef>
 
-#include "records/alloc.h"
+#include "interpreter/records/alloc.h"
 
 namespace {
 // An import selects at most two (the recording and its re-recording).

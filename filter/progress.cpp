@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "filter/progress.h"
 
 #include <commctrl.h>
 #include <io.h>
@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dialog_util.h"
-#include "host_callbacks.h"
-#include "imp_trace.h"
-#include "import_options.h"
-#include "registry_store.h"
-#include "resource_ids.h"
-#include "translation.h"
+#include "filter/dialog_util.h"
+#include "filter/host_callbacks.h"
+#include "filter/imp_trace.h"
+#include "filter/import_options.h"
+#include "filter/registry_store.h"
+#include "filter/resource_ids.h"
+#include "filter/translation.h"
 
 ProgressState g_progress = {};
 TranslationRecord g_translation = {};

@@ -1,4 +1,4 @@
-#include "registry_store.h"
+#include "filter/registry_store.h"
 
 #include <windows.h>
 

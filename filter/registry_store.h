@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "import_options.h"
+#include "filter/import_options.h"
 
 // The graphics import filter interface's own key, used when no host set one.
 extern const char DefaultFilterKey[];

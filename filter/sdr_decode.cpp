@@ -1,10 +1,10 @@
-#include "sdr_decode.h"
+#include "filter/sdr_decode.h"
 
 #include <cstring>
 
-#include "readers/sdr_reader.h"
-#include "records/alloc.h"
-#include "records/interpreter_context.h"
+#include "interpreter/readers/sdr_reader.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/interpreter_context.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "thread_dpi.h"
+#include "filter/thread_dpi.h"
 
 PinnedThreadDpi::PinnedThreadDpi()
 {

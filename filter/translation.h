@@ -14,6 +14,13 @@ enum FilterResult : int32_t {
     FilterFileError = 5813,
 };
 
+// The import's own status when no requested picture was found.
+constexpr int32_t PictureNotFoundError = -204;
+
+// The filter result of an interpreter status (InterpreterError) or of
+// PictureNotFoundError.
+int32_t MapInterpreterError(int32_t code);
+
 // Pending cancel code: the user or host callback 1 asked to stop.
 constexpr int32_t ImportCancelCode = -3000;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cgm_builder.h"
-#include "front/front.h"
-#include "records/output_state.h"
+#include "interpreter/front/front.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 std::vector<uint8_t> makeMetafile(size_t megabytes)
@@ -74,9 +74,9 @@ double walk(const std::string& path)
     vrnCommand(nullptr, CmdCreate, &count, words, &status);
     auto* handle = reinterpret_cast<OutputState*>(words[1]);
     auto option = [&](int code, FrontWord v) { vrnSetOption(handle, code, 1, &v, &status); };
-    option(2, 32);
-    option(11, 1024);
-    option(13, 4096);
+    option(OptVdcClamp, 32);
+    option(OptMaxPointsPerCall, 1024);
+    option(OptMemoryInput, 4096);
     static OutputDriverTable table{};
     FrontWord driver[4] = {reinterpret_cast<FrontWord>("400"), reinterpret_cast<FrontWord>(&table), 0, 1};
     vrnCommand(handle, CmdAttachDriver, &count, driver, &status);

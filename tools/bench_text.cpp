@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "import_options.h"
-#include "manager/font_manager.h"
-#include "translation.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "filter/import_options.h"
+#include "fonts/manager/font_manager.h"
+#include "filter/translation.h"
 
 // The driver objects link without the import driver: nothing translates here.
 int32_t DoCGMTrans(TranslationRecord*) { return FilterSetupError; }

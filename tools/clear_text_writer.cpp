@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "readers/enum_keywords.h"
-#include "records/element_codes.h"
+#include "interpreter/readers/enum_keywords.h"
+#include "interpreter/records/element_codes.h"
 
 namespace {
 

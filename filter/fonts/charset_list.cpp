@@ -1,9 +1,9 @@
-#include "charset_list.h"
+#include "fonts/charset_list.h"
 
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/errors.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
 
 namespace {
 struct CsetEntry {

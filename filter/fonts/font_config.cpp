@@ -1,4 +1,4 @@
-#include "font_config.h"
+#include "fonts/font_config.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/console.h"
-#include "records/errors.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 const char* const FallbackFont = "Helvetica";

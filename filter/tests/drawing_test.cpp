@@ -29,12 +29,6 @@ constexpr uint32_t Red = 0xFF0000;
 constexpr uint32_t Blue = 0x0000FF;
 constexpr int Side = 1000;   // pixels of the rendered picture, one per VDC unit
 
-#define REQUIRE_IMPORT()                                                      \
-    do {                                                                      \
-        ASSERT_NE(filter().module, nullptr) << "cannot load " << dllPath();   \
-        ASSERT_NE(filter().importGR, nullptr);                                \
-    } while (0)
-
 // A version 4 picture of 1000 x 1000 VDC in direct colour, widths in VDC
 // (lines 1 wide), with the given body.
 std::string picture(const std::string& name, const std::function<void(BinaryCgm&)>& body)

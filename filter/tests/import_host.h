@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+// Stops the test when the filter or its ImportGR cannot be loaded.
+#define REQUIRE_IMPORT()                                                                 \
+    do {                                                                                 \
+        ASSERT_NE(importhost::filter().module, nullptr) << "cannot load " << importhost::dllPath(); \
+        ASSERT_NE(importhost::filter().importGR, nullptr);                               \
+    } while (0)
+
 namespace importhost {
 
 using GetFilterInfoFn = int32_t(WINAPI*)(int16_t, const char*, HGLOBAL*, uint32_t);

@@ -11,12 +11,6 @@
 #include "import_host.h"
 #include "test_files.h"
 
-#define REQUIRE_IMPORT()                                                                 \
-    do {                                                                                 \
-        ASSERT_NE(importhost::filter().module, nullptr) << "cannot load " << importhost::dllPath(); \
-        ASSERT_NE(importhost::filter().importGR, nullptr);                               \
-    } while (0)
-
 namespace importhost {
 
 inline std::string picture(const std::string& name, const std::function<void(BinaryCgm&)>& body)

@@ -19,12 +19,6 @@ using Bytes = BinaryCgm::Bytes;
 constexpr int Side = 1000;   // pixels of the rendered picture, one per VDC unit
 constexpr uint32_t White = 0xFFFFFF;
 
-#define REQUIRE_IMPORT()                                                      \
-    do {                                                                      \
-        ASSERT_NE(filter().module, nullptr) << "cannot load " << dllPath();   \
-        ASSERT_NE(filter().importGR, nullptr);                                \
-    } while (0)
-
 // A real at the default precision (16.16 fixed point).
 Bytes fixed(double v)
 {

@@ -2,6 +2,6 @@
 #pragma once
 #include <functional>
 
-#include "translation.h"
+#include "filter/translation.h"
 
 extern std::function<int32_t(TranslationRecord*)> g_scriptedTranslation;

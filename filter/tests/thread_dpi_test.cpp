@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "thread_dpi.h"
+#include "filter/thread_dpi.h"
 
 namespace {
 using GetContext = HANDLE(WINAPI*)();

@@ -11,49 +11,19 @@
 #include <vector>
 
 #include "import_host.h"
+#include "netpbm_image.h"
 #include "test_files.h"
 #include "tile_array_writer.h"
 
 using namespace importhost;
 using tilewriter::ArrayGeometry;
+using testfiles::Image;
+using testfiles::readNetpbm;
 using tilewriter::Bytes;
 
 namespace {
 
 std::string raster(const std::string& name) { return std::string(CGM_GENERATED_DIR) + "/raster/" + name; }
-
-// A PPM (P6) or PBM (P4) image: pixels as 0xRRGGBB, or 1 for black.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-Image readNetpbm(const std::string& path)
-{
-    const Bytes b = testfiles::readAll(path);
-    Image im;
-    char kind = 0;
-    int maxval = 0;
-    int consumed = 0;
-    if (std::sscanf(reinterpret_cast<const char*>(b.data()), "P%c %d %d %n", &kind, &im.width, &im.height,
-                    &consumed) < 3)
-        return {};
-    size_t at = size_t(consumed);
-    if (kind == '6') {
-        std::sscanf(reinterpret_cast<const char*>(b.data()) + at, "%d%n", &maxval, &consumed);
-        at += size_t(consumed) + 1;
-    }
-    const size_t rowBytes = kind == '6' ? size_t(im.width) * 3 : size_t(im.width + 7) / 8;
-    for (int y = 0; y < im.height; ++y)
-        for (int x = 0; x < im.width; ++x) {
-            const uint8_t* row = b.data() + at + size_t(y) * rowBytes;
-            im.pixels.push_back(kind == '6' ? uint32_t(row[3 * x] << 16 | row[3 * x + 1] << 8 | row[3 * x + 2])
-                                            : uint32_t((row[x >> 3] >> (7 - (x & 7))) & 1));
-        }
-    return im;
-}
 
 Bytes readFixture(const std::string& name)
 {
@@ -134,12 +104,6 @@ void expectImage(const Pixels& px, const Orientation& o, const Image& source, in
 
 uint32_t bitonalColour(uint32_t bit) { return bit ? NavyPixel : YellowPixel; }
 uint32_t sameColour(uint32_t rgb) { return rgb; }
-
-#define REQUIRE_IMPORT()                                                    \
-    do {                                                                    \
-        ASSERT_NE(filter().module, nullptr) << "cannot load " << dllPath(); \
-        ASSERT_NE(filter().importGR, nullptr);                              \
-    } while (0)
 
 }  // namespace
 

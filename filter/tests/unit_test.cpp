@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "dialog_util.h"
-#include "host_callbacks.h"
-#include "imp_trace.h"
-#include "import_options.h"
-#include "palette.h"
-#include "progress.h"
+#include "filter/dialog_util.h"
+#include "filter/host_callbacks.h"
+#include "filter/imp_trace.h"
+#include "filter/import_options.h"
+#include "filter/palette.h"
+#include "filter/progress.h"
 #include "registry_fixture.h"
-#include "registry_store.h"
+#include "filter/registry_store.h"
 #include "scripted_translation.h"
 
 namespace {

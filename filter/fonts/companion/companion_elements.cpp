@@ -1,12 +1,12 @@
-#include "companion/companion_elements.h"
+#include "fonts/companion/companion_elements.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 
-#include "companion/font_map.h"
-#include "records/attribute_block.h"
-#include "records/cgm_values.h"
+#include "fonts/companion/font_map.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/cgm_values.h"
 
 namespace {
 

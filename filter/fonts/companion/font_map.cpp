@@ -1,9 +1,9 @@
-#include "companion/font_map.h"
+#include "fonts/companion/font_map.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "records/attribute_block.h"
+#include "interpreter/records/attribute_block.h"
 
 CompanionFontMap& companionFontMap()
 {

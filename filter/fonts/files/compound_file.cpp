@@ -1,12 +1,12 @@
-#include "files/compound_file.h"
+#include "fonts/files/compound_file.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "files/font_messages.h"
-#include "records/alloc.h"
+#include "fonts/files/font_messages.h"
+#include "interpreter/records/alloc.h"
 
 namespace {
 namespace cf = olf::compound;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "files/olf_format.h"
+#include "fonts/files/olf_format.h"
 
 struct CompoundFileEntry {
     int32_t offset;                     // absolute offset of the first byte

@@ -1,8 +1,8 @@
-#include "files/font_messages.h"
+#include "fonts/files/font_messages.h"
 
 #include <cstdio>
 
-#include "records/trace.h"
+#include "interpreter/records/trace.h"
 
 namespace {
 void toInterpreterTrace(const char* caption, const char* text)

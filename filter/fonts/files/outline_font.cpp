@@ -1,9 +1,9 @@
-#include "files/outline_font.h"
+#include "fonts/files/outline_font.h"
 
 #include <cstring>
 
-#include "files/compound_file.h"
-#include "records/alloc.h"
+#include "fonts/files/compound_file.h"
+#include "interpreter/records/alloc.h"
 
 namespace {
 int32_t maskState = olf::Seed;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/olf_format.h"
+#include "fonts/files/olf_format.h"
 
 struct GlyphDirectoryEntry {
     int16_t code;

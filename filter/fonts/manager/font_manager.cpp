@@ -1,4 +1,4 @@
-#include "manager/font_manager.h"
+#include "fonts/manager/font_manager.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "files/compound_file.h"
-#include "manager/stroke_font_table.h"
-#include "records/alloc.h"
+#include "fonts/files/compound_file.h"
+#include "fonts/manager/stroke_font_table.h"
+#include "interpreter/records/alloc.h"
 
 namespace {
 struct FontLibrary {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "render/glyph_renderer.h"
+#include "fonts/render/glyph_renderer.h"
 
 constexpr int FontDirectoryCapacity = 300;
 constexpr const char* CompoundFontFileName = "gravfilt.fnt";

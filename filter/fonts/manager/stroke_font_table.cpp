@@ -1,4 +1,4 @@
-#include "manager/stroke_font_table.h"
+#include "fonts/manager/stroke_font_table.h"
 
 namespace {
 struct Entry {

@@ -1,11 +1,11 @@
-#include "render/glyph_renderer.h"
+#include "fonts/render/glyph_renderer.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "files/font_messages.h"
-#include "records/alloc.h"
+#include "fonts/files/font_messages.h"
+#include "interpreter/records/alloc.h"
 
 namespace {
 constexpr int32_t FlatnessTenths = 256;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "files/outline_font.h"
+#include "fonts/files/outline_font.h"
 
 // Font units to device offsets and back, built by the font manager.
 struct GlyphTransform {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "charset_list.h"
+#include "fonts/charset_list.h"
 
 namespace {
 struct Designation {

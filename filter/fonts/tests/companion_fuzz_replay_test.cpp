@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "companion_input.h"
-#include "records/errors.h"
+#include "interpreter/records/errors.h"
 #include "test_files.h"
 
 namespace {

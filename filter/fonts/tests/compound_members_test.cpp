@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/compound_file.h"
+#include "fonts/files/compound_file.h"
 #include "font_test_support.h"
 
 using namespace fonttest;

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
-#include "font_config.h"
-#include "records/output_state.h"
+#include "interpreter/front/instance_parts.h"
+#include "interpreter/records/alloc.h"
+#include "fonts/font_config.h"
+#include "interpreter/records/output_state.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +106,7 @@ protected:
         auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         root = fs::temp_directory_path() / ("cgm_fonts_" + std::to_string(stamp));
         fs::create_directories(root);
+        wireInstanceParts();
         os = newOutputState();
         ASSERT_NE(os, nullptr);
         initOutputState();

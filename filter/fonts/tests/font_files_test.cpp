@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "files/compound_file.h"
-#include "files/outline_font.h"
+#include "fonts/files/compound_file.h"
+#include "fonts/files/outline_font.h"
 #include "font_test_support.h"
 
 using namespace fonttest;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "font_test_support.h"
-#include "manager/font_manager.h"
+#include "fonts/manager/font_manager.h"
 
 namespace {
 struct Configuration {

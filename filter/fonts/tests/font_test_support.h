@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/olf_format.h"
+#include "fonts/files/olf_format.h"
 
 namespace fonttest {
 

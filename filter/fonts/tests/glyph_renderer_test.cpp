@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "files/font_messages.h"
-#include "manager/font_manager.h"
+#include "fonts/files/font_messages.h"
+#include "fonts/manager/font_manager.h"
 
 namespace {
 struct SinkCall {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "elements/text_elements.h"
+#include "interpreter/elements/text_elements.h"
 #include "outline_text_fixture.h"
-#include "text/text_pieces.h"
+#include "fonts/text/text_pieces.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ TEST_F(OutlineRestrictedText, TheGlyphIsStretchedToTheBox)
         {400, 100, "polygon 5: 200,300 400,300 400,350 200,350 200,300"},   // expansion 4 only
     };
     for (const Case& c : cases) {
-        f.os->outputLayer.text.characterHeight = 100;
-        f.os->outputLayer.text.characterExpansion = 1;
+        f.os->outputLayer->text.characterHeight = 100;
+        f.os->outputLayer->text.characterExpansion = 1;
         *textElementState() = TextElementState{1, c.boxWidth, c.boxHeight, {0, 0}};
         const DevicePoint at{200, 300};
         ASSERT_NE(txtAddPiece("A", 1, &at), nullptr);

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "layer_fixture.h"
-#include "manager/font_manager.h"
-#include "text/outline_text.h"
-#include "text/text_pieces.h"
+#include "fonts/manager/font_manager.h"
+#include "fonts/text/outline_text.h"
+#include "fonts/text/text_pieces.h"
 
 class OutlineTextFixture : public ::testing::Test {
 protected:
@@ -23,7 +23,7 @@ protected:
         installOutlineText();
         f.driver.emptySlot(Slot_text);
         f.attach();
-        TextAttributeRecord& t = f.os->outputLayer.text;
+        TextAttributeRecord& t = f.os->outputLayer->text;
         std::strcpy(t.fontName, "Helvetica");
         t.characterHeight = 100;
         t.characterExpansion = 1;
@@ -35,7 +35,7 @@ protected:
         t.textPath = PathRight;
         t.horizontalAlignment = 0;
         t.verticalAlignment = 0;
-        f.os->outputLayer.textSimulationChoice = 3;
+        f.os->outputLayer->textSimulationChoice = 3;
         f.take();
     }
     void TearDown() override

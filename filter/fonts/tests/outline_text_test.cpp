@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "outline_text_fixture.h"
-#include "text/text_metrics.h"
-#include "text/text_pieces.h"
+#include "fonts/text/text_metrics.h"
+#include "fonts/text/text_pieces.h"
 
 namespace {
 
 class OutlineText : public OutlineTextFixture {
 protected:
-    TextAttributeRecord& text() { return f.os->outputLayer.text; }
+    TextAttributeRecord& text() { return f.os->outputLayer->text; }
     void queue(const char* s, float x, float y)
     {
         const DevicePoint p{x, y};
@@ -85,7 +85,7 @@ TEST_F(OutlineText, PiecesOnPathDownShiftedByTheirHeights)
 
 TEST_F(OutlineText, NoLibraryChoiceDropsTheText)
 {
-    f.os->outputLayer.textSimulationChoice = 0;
+    f.os->outputLayer->textSimulationChoice = 0;
     queue("A", 0, 0);
     txtFlushPieces();
     EXPECT_TRUE(shapes().empty());

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/output_state.h"
-#include "elements/text_elements.h"
-#include "text/text_metrics.h"
-#include "text/text_pieces.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/elements/text_elements.h"
+#include "fonts/text/text_metrics.h"
+#include "fonts/text/text_pieces.h"
 #include "text_state_fixture.h"
 
 namespace {
@@ -78,7 +78,7 @@ struct TextLayer : ::testing::Test {
         kqrFailAbove(0);
         freeOutputState(os);
     }
-    TextAttributeRecord& record() { return os->outputLayer.text; }
+    TextAttributeRecord& record() { return os->outputLayer->text; }
     int status = 0;
 };
 
@@ -106,9 +106,9 @@ TEST_F(TextLayer, AppendTextAfterAQueuedPieceIsQueuedEvenWithAnAppendEntry)
 {
     put(os, Slot_appendText, appendEntry);
     record().textPath = 0;
-    os->outputLayer.simulateHorizontal = 1;   // forces the first chunk into the queue
+    os->outputLayer->simulateHorizontal = 1;   // forces the first chunk into the queue
     txtTextString({0, 0}, "AB", 2, 0, &status);
-    os->outputLayer.simulateHorizontal = 0;
+    os->outputLayer->simulateHorizontal = 0;
     txtAppendTextString("C", 1, 1, &status);
     EXPECT_EQ(g_log, (std::vector<std::string>{"text 0.0,0.0 AB", "text 12.0,0.0 C"}));
 }
@@ -159,7 +159,7 @@ TEST_F(TextLayer, RestrictedModeNoneGivesTheBoxToTheFirstPieceOnly)
     put(os, Slot_restrictedText, restrictedEntry);
     os->restrictedTextFit = 0;
     *textElementState() = TextElementState{1, 40.0f, 12.0f, {0, 0}};
-    os->outputLayer.simulateHorizontal = 1;
+    os->outputLayer->simulateHorizontal = 1;
     txtRestrictedTextString({0, 0}, "AB", 2, 0, &status);
     txtAppendTextString("CD", 2, 1, &status);
     ASSERT_EQ(g_log.size(), 2u);

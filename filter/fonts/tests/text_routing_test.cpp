@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/output_state.h"
-#include "elements/text_elements.h"
-#include "text/text_metrics.h"
-#include "text/text_pieces.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/elements/text_elements.h"
+#include "fonts/text/text_metrics.h"
+#include "fonts/text/text_pieces.h"
 #include "text_state_fixture.h"
 
 namespace {
@@ -88,7 +88,7 @@ struct TextRouting : ::testing::Test {
         txtFreePieces();
         freeOutputState(os);
     }
-    TextAttributeRecord& record() { return os->outputLayer.text; }
+    TextAttributeRecord& record() { return os->outputLayer->text; }
 
     // The texts the driver was offered, in order, without their points.
     std::vector<std::string> offeredTexts() const

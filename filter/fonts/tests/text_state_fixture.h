@@ -2,10 +2,11 @@
 // test's own driver text entry, and a 10-unit upright text record.
 #pragma once
 
-#include "elements/text_elements.h"
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/output_state.h"
+#include "interpreter/front/instance_parts.h"
+#include "interpreter/elements/text_elements.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/output_state.h"
 
 template <class F>
 void put(OutputState* os, DriverSlot slot, F* f)
@@ -16,13 +17,14 @@ void put(OutputState* os, DriverSlot slot, F* f)
 template <class F>
 OutputState* newTextState(F* textEntry)
 {
+    wireInstanceParts();
     OutputState* os = newOutputState();
     initOutputState();
     initAttrDefaults();
     copyAttrBlock(&os->defaultAttributes, &os->currentAttributes);
     os->currentBlock = &os->currentAttributes;
     put(os, Slot_text, textEntry);
-    TextAttributeRecord& r = os->outputLayer.text;
+    TextAttributeRecord& r = os->outputLayer->text;
     r.characterHeight = 10.0f;
     r.characterExpansion = 1.0f;
     r.characterSpacing = 0.0f;

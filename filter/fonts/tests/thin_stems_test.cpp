@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "manager/font_manager.h"
+#include "fonts/manager/font_manager.h"
 
 namespace {
 std::vector<std::vector<int16_t>> shapes;

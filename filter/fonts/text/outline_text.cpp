@@ -9,21 +9,21 @@
 #include <cstring>
 #include <vector>
 
-#include "elements/text_elements.h"
-#include "font_config.h"
-#include "manager/font_manager.h"
-#include "pipeline/primitives.h"
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/output_state.h"
-#include "records/trace.h"
-#include "text/outline_text.h"
-#include "text/text_metrics.h"
-#include "text/text_pieces.h"
+#include "fonts/text/text_input.h"
+#include "fonts/font_config.h"
+#include "fonts/manager/font_manager.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/records/trace.h"
+#include "fonts/text/outline_text.h"
+#include "fonts/text/text_metrics.h"
+#include "fonts/text/text_pieces.h"
 
 namespace {
 OutputState& out() { return *currentOutputState(); }
-OutputLayerState& layer() { return out().outputLayer; }
+OutputLayerState& layer() { return *out().outputLayer; }
 TextLayerState& pieces() { return *textLayerState(); }
 
 constexpr int MaxContourPops = 200;

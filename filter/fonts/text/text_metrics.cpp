@@ -1,14 +1,15 @@
-#include "text/text_metrics.h"
+#include "fonts/text/text_metrics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/output_state.h"
-#include "elements/text_elements.h"
-#include "text/text_pieces.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/output_state.h"
+#include "fonts/text/text_input.h"
+#include "fonts/text/text_pieces.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ int txtNewFrame(TextFrame** frame)
     auto* f = static_cast<TextFrame*>(kqr_calloc(1, sizeof(TextFrame)));
     *frame = f;
     if (!f)
-        return -68;
+        return ErrOutOfMemory;
     f->textMode = out().textMode;
     f->kind = 3;
     f->metricsInUse = &f->metrics;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pipeline/effective_attributes.h"
+#include "output/pipeline/effective_attributes.h"
 
 struct TextPiece;
 

@@ -1,19 +1,20 @@
-#include "text/text_pieces.h"
+#include "fonts/text/text_pieces.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/output_state.h"
-#include "charset_list.h"
-#include "elements/text_elements.h"
-#include "text/text_metrics.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/output_state.h"
+#include "fonts/charset_list.h"
+#include "fonts/text/text_input.h"
+#include "fonts/text/text_metrics.h"
 
 namespace {
 
 OutputState& out() { return *currentOutputState(); }
-OutputLayerState& layer() { return out().outputLayer; }
+OutputLayerState& layer() { return *out().outputLayer; }
 TextAttributeRecord& current() { return layer().text; }
 
 constexpr uint32_t ChangeTextGroup = 0x04;
@@ -480,7 +481,7 @@ bool offerFirst() { return entry<TextEntry>(Slot_text) && !anySimulation() && !o
 
 }  // namespace
 
-TextLayerState* textLayerState() { return &out().textLayer; }
+TextLayerState* textLayerState() { return out().textLayer; }
 
 TextPiece* txtAddPiece(const char* text, int32_t length, const DevicePoint* point)
 {
@@ -513,9 +514,9 @@ int txtQueueString(const char* text, int32_t length, const DevicePoint* point)
 {
     TextPiece* p = txtAddPiece(text, length, point);
     if (!p)
-        return -68;
+        return ErrOutOfMemory;
     if (txtNewFrame(&p->frame) != 0)
-        return -68;
+        return ErrOutOfMemory;
     txtFontMetrics(&p->attributes, p->frame);
     float e[2] = {0.0f, 0.0f};
     txtExtent(e, p);
@@ -536,9 +537,9 @@ int txtQueueString(const char* text, int32_t length, const DevicePoint* point)
 void txtFreePieces()
 {
     OutputState* os = currentOutputState();
-    if (!os || !os->textLayer.pieces)
+    if (!os || !os->textLayer->pieces)
         return;
-    TextLayerState& s = os->textLayer;
+    TextLayerState& s = *os->textLayer;
     for (int32_t i = 0; i < s.count; ++i)
         freePiece(s.pieces[i]);
     kqr_free(s.pieces);
@@ -564,7 +565,7 @@ int queueAndFinish(const char* text, int32_t length, const DevicePoint* point, i
 {
     if (txtQueueString(text, length, point) != 0) {
         txtFreePieces();
-        return -68;
+        return ErrOutOfMemory;
     }
     if (final)
         txtFinishText(status);

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "pipeline/effective_attributes.h"
-#include "mapping/vdc_mapping.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 struct TextFrame;
 

@@ -1,21 +1,21 @@
 // Region capture of TEXT and RESTRICTED TEXT: the string's measured box,
 // or the restricted box, placed at the text position by the alignment.
-#include "text/text_regions.h"
+#include "fonts/text/text_regions.h"
 
 #include <cstring>
 
-#include "records/output_state.h"
-#include "elements/text_elements.h"
-#include "structures/aps_regions.h"
-#include "text/text_metrics.h"
-#include "text/text_pieces.h"
+#include "interpreter/records/output_state.h"
+#include "fonts/text/text_input.h"
+#include "output/structures/aps_regions.h"
+#include "fonts/text/text_metrics.h"
+#include "fonts/text/text_pieces.h"
 
 void txtApsTextRegion(DevicePoint position, int32_t, const char* text, int32_t length)
 {
     TextPiece piece{};
     piece.text = const_cast<char*>(text ? text : "");
     piece.length = text ? length : 0;
-    piece.attributes = currentOutputState()->outputLayer.text;
+    piece.attributes = currentOutputState()->outputLayer->text;
     TextFrame* frame = nullptr;
     if (txtNewFrame(&frame) != 0)
         return;

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "mapping/vdc_mapping.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 void txtApsTextRegion(DevicePoint position, int32_t final, const char* text, int32_t length);
 void txtApsRestrictedTextRegion(DevicePoint position, int32_t final);

@@ -1,4 +1,4 @@
-#include "truetype/truetype_faces.h"
+#include "fonts/truetype/truetype_faces.h"
 
 const TrueTypeFace TrueTypeFaceTable[TrueTypeFaceRows] = {
     {"COURIER", "Courier New", 400, 0, CourierWidths, -250, 805, 562},

@@ -1,13 +1,13 @@
-#include "truetype/truetype_glyphs.h"
+#include "fonts/truetype/truetype_glyphs.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "files/font_messages.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "records/alloc.h"
-#include "truetype/truetype_faces.h"
+#include "fonts/files/font_messages.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "interpreter/records/alloc.h"
+#include "fonts/truetype/truetype_faces.h"
 
 namespace {
 constexpr const char* ErrorCaption = "CGM IMPORT FILTER  --  error";

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "manager/font_manager.h"
+#include "fonts/manager/font_manager.h"
 
 // Outline points one glyph may have (and contours): a larger glyph is not
 // drawn.

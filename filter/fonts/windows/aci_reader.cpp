@@ -1,4 +1,4 @@
-#include "windows/aci_reader.h"
+#include "fonts/windows/aci_reader.h"
 
 #include <windows.h>
 #include <msxml2.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "companion/companion_elements.h"
-#include "companion/font_map.h"
+#include "fonts/companion/companion_elements.h"
+#include "fonts/companion/font_map.h"
 
 namespace {
 

@@ -1,23 +1,24 @@
-#include "elements/attribute_elements.h"
+#include "interpreter/elements/attribute_elements.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/colour_tables.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "mapping/geometry.h"
-#include "records/growing_read.h"
-#include "records/interpreter_context.h"
-#include "elements/metafile_descriptor.h"
-#include "records/output_state.h"
-#include "records/trace.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/driver_table.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/growing_read.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/elements/metafile_descriptor.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/records/trace.h"
+#include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/readers/reader_table.h"
 
 namespace {
 
@@ -993,4 +994,47 @@ void rsxatr(int* result)
     }
     if (r != 0)
         *result = r;
+}
+
+void miicolrtab(int* status)
+{
+    InterpreterContext& c = *currentContext();
+    OutputState& os = out();
+    const ReaderTable& r = *c.readers;
+    uint32_t start = 0;
+    int got = r.readUnsignedPrec(0, &start);
+    if (got <= 0) {
+        *status = got < 0 ? got : ErrInsufficientData;
+        return;
+    }
+    bool store = !os.suppressElement;
+    if (store)
+        os.attributeChangeBits |= ChangeAll;
+    int32_t index = int32_t(start);
+    r.setupColrList(0, 1);
+    for (;;) {
+        int32_t mode = c.element.colourSelectionMode;
+        c.element.colourSelectionMode = 1;
+        CgmColour colour;
+        std::memset(&colour, 0, sizeof colour);
+        got = r.readColrList(1, &colour);
+        c.element.colourSelectionMode = mode;
+        if (got < 0) {
+            c.elementError = got;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!store)
+            continue;
+        colour.modelEntry = os.colourModels.current;
+        if (setColrTableEntry(&colour, index) != 0) {
+            const char* text = "";
+            vrnErrMsg(ErrOutOfMemory, &text);
+            vrnTrace(text);
+            vrnTrace("\n");
+        }
+        // Wraps like the unsigned index it came from.
+        index = int32_t(uint32_t(index) + 1u);
+    }
 }

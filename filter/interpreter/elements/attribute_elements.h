@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
+#include "interpreter/records/cgm_values.h"
 
 // Text score types kept per block; further new types are dropped, so a file
 // naming a new type per pair cannot make the lookups quadratic.
@@ -45,3 +45,8 @@ int miiintint(int32_t style, const VdcValue* geometry, int32_t stageCount, const
 // 1 one cell colour, 2 end (the pattern reaches the driver only when every
 // cell arrived). 0 or -68.
 int miipattab(int stage, int32_t index, int32_t nx, int32_t ny, int32_t precision, const CgmColour* colour);
+
+// COLOUR TABLE element: starting index, then colours to the end of the
+// element. A missing index gives -35 in *status; read errors go to the
+// element error word.
+void miicolrtab(int* status);

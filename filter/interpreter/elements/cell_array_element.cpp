@@ -1,17 +1,17 @@
-#include "elements/cell_array_element.h"
+#include "interpreter/elements/cell_array_element.h"
 
 #include <cstdint>
 
-#include "records/alloc.h"
-#include "readers/binary_reader.h"
-#include "raster/cell_array.h"
-#include "records/colour_tables.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "elements/graphical_primitives.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "readers/reader_table.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/readers/binary_reader.h"
+#include "output/raster/cell_array.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/readers/reader_table.h"
 
 namespace {
 
@@ -214,4 +214,8 @@ void miicell(int* status)
         *status = r;
 }
 
-void registerCellArrayReader() { registerPrimitiveReader(EC_CELLARRAY, miicell); }
+void registerCellArrayReader()
+{
+    registerPrimitiveReader(EC_CELLARRAY, miicell);
+    cellArrayServices()->polyline = miiline;
+}

@@ -1,25 +1,26 @@
-#include "elements/closed_shapes.h"
+#include "interpreter/elements/closed_shapes.h"
 
 #include <cmath>
 
-#include "elements/curve_elements.h"
-#include "pipeline/curves.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "mapping/geometry.h"
-#include "elements/graphical_primitives.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
+#include "interpreter/elements/curve_elements.h"
+#include "output/pipeline/curves.h"
+#include "interpreter/records/driver_table.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
 
 namespace {
 
 InterpreterContext& ctx() { return *currentContext(); }
 OutputState& out() { return *currentOutputState(); }
 const ReaderTable& rd() { return *ctx().readers; }
-OutputLayerState& layer() { return out().outputLayer; }
+OutputLayerState& layer() { return *out().outputLayer; }
 
 bool suppressed() { return out().suppressElement != 0; }
 bool capturing() { return out().apsCapture != 0; }
@@ -390,7 +391,7 @@ void rsxConnectingEdge(int*) { miiconnedge(); }
 int shapeCollecting()
 {
     const OutputState& os = out();
-    return ctx().minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures))
+    return ctx().minorState == MinorFigure && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures))
                ? 1
                : 0;
 }

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
-#include "records/driver_table.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/cgm_values.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 // Puts the readers of codes 97 to 112 into rsxgpr's table.
 void registerShapeReaders();

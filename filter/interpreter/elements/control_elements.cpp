@@ -1,18 +1,19 @@
-#include "elements/control_elements.h"
+#include "interpreter/elements/control_elements.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "records/alloc.h"
-#include "elements/attribute_elements.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
-#include "records/trace.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/elements/attribute_elements.h"
+#include "interpreter/records/driver_table.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/records/trace.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ int clippingMode(uint8_t AttributeBlock::*mode, int designator)
 bool collectingFigure()
 {
     const OutputState& os = out();
-    return ctx().minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures));
+    return ctx().minorState == MinorFigure && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures));
 }
 
 int newRegion()

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "records/attribute_block.h"
-#include "records/cgm_values.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/cgm_values.h"
 
 // The fields of the attribute block that SAVE PRIMITIVE CONTEXT keeps; the
 // names are those of AttributeBlock, so one copy routine serves both ways.

@@ -1,27 +1,28 @@
-#include "elements/curve_elements.h"
+#include "interpreter/elements/curve_elements.h"
 
 #include <cstring>
 #include <limits>
 
-#include "records/alloc.h"
-#include "elements/closed_shapes.h"
-#include "pipeline/curves.h"
-#include "pipeline/effective_attributes.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "elements/graphical_primitives.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
-#include "records/trace.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/elements/closed_shapes.h"
+#include "output/pipeline/curves.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/records/trace.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 namespace {
 
 InterpreterContext& ctx() { return *currentContext(); }
 OutputState& out() { return *currentOutputState(); }
 const ReaderTable& rd() { return *ctx().readers; }
-OutputLayerState& layer() { return out().outputLayer; }
+OutputLayerState& layer() { return *out().outputLayer; }
 
 bool suppressed() { return out().suppressElement != 0; }
 bool capturing() { return out().apsCapture != 0; }

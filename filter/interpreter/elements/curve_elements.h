@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
+#include "interpreter/records/cgm_values.h"
 
 // Registers the readers of codes 108 to 112 (registerShapeReaders calls it).
 void registerCurveReaders();

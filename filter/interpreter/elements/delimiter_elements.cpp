@@ -1,32 +1,33 @@
-#include "elements/delimiter_elements.h"
+#include "interpreter/elements/delimiter_elements.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "elements/segment_elements.h"
-#include "elements/segment_tables.h"
-#include "readers/character_input.h"
-#include "records/alloc.h"
-#include "records/console.h"
-#include "elements/control_elements.h"
-#include "records/device_description.h"
-#include "records/driver_table.h"
-#include "records/errors.h"
-#include "mapping/geometry.h"
-#include "records/interpreter_context.h"
-#include "elements/escape_elements.h"
-#include "elements/metafile_descriptor.h"
-#include "records/output_state.h"
-#include "elements/picture_descriptor.h"
-#include "elements/graphical_primitives.h"
-#include "mapping/vdc_mapping.h"
-#include "pipeline/effective_attributes.h"
-#include "pipeline/primitives.h"
-#include "raster/cell_array.h"
-#include "raster/tiles.h"
-#include "elements/text_elements.h"
-#include "structures/aps_tree.h"
+#include "interpreter/elements/segment_elements.h"
+#include "interpreter/elements/segment_tables.h"
+#include "interpreter/readers/character_input.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/console.h"
+#include "interpreter/elements/control_elements.h"
+#include "interpreter/records/device_description.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/elements/escape_elements.h"
+#include "interpreter/elements/metafile_descriptor.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/elements/picture_descriptor.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/mapping/vdc_mapping.h"
+#include "output/pipeline/effective_attributes.h"
+#include "output/pipeline/primitives.h"
+#include "output/raster/cell_array.h"
+#include "output/raster/tiles.h"
+#include "interpreter/elements/text_elements.h"
+#include "output/structures/aps_tree.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }
@@ -148,16 +149,16 @@ void beginApplicationStructure()
 void beginFigure()
 {
     OutputState& os = out();
-    bracket(1, 2);
+    bracket(BracketBegin, BracketFigure);
     outLineAttributes();
     outFillAttributes();
     outEdgeAttributes();
     if (auto call = entry<BeginFigureEntry>(Slot_beginFigure)) {
         int status = 0;
-        call(os.driverUser, &os.outputLayer.fill, &os.outputLayer.edge, &status);
+        call(os.driverUser, &os.outputLayer->fill, &os.outputLayer->edge, &status);
     }
     const bool collect =
-        ctx().minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures));
+        ctx().minorState == MinorFigure && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures));
     if (collect)
         if (auto figure = outputLayerServices()->figure) {
             int status = 0;
@@ -168,9 +169,9 @@ void beginFigure()
 void endFigure()
 {
     OutputState& os = out();
-    bracket(2, 2);
+    bracket(BracketEnd, BracketFigure);
     plain(Slot_endFigure);
-    if (!os.outputLayer.figureOpen)
+    if (!os.outputLayer->figureOpen)
         return;
     if (auto figure = outputLayerServices()->figure) {
         figure(1, nullptr, 0, &os.driverStatus);
@@ -189,7 +190,7 @@ void protectionRegion(bool begin)
         }
         if (out().suppressElement)
             return;
-        bracket(1, 4);
+        bracket(BracketBegin, BracketProtectionRegion);
         outAllAttributes();
         if (auto call = entry<ProtectionRegionEntry>(Slot_beginProtectionRegion)) {
             int status = 0;
@@ -199,7 +200,7 @@ void protectionRegion(bool begin)
     }
     if (out().suppressElement)
         return;
-    bracket(2, 4);
+    bracket(BracketEnd, BracketProtectionRegion);
     plain(Slot_endProtectionRegion);
 }
 }
@@ -212,7 +213,7 @@ void beginPictureStart()
     restorePictureModes();
     OutputState& os = out();
     os.currentBlock = &os.currentAttributes;
-    os.outputLayer.dashElements = 0;
+    os.outputLayer->dashElements = 0;
     os.segmentBytesReplayed = 0;
     os.segmentReplays = 0;
     int r = copyAttrBlock(&os.defaultAttributes, &os.currentAttributes);
@@ -370,7 +371,7 @@ void rsxdlm(int* result)
             os.driverKeepsSegments = os.device.segmentSupport;
             os.deviceSetUpDone = 1;
         }
-        bracket(1, 1);
+        bracket(BracketBegin, BracketPictureBody);
         os.pictureBody = 1;
         {
             int status = 0;
@@ -384,7 +385,7 @@ void rsxdlm(int* result)
         }
         break;
     case EC_ENDPIC:
-        bracket(2, 1);
+        bracket(BracketEnd, BracketPictureBody);
         delimiter(5, nullptr);
         if (auto call = entry<EndPictureEntry>(Slot_endPicture)) {
             int status = 0;
@@ -426,7 +427,7 @@ void rsxdlm(int* result)
             break;
         bool line = c.element.code <= EC_ENDCOMPOLINE;
         bool begin = c.element.code == EC_BEGCOMPOLINE || c.element.code == EC_BEGCOMPOTEXTPATH;
-        bracket(begin ? 1 : 2, line ? 5 : 6);
+        bracket(begin ? BracketBegin : BracketEnd, line ? BracketCompoundLine : BracketCompoundTextPath);
         delimiter(line ? (begin ? 6 : 7) : (begin ? 8 : 9), nullptr);
         break;
     }

@@ -1,18 +1,19 @@
-#include "elements/escape_elements.h"
+#include "interpreter/elements/escape_elements.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "readers/sdr_reader.h"
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/driver_table.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "records/trace.h"
+#include "interpreter/readers/sdr_reader.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/records/trace.h"
 
 namespace {
 

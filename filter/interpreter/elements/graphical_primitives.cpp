@@ -1,22 +1,23 @@
-#include "elements/graphical_primitives.h"
+#include "interpreter/elements/graphical_primitives.h"
 
 #include <cstring>
 #include <limits>
 
-#include "records/alloc.h"
-#include "records/colour_tables.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "mapping/geometry.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
-#include "raster/tiles.h"
-#include "elements/text_elements.h"
-#include "records/trace.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/driver_table.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
+#include "output/raster/tiles.h"
+#include "interpreter/elements/text_elements.h"
+#include "interpreter/records/trace.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int* status() { return &out().driverStatus; }
 int collecting()
 {
     const OutputState& os = out();
-    return ctx().minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures))
+    return ctx().minorState == MinorFigure && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures))
                ? 1
                : 0;
 }
@@ -157,8 +158,8 @@ int32_t runLimit(DevicePoint** shared)
     OutputState& os = out();
     int32_t limit = os.maxPointsPerCall;
     *shared = outPointBuffer();
-    if (*shared && os.outputLayer.pointBufferPoints < limit)
-        limit = os.outputLayer.pointBufferPoints;
+    if (*shared && os.outputLayer->pointBufferPoints < limit)
+        limit = os.outputLayer->pointBufferPoints;
     return limit < 2 ? 2 : limit;
 }
 
@@ -631,7 +632,7 @@ void miigdp(int stage, int32_t length, const uint8_t* bytes)
     case StageFinish:
         if (auto call = entry<GdpEntry>(Slot_gdp)) {
             OutputState& os = out();
-            const OutputLayerState& l = os.outputLayer;
+            const OutputLayerState& l = *os.outputLayer;
             call(os.driverUser, gdp.identifier, &l.edge, &l.fill, &l.line, &l.marker, &l.text, gdp.points.count,
                  gdp.points.points, gdp.length, gdp.data, status());
         }
@@ -684,7 +685,7 @@ int miisymbol(int stage, int n, const VdcPoint* points)
         symbol.buffer.count = n;
         if (auto call = entry<PolysymbolEntry>(Slot_polysymbol)) {
             OutputState& os = out();
-            call(os.driverUser, &os.outputLayer.symbol, 1, symbol.index, n, symbol.buffer.points, status());
+            call(os.driverUser, &os.outputLayer->symbol, 1, symbol.index, n, symbol.buffer.points, status());
             return *status();
         }
         return 0;
@@ -698,7 +699,7 @@ int miisymbol(int stage, int n, const VdcPoint* points)
 // ---- Tiles -------------------------------------------------------------------
 
 namespace {
-TileArrayState tileArray;
+TileArrayState& tileArray() { return *tileArrayState(); }
 
 void toDriverColour(CgmColour colour, TileColour* result)
 {
@@ -707,29 +708,27 @@ void toDriverColour(CgmColour colour, TileColour* result)
     setGSLcolor(&colour, &result->index, result->components);
 }
 
-bool tileForDriver() { return tileArray.open && tileArray.forDriver; }
+bool tileForDriver() { return tileArray().open && tileArray().forDriver; }
 
 int32_t bitonalPadding = 0;   // row padding of the current BITONAL TILE
 int32_t currentBitonalPadding() { return bitonalPadding; }
 
 void countTile()
 {
-    if (tileArray.open)
-        ++tileArray.tileNumber;
+    if (tileArray().open)
+        ++tileArray().tileNumber;
 }
 }  // namespace
-
-TileArrayState* tileArrayState() { return &tileArray; }
 
 void miibitile(BitonalTileRecord* descriptor)
 {
     if (suppressed() || !descriptor)
         return;
-    tileArray.tileRefused = 1;
-    tileArray.requestedType = descriptor->compressionType;
-    tileArray.deliveredType = descriptor->compressionType;
+    tileArray().tileRefused = 1;
+    tileArray().requestedType = descriptor->compressionType;
+    tileArray().deliveredType = descriptor->compressionType;
     bitonalPadding = descriptor->rowPadding;
-    if (!tileArray.open)
+    if (!tileArray().open)
         return;
     if (descriptor->parameterLength < 1) {
         descriptor->parameterLength = 0;
@@ -737,7 +736,7 @@ void miibitile(BitonalTileRecord* descriptor)
     }
     auto call = entry<BitonalTileEntry>(Slot_bitonalTile);
     int result = 1;
-    if (call && tileArray.forDriver) {
+    if (call && tileArray().forDriver) {
         OutputState& os = out();
         if (devHasCompression(descriptor->compressionType))
             result = call(os.driverUser, descriptor, status());
@@ -753,7 +752,7 @@ void miibitile(BitonalTileRecord* descriptor)
     // The interpreter's own drawing decodes the data as it arrives.
     if (outTileDescriptor(TileKeepBitonal, descriptor) == ErrOutOfMemory)
         vrnError(ErrOutOfMemory);
-    tileArray.tileRefused = result != 0 ? 1 : 0;
+    tileArray().tileRefused = result != 0 ? 1 : 0;
 }
 
 void miibitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
@@ -761,9 +760,9 @@ void miibitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
     if (suppressed())
         return;
     auto call = entry<TileDataEntry>(Slot_bitonalTileData);
-    if (call && tileForDriver() && !tileArray.tileRefused) {
+    if (call && tileForDriver() && !tileArray().tileRefused) {
         OutputState& os = out();
-        const bool decode = tileArray.requestedType == TileT6 && tileArray.deliveredType == TileBitmap;
+        const bool decode = tileArray().requestedType == TileT6 && tileArray().deliveredType == TileBitmap;
         if (!decode) {
             call(os.driverUser, stage, bitCount, bytes, status());
         } else if (stage == StageStart) {
@@ -788,7 +787,7 @@ void miibitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
             outTileCollectedFree();
             call(os.driverUser, stage, 0, nullptr, status());
         }
-    } else if (tileArray.open) {
+    } else if (tileArray().open) {
         if (outBitonalTileData(stage, bitCount, bytes) == ErrOutOfMemory)
             vrnError(ErrOutOfMemory);
     }
@@ -800,23 +799,23 @@ void miitile(TileRecord* descriptor)
 {
     if (suppressed() || !descriptor)
         return;
-    tileArray.tileRefused = 1;
-    tileArray.requestedType = descriptor->compressionType;
-    tileArray.deliveredType = descriptor->compressionType;
-    if (!tileArray.open)
+    tileArray().tileRefused = 1;
+    tileArray().requestedType = descriptor->compressionType;
+    tileArray().deliveredType = descriptor->compressionType;
+    if (!tileArray().open)
         return;
     if (descriptor->parameterLength < 1) {
         descriptor->parameterLength = 0;
         descriptor->parameters = nullptr;
     }
     int result = 1;
-    if (tileArray.forDriver && devHasCompression(descriptor->compressionType)) {
+    if (tileArray().forDriver && devHasCompression(descriptor->compressionType)) {
         if (auto call = entry<TileEntry>(Slot_tile))
             result = call(out().driverUser, descriptor, status());
     }
     if (outTileDescriptor(TileKeepTile, descriptor) == ErrOutOfMemory)
         vrnError(ErrOutOfMemory);
-    tileArray.tileRefused = result != 0 ? 1 : 0;
+    tileArray().tileRefused = result != 0 ? 1 : 0;
 }
 
 void miitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
@@ -825,9 +824,9 @@ void miitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
         return;
     auto call = entry<TileDataEntry>(Slot_tileData);
     int result = 1;
-    if (call && tileForDriver() && !tileArray.tileRefused)
+    if (call && tileForDriver() && !tileArray().tileRefused)
         result = call(out().driverUser, stage, bitCount, bytes, status());
-    if (result != 0 && tileArray.open) {
+    if (result != 0 && tileArray().open) {
         if (outTileData(stage, bitCount, bytes) == ErrOutOfMemory)
             vrnError(ErrOutOfMemory);
     }

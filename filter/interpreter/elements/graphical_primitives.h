@@ -5,9 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
-#include "pipeline/effective_attributes.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/cgm_values.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/mapping/vdc_mapping.h"
+#include "output/raster/tiles.h"
 
 // The class-4 handler.
 void rsxgpr(int* result);
@@ -18,15 +19,8 @@ void rsxgpr(int* result);
 using PrimitiveReader = void (*)(int* result);
 void registerPrimitiveReader(int code, PrimitiveReader reader);
 
-// Stages of the point-list, GDP, symbol and tile implementations.
-// StageDiscard ends an element whose reader failed: everything gathered is
-// freed and nothing is drawn.
-enum PrimitiveStage : int {
-    StageStart = 0,
-    StageAdd = 1,
-    StageFinish = 2,
-    StageDiscard = -1,
-};
+// Stages of the point-list, GDP, symbol and tile implementations:
+// PrimitiveStage (records/cgm_values.h).
 
 // Point lists: 0, -68 or the nonzero driver status word.
 int miiline(int stage, int n, const VdcPoint* points);
@@ -49,41 +43,9 @@ int fillDecomposedPolygon(void* ignored, int32_t count, const DevicePoint* point
 
 // ---- Tiles -----------------------------------------------------------------
 
-// A colour in the driver's form.
-struct TileColour {
-    float components[4];
-    int32_t index;
-};
+// The tile records and the open array's state: raster/tile_geometry.h,
+// raster/tiles.h.
 
-// Descriptor of a BITONAL TILE as the driver's bitonalTile entry gets it.
-struct BitonalTileRecord {
-    int32_t compressionType;
-    int32_t rowPadding;
-    TileColour background;
-    TileColour foreground;
-    int32_t parameterLength;
-    const uint8_t* parameters;   // none when parameterLength < 1
-};
-
-// Descriptor of a TILE as the driver's tile entry gets it.
-struct TileRecord {
-    int32_t compressionType;
-    int32_t rowPadding;
-    int32_t cellColourPrecision;
-    int32_t parameterLength;
-    const uint8_t* parameters;
-};
-
-// The open tile array as BEGIN and END TILE ARRAY leave it.
-struct TileArrayState {
-    uint8_t open;              // between BEGIN and END TILE ARRAY
-    uint8_t forDriver;         // the driver's beginTileArray entry accepted the array
-    int32_t tileNumber;        // BITONAL TILE and TILE elements of the array so far
-    uint8_t tileRefused;       // the driver did not take the current tile
-    int32_t requestedType;     // compression of the data as it arrives
-    int32_t deliveredType;     // compression as it is handed on
-};
-TileArrayState* tileArrayState();
 
 void miibitile(BitonalTileRecord* descriptor);
 void miibitiledata(int stage, int32_t bitCount, const uint8_t* bytes);

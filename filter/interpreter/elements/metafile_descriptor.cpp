@@ -1,29 +1,30 @@
-#include "elements/metafile_descriptor.h"
+#include "interpreter/elements/metafile_descriptor.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "readers/binary_reader.h"
-#include "readers/character_reader.h"
-#include "readers/clear_text_reader.h"
-#include "charset_list.h"
-#include "records/colour_tables.h"
-#include "records/driver_table.h"
-#include "records/element_codes.h"
-#include "loop/element_loop.h"
-#include "records/errors.h"
-#include "readers/input.h"
-#include "records/growing_read.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "companion/font_map.h"
-#include "elements/picture_descriptor.h"
-#include "records/trace.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/readers/binary_reader.h"
+#include "interpreter/readers/character_reader.h"
+#include "interpreter/readers/clear_text_reader.h"
+#include "fonts/charset_list.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/growing_read.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "fonts/companion/font_map.h"
+#include "interpreter/elements/picture_descriptor.h"
+#include "interpreter/records/trace.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 namespace {
 

@@ -1,19 +1,20 @@
-#include "elements/picture_descriptor.h"
+#include "interpreter/elements/picture_descriptor.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/colour_tables.h"
-#include "records/driver_table.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "mapping/geometry.h"
-#include "records/interpreter_context.h"
-#include "elements/metafile_descriptor.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/elements/metafile_descriptor.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "mapping/vdc_mapping.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 constexpr int MaxDashElements = 100;
 

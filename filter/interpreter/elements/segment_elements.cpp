@@ -1,23 +1,24 @@
-#include "elements/segment_elements.h"
+#include "interpreter/elements/segment_elements.h"
 
 #include <cstdio>
 #include <initializer_list>
 
-#include "elements/segment_tables.h"
-#include "loop/element_loop.h"
-#include "mapping/vdc_mapping.h"
-#include "pipeline/effective_attributes.h"
-#include "readers/input.h"
-#include "readers/segment_recording.h"
-#include "records/console.h"
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/driver_table.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "records/trace.h"
+#include "interpreter/elements/segment_tables.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/mapping/vdc_mapping.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/readers/segment_recording.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/records/trace.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }
@@ -43,10 +44,9 @@ bool replaying() { return out().segmentCopy.replayDepth > 0; }
 
 void bracket(int phase)
 {
-    constexpr int KindSegment = 3;
     if (auto call = entry<BracketEntry>(Slot_bracket)) {
         int status = 0;
-        call(out().driverUser, ctx().elementCounter, phase, ctx().element.code, KindSegment, &status);
+        call(out().driverUser, ctx().elementCounter, phase, ctx().element.code, BracketSegment, &status);
     }
 }
 
@@ -191,7 +191,7 @@ int miicpseg(int32_t id, const CgmMatrix& m, int32_t apply)
         return 0;
     InterpreterContext& c = ctx();
     OutputState& os = out();
-    if (os.driverKeepsSegments || (c.majorState != 7 && c.majorState != 8)) {
+    if (os.driverKeepsSegments || (c.majorState != MajorPictureBody && c.majorState != MajorBodySegment)) {
         if (auto call = entry<CopySegmentEntry>(Slot_copySegment)) {
             float device[6];
             deviceMatrix(m, device);
@@ -271,7 +271,7 @@ int copySegment()
 void applySegmentCopyTransformation()
 {
     SegmentCopyState& s = out().segmentCopy;
-    if (s.replayDepth <= 0 || s.transformationApplied || ctx().majorState != 8)
+    if (s.replayDepth <= 0 || s.transformationApplied || ctx().majorState != MajorBodySegment)
         return;
     s.transformationApplied = 1;
     if (s.applyTransformation)
@@ -310,8 +310,8 @@ int replaySegment(int32_t id)
     const int16_t minor = c.minorState;
     const int32_t recording = c.recordingFlag;
     SegmentRecord* recordingInto = c.recordingSegment;
-    c.majorState = 8;
-    c.minorState = 0;
+    c.majorState = MajorBodySegment;
+    c.minorState = MinorNone;
     c.recordingFlag = 0;
     c.recordingSegment = nullptr;
     const int result = rsxSegmentLoop();
@@ -335,17 +335,17 @@ int beginSegmentElement()
     // A segment of the metafile descriptor starts from the metafile
     // defaults: no picture has set attributes yet. The background and modes
     // wait for the picture body, whose mapping they make.
-    if (c.majorState == 4) {
+    if (c.majorState == MajorDescriptorSegment) {
         os.currentBlock = &os.currentAttributes;
         const int copied = copyAttrBlock(&os.defaultAttributes, &os.currentAttributes);
         if (copied != 0)
             return copied;
     }
     if (os.driverKeepsSegments) {
-        bracket(1);
+        bracket(BracketBegin);
         outAllAttributes();
         if (auto call = entry<BeginSegmentEntry>(Slot_beginSegment)) {
-            const int place = c.majorState == 4 ? 0 : (os.pictureBody ? 2 : 1);
+            const int place = c.majorState == MajorDescriptorSegment ? 0 : (os.pictureBody ? 2 : 1);
             call(os.driverUser, place, id);
         }
         return 0;
@@ -357,7 +357,7 @@ int endSegmentElement()
 {
     OutputState& os = out();
     if (os.driverKeepsSegments) {
-        bracket(2);
+        bracket(BracketEnd);
         if (auto call = entry<EndSegmentEntry>(Slot_endSegment))
             call(os.driverUser);
         return 0;

@@ -1,21 +1,21 @@
-#include "elements/segment_tables.h"
+#include "interpreter/elements/segment_tables.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <utility>
 
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
-#include "records/trace.h"
-#include "readers/segment_recording.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/trace.h"
+#include "interpreter/readers/segment_recording.h"
 
 namespace {
 OutputState& out() { return *currentOutputState(); }
 
 SegmentTable& tableInForce()
 {
-    return currentContext()->majorState == 4 ? out().descriptorSegments : out().bodySegments;
+    return currentContext()->majorState == MajorDescriptorSegment ? out().descriptorSegments : out().bodySegments;
 }
 
 SegmentEntry* findIn(SegmentTable& t, int32_t id)

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "records/attribute_block.h"
-#include "records/output_state.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/output_state.h"
 
 // BEGIN SEGMENT without a driver that keeps segments: the current
 // attributes are saved (shared with an equal saved state) and the recording

@@ -1,20 +1,21 @@
-#include "elements/text_elements.h"
+#include "interpreter/elements/text_elements.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "pipeline/effective_attributes.h"
-#include "records/element_codes.h"
-#include "loop/element_loop.h"
-#include "records/errors.h"
-#include "elements/graphical_primitives.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "records/trace.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/records/trace.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ struct AppendStage {
 };
 AppendStage appendStage;
 
-TextElementState elementState;
+TextElementState& elementState() { return *textElementState(); }
 
 void resetTextStage()
 {
@@ -118,14 +119,6 @@ void readFailure(int r)
 
 }  // namespace
 
-TextElementState* textElementState() { return &elementState; }
-
-TextLayerEntries* textLayerEntries()
-{
-    static TextLayerEntries entries{};
-    return &entries;
-}
-
 int miitxt(int stage, const VdcValue* deltas, const VdcPoint* point, int32_t final, int32_t length,
            const char* bytes)
 {
@@ -137,7 +130,7 @@ int miitxt(int stage, const VdcValue* deltas, const VdcPoint* point, int32_t fin
         if (suppressed())
             return 0;
         OutputState& os = out();
-        OutputLayerState& layer = os.outputLayer;
+        OutputLayerState& layer = *os.outputLayer;
         layer.simulatePath = 0;
         layer.simulateHorizontal = 0;
         layer.simulateVertical = 0;
@@ -146,16 +139,16 @@ int miitxt(int stage, const VdcValue* deltas, const VdcPoint* point, int32_t fin
             freeQueuedText();
         outTextAttributes();
         textStage.restricted = deltas ? 1 : 0;
-        elementState.restricted = textStage.restricted;
+        elementState().restricted = textStage.restricted;
         if (deltas && os.currentBlock) {
             const AttributeBlock& b = *os.currentBlock;
             const VdcPoint baseVector{b.characterOrientation[2], b.characterOrientation[3]};
             const VdcPoint upVector{b.characterOrientation[0], b.characterOrientation[1]};
-            elementState.restrictedWidth = vdcLengthAlong(float(vdcValue(deltas[0])), baseVector);
-            elementState.restrictedHeight = vdcLengthAlong(float(vdcValue(deltas[1])), upVector);
+            elementState().restrictedWidth = vdcLengthAlong(float(vdcValue(deltas[0])), baseVector);
+            elementState().restrictedHeight = vdcLengthAlong(float(vdcValue(deltas[1])), upVector);
         }
         if (point)
-            vdcToDevPoints(1, point, &elementState.position);
+            vdcToDevPoints(1, point, &elementState().position);
         textStage.final = final;
         textStage.text.length = 0;
         return 0;
@@ -178,7 +171,7 @@ int miitxt(int stage, const VdcValue* deltas, const VdcPoint* point, int32_t fin
         t.bytes[t.length + 1] = '\0';
         const PrimitiveRegionReports& regions = *primitiveRegionReports();
         const TextLayerEntries& layer = *textLayerEntries();
-        const DevicePoint position = elementState.position;
+        const DevicePoint position = elementState().position;
         if (textStage.restricted) {
             if (capturing() && regions.restrictedText)
                 regions.restrictedText(position, textStage.final);
@@ -208,7 +201,7 @@ int miiatx(int stage, int32_t final, int32_t length, const char* bytes)
     case 0:
         releaseText(appendStage.text);
         appendStage.final = final;
-        out().outputLayer.text.finalFlag = final;
+        out().outputLayer->text.finalFlag = final;
         outTextAttributes();
         return 0;
     case 1:
@@ -297,7 +290,7 @@ void rsxText(int* result)
 void rsxAppendText(int* result)
 {
     InterpreterContext& c = ctx();
-    if (c.minorState != 2)
+    if (c.minorState != MinorAwaitingAppendText)
         vrnError(ErrAppendTextState);
     int32_t final = 0;
     int r = rd().readEnums(KindFinalFlag, &final);

@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/cgm_values.h"
+#include "interpreter/mapping/vdc_mapping.h"
+#include "fonts/text/text_input.h"
 
 // Readers of ElementCode 88/89 and 90.
 void rsxText(int* result);
@@ -17,21 +18,4 @@ int miitxt(int stage, const VdcValue* deltas, const VdcPoint* point, int32_t fin
 // Stages 0 start, 1 append a chunk, 2 finish.
 int miiatx(int stage, int32_t final, int32_t length, const char* bytes);
 
-// What a text element leaves for the text layer besides its string.
-struct TextElementState {
-    uint8_t restricted;        // a RESTRICTED TEXT is being drawn
-    float restrictedWidth;     // its box in device units
-    float restrictedHeight;
-    DevicePoint position;      // device text position of the last TEXT
-};
-TextElementState* textElementState();
-
-// Entries of the text layer that take the joined strings; a null entry
-// drops the string once the element ends.
-struct TextLayerEntries {
-    int (*textString)(DevicePoint point, const char* text, int32_t length, int32_t final, int* status);
-    int (*restrictedTextString)(DevicePoint point, const char* text, int32_t length, int32_t final, int* status);
-    int (*appendTextString)(const char* text, int32_t length, int32_t final, int* status);
-    void (*freeQueuedText)();
-};
-TextLayerEntries* textLayerEntries();
+// What the elements hand the text layer: text/text_input.h.

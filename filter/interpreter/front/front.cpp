@@ -1,29 +1,31 @@
-#include "front/front.h"
+#include "interpreter/front/front.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "elements/cell_array_element.h"
-#include "charset_list.h"
-#include "elements/closed_shapes.h"
-#include "pipeline/curves.h"
-#include "figures/figures.h"
-#include "lines/dash_pattern.h"
-#include "lines/line_types.h"
-#include "polygons/polygon_set_decomposition.h"
-#include "text/text_pieces.h"
-#include "front/region_capture.h"
-#include "elements/delimiter_elements.h"
-#include "records/errors.h"
-#include "font_config.h"
-#include "manager/font_manager.h"
-#include "readers/input.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
-#include "front/reader_level.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/elements/cell_array_element.h"
+#include "fonts/charset_list.h"
+#include "interpreter/elements/closed_shapes.h"
+#include "output/pipeline/curves.h"
+#include "output/figures/figures.h"
+#include "output/lines/dash_pattern.h"
+#include "output/lines/line_types.h"
+#include "output/polygons/polygon_set_decomposition.h"
+#include "fonts/text/text_pieces.h"
+#include "interpreter/front/region_capture.h"
+#include "interpreter/elements/delimiter_elements.h"
+#include "interpreter/records/errors.h"
+#include "fonts/font_config.h"
+#include "fonts/manager/font_manager.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/front/instance_parts.h"
+#include "interpreter/front/reader_level.h"
 
 namespace {
 // The largest point run one driver call may carry; keeps the point buffer
@@ -58,6 +60,7 @@ bool tryFontDirectory(const char* dir) { return dir && kqrOlf_font_Init(dir) == 
 
 void commandCreate(FrontWord* words, int* status)
 {
+    wireInstanceParts();
     OutputState* os = newOutputState();
     if (!os) {
         *status = ErrOutOfMemory;
@@ -266,7 +269,7 @@ void vrnSetOption(OutputState* handle, int option, int count, FrontWord* values,
     FrontWord v = hasValue ? values[0] : 0;
     auto i32 = int32_t(v);
     switch (option) {
-    case 2:
+    case OptVdcClamp:
         if (i32 == 0) {
             os.vdcClampMode = 0;
         } else if (i32 == 16) {
@@ -281,19 +284,19 @@ void vrnSetOption(OutputState* handle, int option, int count, FrontWord* values,
             *status = -1;
         }
         break;
-    case 5:
+    case OptTrace:
         os.traceSwitch = i32;
         break;
-    case 8:
+    case OptFontMapPath:
         *status = replaceText(&os.fontMapPath, reinterpret_cast<const char*>(v));
         break;
-    case 9:
+    case OptFontDirectory:
         *status = replaceText(&os.fontDirectory, reinterpret_cast<const char*>(v));
         break;
-    case 10:
+    case OptTextAttributesOff:
         os.textAttributeSwitch = 0;
         break;
-    case 11: {
+    case OptMaxPointsPerCall: {
         int32_t even = evenDown(i32);
         if (hasValue && even != i32)
             values[0] = even;
@@ -303,86 +306,86 @@ void vrnSetOption(OutputState* handle, int option, int count, FrontWord* values,
             os.maxPointsPerCall = even;
         break;
     }
-    case 13:
+    case OptMemoryInput:
         if (i32 > 100) {
             os.memoryInputOn = 1;
             os.memoryInputSize = i32;
         }
         break;
-    case 16:
+    case OptDriverOverride:
         os.driverOverrideBits = uint32_t(i32);
         break;
-    case 18: {
+    case OptRotation: {
         int32_t degrees = i32 % 360;
         if (hasValue)
             values[0] = degrees;
         os.rotation = float(degrees * 3.1415926535 / 180.0);
         break;
     }
-    case 19:
+    case OptOutlineText:
         os.outlineTextOn = 1;
         if (i32 > 0)
             os.outlineTextParameter = i32;
         break;
-    case 20:
+    case OptTextMode:
         if (hasValue && i32 >= 0 && i32 <= 2)
             os.textMode = i32;
         break;
-    case 22:
-        os.option22Switch = 0;
+    case OptClosingCornerOff:
+        os.closingCornerSwitch = 0;
         break;
-    case 23:
+    case OptStopRequest:
         os.stopRequest = 1;
         break;
-    case 24:
+    case OptGreyFuzz:
         if (hasValue) {
             os.greyFuzzSet = 1;
             os.greyFuzzPercent = uint8_t(v & 0xFF);
             os.standardPaletteMode = os.greyFuzzPercent != 0;
         }
         break;
-    case 25:
+    case OptRestrictedTextFit:
         if (hasValue && i32 >= 0 && i32 <= 7)
             os.restrictedTextFit = i32;
         break;
-    case 26:
+    case OptImageSwitch:
         if (hasValue)
             os.imageSwitch = uint8_t(v & 0xFF);
         break;
-    case 27:
+    case OptImageBandBudget:
         if (hasValue)
             os.imageBandBudget = i32;
         break;
-    case 28: {
+    case OptMaxPointsPerPolygon: {
         int32_t even = evenDown(i32);
         if (hasValue && even != i32)
             values[0] = even;
         os.maxPointsPerPolygon = even;
         break;
     }
-    case 29:
+    case OptTextSimulation:
         if (hasValue && i32 != 0)
             os.textSimulation = 1;
         break;
-    case 30: {
+    case OptMaxPointsPerPolygonSet: {
         int32_t even = evenDown(i32);
         if (hasValue && even != i32)
             values[0] = even;
         os.maxPointsPerPolygonSet = even;
         break;
     }
-    case 31:
+    case OptMetafileProducer:
         if (i32 >= 0 && i32 <= 9)
             os.metafileProducer = i32;
         break;
-    case 32:
-        os.option32 = i32 != 0;
+    case OptStoredSwitch:
+        os.storedSwitch = i32 != 0;
         break;
-    case 33:
+    case OptApsBodyCapture:
         if (hasValue)
-            os.option33 = i32 != 0;
+            os.apsBodyCapture = i32 != 0;
         break;
-    case 34:
+    case OptIdentity:
         if (hasValue)
             os.identitySwitch = i32 != 0;
         break;

@@ -1,16 +1,18 @@
-#include "front/picture_directory.h"
+#include "interpreter/front/picture_directory.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "records/alloc.h"
-#include "elements/delimiter_elements.h"
-#include "loop/element_loop.h"
-#include "readers/input.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/elements/delimiter_elements.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }
@@ -86,11 +88,11 @@ int recordPictureDirectory(int32_t number, int32_t offset, int32_t counter)
     if (!dir) {
         dir = static_cast<PictureDirectory*>(kqr_calloc(1, sizeof(PictureDirectory)));
         if (!dir)
-            return -68;
+            return ErrOutOfMemory;
         dir->entries = static_cast<PictureDirectoryEntry*>(kqr_calloc(2, sizeof(PictureDirectoryEntry)));
         if (!dir->entries) {
             kqr_free(dir);
-            return -68;
+            return ErrOutOfMemory;
         }
         dir->capacity = 2;
         c.pictureDirectory = dir;
@@ -99,7 +101,7 @@ int recordPictureDirectory(int32_t number, int32_t offset, int32_t counter)
         return 0;
     if (dir->count == dir->capacity) {
         if (growArray(size_t(dir->capacity) + 1, &dir->entries) != 0)
-            return -68;
+            return ErrOutOfMemory;
         ++dir->capacity;
     }
     dir->entries[dir->count++] = {offset, counter};
@@ -140,8 +142,8 @@ int seekPictureNumber(int32_t n)
         c.input.byteCount = 0;
         c.headerPending = 0;
         c.endOfFile = 0;
-        c.majorState = 1;
-        c.minorState = 0;
+        c.majorState = MajorBetweenPictures;
+        c.minorState = MinorNone;
         return 0;
     }
     // Not met yet: read forward, recording every picture passed.

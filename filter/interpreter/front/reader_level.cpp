@@ -1,10 +1,11 @@
-#include "front/reader_level.h"
+#include "interpreter/front/reader_level.h"
 
-#include "loop/element_loop.h"
-#include "records/errors.h"
-#include "readers/input.h"
-#include "records/interpreter_context.h"
-#include "front/picture_directory.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/front/picture_directory.h"
 
 int rsxReadDescriptor(int contextIndex)
 {

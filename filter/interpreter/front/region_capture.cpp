@@ -1,13 +1,13 @@
 // Connects the element handlers' region reports with the output layer's
 // region capture of application structures.
-#include "front/region_capture.h"
+#include "interpreter/front/region_capture.h"
 
-#include "elements/closed_shapes.h"
-#include "elements/graphical_primitives.h"
-#include "pipeline/primitives.h"
-#include "raster/cell_array.h"
-#include "structures/aps_regions.h"
-#include "text/text_regions.h"
+#include "interpreter/elements/closed_shapes.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "output/pipeline/primitives.h"
+#include "output/raster/cell_array.h"
+#include "output/structures/aps_regions.h"
+#include "fonts/text/text_regions.h"
 
 void installRegionCapture()
 {

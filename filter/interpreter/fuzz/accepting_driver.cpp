@@ -5,22 +5,22 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "elements/attribute_elements.h"
-#include "elements/control_elements.h"
-#include "elements/delimiter_elements.h"
-#include "elements/graphical_primitives.h"
-#include "elements/metafile_descriptor.h"
-#include "elements/picture_descriptor.h"
-#include "mapping/geometry.h"
-#include "mapping/vdc_mapping.h"
-#include "pipeline/curves.h"
-#include "pipeline/primitives.h"
-#include "raster/cell_array.h"
-#include "raster/image_bands.h"
-#include "raster/tiles.h"
-#include "structures/aps_regions.h"
-#include "records/colour_tables.h"
-#include "records/output_state.h"
+#include "interpreter/elements/attribute_elements.h"
+#include "interpreter/elements/control_elements.h"
+#include "interpreter/elements/delimiter_elements.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/elements/metafile_descriptor.h"
+#include "interpreter/elements/picture_descriptor.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/mapping/vdc_mapping.h"
+#include "output/pipeline/curves.h"
+#include "output/pipeline/primitives.h"
+#include "output/raster/cell_array.h"
+#include "output/raster/image_bands.h"
+#include "output/raster/tiles.h"
+#include "output/structures/aps_regions.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 // No count the interpreter hands over may reach this: the largest point

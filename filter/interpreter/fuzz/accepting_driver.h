@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "records/driver_table.h"
+#include "interpreter/records/driver_table.h"
 
 // Which entries the table holds and what they answer; the rest is left
 // empty, so the interpreter's own fallbacks run.

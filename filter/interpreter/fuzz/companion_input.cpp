@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "companion/companion_elements.h"
-#include "companion/font_map.h"
+#include "fonts/companion/companion_elements.h"
+#include "fonts/companion/font_map.h"
 #include "metafile_input.h"
 
 namespace {

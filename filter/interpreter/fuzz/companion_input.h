@@ -19,7 +19,7 @@
 #include <map>
 #include <string>
 
-#include "records/attribute_block.h"
+#include "interpreter/records/attribute_block.h"
 
 struct CompanionRun {
     int elements = 0;                        // of the tree, the document element included

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "files/compound_file.h"
-#include "files/font_messages.h"
-#include "files/outline_font.h"
-#include "manager/font_manager.h"
-#include "render/glyph_renderer.h"
+#include "fonts/files/compound_file.h"
+#include "fonts/files/font_messages.h"
+#include "fonts/files/outline_font.h"
+#include "fonts/manager/font_manager.h"
+#include "fonts/render/glyph_renderer.h"
 #include "scratch_file.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "accepting_driver.h"
 #include "scratch_file.h"
 #include "text_entries.h"
-#include "front/front.h"
-#include "records/console.h"
-#include "records/output_state.h"
+#include "interpreter/front/front.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/output_state.h"
 
 const uint8_t ImportLikePrefix[MetafileInputPrefixSize] = {1, 2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0};
 

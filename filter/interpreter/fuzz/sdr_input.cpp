@@ -6,11 +6,11 @@
 
 #include "accepting_driver.h"
 #include "scratch_file.h"
-#include "front/front.h"
-#include "readers/sdr_reader.h"
-#include "records/alloc.h"
-#include "records/console.h"
-#include "records/output_state.h"
+#include "interpreter/front/front.h"
+#include "interpreter/readers/sdr_reader.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 int g_messages = 0;

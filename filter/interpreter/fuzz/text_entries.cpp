@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "text/text_metrics.h"
-#include "text/text_pieces.h"
+#include "interpreter/records/alloc.h"
+#include "fonts/text/text_metrics.h"
+#include "fonts/text/text_pieces.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // is handed, so inputs reach every route of the text layer: the whole
 // string, one character at a time and the outline-font fallback.
 #pragma once
-#include "records/driver_table.h"
+#include "interpreter/records/driver_table.h"
 
 // Puts the entries into the table and clears the count of texts offered.
 void addTextEntries(OutputDriverTable& table);

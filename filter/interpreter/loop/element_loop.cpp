@@ -1,24 +1,25 @@
-#include "loop/element_loop.h"
+#include "interpreter/loop/element_loop.h"
 
 #include <cstdio>
 
-#include "elements/attribute_elements.h"
-#include "records/console.h"
-#include "elements/control_elements.h"
-#include "elements/delimiter_elements.h"
-#include "elements/escape_elements.h"
-#include "records/driver_table.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "elements/graphical_primitives.h"
-#include "records/interpreter_context.h"
-#include "elements/metafile_descriptor.h"
-#include "records/output_state.h"
-#include "elements/picture_descriptor.h"
-#include "elements/segment_elements.h"
-#include "front/picture_directory.h"
-#include "loop/state_stacks.h"
-#include "loop/state_table.h"
+#include "interpreter/elements/attribute_elements.h"
+#include "interpreter/records/console.h"
+#include "interpreter/elements/control_elements.h"
+#include "interpreter/elements/delimiter_elements.h"
+#include "interpreter/elements/escape_elements.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/elements/metafile_descriptor.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/elements/picture_descriptor.h"
+#include "interpreter/elements/segment_elements.h"
+#include "interpreter/front/picture_directory.h"
+#include "interpreter/loop/state_stacks.h"
+#include "interpreter/loop/state_table.h"
 
 // Classes whose handlers exist; the others are read and passed over.
 ClassHandler classHandlers[ClassHandlerCount] = {rsxdlm, rsxmfd, rsxpcd, rsxctl, rsxgpr,
@@ -56,7 +57,6 @@ int dispatchElement(int cls, int* result)
 
 namespace {
 constexpr int ClassGraphicalPrimitive = 4;
-constexpr int BracketPrimitive = 7;
 constexpr int UnknownVersion = -1;
 
 // Lowest declared version of the metafile element list set names 180..186.
@@ -78,11 +78,11 @@ int refuseState(InterpreterContext* ctx, int code, int32_t error)
 {
     refuse(ctx, error);
     if (code == EC_BEGPIC) {
-        ctx->majorState = 7;
-        ctx->minorState = 0;
+        ctx->majorState = MajorPictureBody;
+        ctx->minorState = MinorNone;
     } else if (code == EC_ENDPIC) {
-        ctx->majorState = 1;
-        ctx->minorState = 0;
+        ctx->majorState = MajorBetweenPictures;
+        ctx->minorState = MinorNone;
     }
     return -1;
 }
@@ -149,7 +149,7 @@ int applyMajorAction(InterpreterContext* ctx, int code, int16_t action)
 void callBracket(OutputState* os, InterpreterContext* ctx, int phase)
 {
     if (auto bracket = driverEntry<BracketEntry>(os->driver, Slot_bracket))
-        bracket(os->driverUser, ctx->elementCounter, phase, ctx->element.id, BracketPrimitive, &os->driverStatus);
+        bracket(os->driverUser, ctx->elementCounter, phase, ctx->element.id, BracketElementPrimitive, &os->driverStatus);
 }
 
 // Start of a loop pass: 0 with a header in hand, else the reader's result.
@@ -303,10 +303,10 @@ int rsxstc()
         return 0;
     ctx->textFlag = 0;
 
-    if (ctx->majorState == 0) {
+    if (ctx->majorState == MajorNoMetafile) {
         if (code == EC_BEGMF) {
-            ctx->majorState = 2;
-            ctx->minorState = 0;
+            ctx->majorState = MajorMetafileDescriptor;
+            ctx->minorState = MinorNone;
             return 1;
         }
         return refuse(ctx, ErrNoBeginMetafile);
@@ -388,26 +388,26 @@ int elementFilter(int code)
         // The interpreter records and replays segments itself.
         if (code == EC_BEGSEG || code == EC_ENDSEG)
             return 0;
-        if (ctx->majorState == 4) {
+        if (ctx->majorState == MajorDescriptorSegment) {
             os->suppressElement = 1;
             return 0;
         }
-        if (ctx->majorState == 5) {
+        if (ctx->majorState == MajorPictureDescriptorSegment) {
             if (cls != 2 && cls != 3 && cls != 5)
                 os->suppressElement = 1;
             return 0;
         }
     }
 
-    if (ctx->majorState == 10) {
+    if (ctx->majorState == MajorStructureBody) {
         const bool regionEntry = os->driver.entry[Slot_apsPolygonSetRegion] || os->driver.entry[Slot_apsPolygonRegion];
-        os->apsCapture = regionEntry && os->option33 ? 1 : 0;
+        os->apsCapture = regionEntry && os->apsBodyCapture ? 1 : 0;
     }
 
     if (cls == ClassGraphicalPrimitive || code == EC_COPYSEG)
         applySegmentCopyTransformation();
     if (cls == ClassGraphicalPrimitive) {
-        callBracket(os, ctx, 1);
+        callBracket(os, ctx, BracketBegin);
         if (os->stopRequest)
             return -1;
     }
@@ -421,7 +421,7 @@ int endOfElement()
     if (!ctx || !os)
         return -1;
     if (ctx->element.cls == ClassGraphicalPrimitive)
-        callBracket(os, ctx, 2);
+        callBracket(os, ctx, BracketEnd);
     int polled = 0;
     if (auto poll = driverEntry<PollAbortEntry>(os->driver, Slot_pollAbort))
         polled = poll(os->driverUser);
@@ -440,7 +440,7 @@ void stcTextState(int notFinal)
     if (notFinal) {
         if (ctx->textFlag == 2) {
             minorSt_push(ctx->minorState);
-            ctx->minorState = 2;
+            ctx->minorState = MinorAwaitingAppendText;
         }
     } else if (ctx->textFlag == 1) {
         ctx->minorState = minorSt_pop();
@@ -450,8 +450,8 @@ void stcTextState(int notFinal)
 void stcEndDefaults()
 {
     InterpreterContext* ctx = currentContext();
-    if (ctx && ctx->majorState == 3)
-        ctx->majorState = 2;
+    if (ctx && ctx->majorState == MajorDefaultsReplacement)
+        ctx->majorState = MajorMetafileDescriptor;
 }
 
 int stcVersionCheck(int code)

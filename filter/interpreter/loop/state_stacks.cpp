@@ -1,9 +1,9 @@
-#include "loop/state_stacks.h"
+#include "interpreter/loop/state_stacks.h"
 
 
-#include "records/alloc.h"
-#include "records/console.h"
-#include "records/interpreter_context.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/interpreter_context.h"
 
 namespace {
 constexpr int16_t InitialRoom = 100;

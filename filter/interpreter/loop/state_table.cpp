@@ -1,4 +1,4 @@
-#include "loop/state_table.h"
+#include "interpreter/loop/state_table.h"
 
 // Elements with equal actions still get a row each, so a code indexes its
 // row directly. Rows are named by their clear-text keyword.

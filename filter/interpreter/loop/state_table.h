@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "records/element_codes.h"
+#include "interpreter/records/element_codes.h"
 
 // Columns of a StateTable row.
 constexpr int StateColumnVersion = 0;      // lowest metafile version with the element

@@ -1,18 +1,16 @@
-#include "mapping/geometry.h"
+#include "interpreter/mapping/geometry.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#include "records/alloc.h"
-#include "records/colour_tables.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 OutputState& out() { return *currentOutputState(); }
@@ -306,51 +304,6 @@ void rectCorners(const VdcPoint& p, const VdcPoint& q, VdcPoint* corners)
     corners[3] = {px.x, qx.y};
 }
 
-void drawBackground(int draw, int* status)
-{
-    *status = 0;
-    OutputState& os = out();
-    AttributeBlock& b = os.currentBlock ? *os.currentBlock : os.currentAttributes;
-    DevicePoint corners[2];
-    vdcToDevPoints(2, b.vdcExtent, corners);
-    int32_t index = -1;
-    float components[4] = {0, 0, 0, 0};
-    if (draw)
-        setGSLcolor(&b.backgroundColour, &index, components);
-    if (auto call = driverEntry<BackgroundEntry>(os.driver, Slot_background)) {
-        int result = call(os.driverUser, 1, index, components, corners[0].x, corners[0].y, corners[1].x,
-                          corners[1].y, draw, 0, status);
-        if (*status != 0 || result != 1)
-            return;
-    }
-    if (!draw)
-        return;
-    outEdgeAttributes();
-    outFillAttributes();
-    FillAttributeRecord& fill = os.outputLayer.fill;
-    if (setGSLcolor(&b.backgroundColour, &fill.colourIndex, fill.colour))
-        fill.changeBits |= FillBitColour;
-    if (fill.interiorStyle != 1) {
-        fill.interiorStyle = 1;
-        fill.changeBits |= FillBitStyle;
-    }
-    outSendFillAttributes();
-    EdgeAttributeRecord& edge = os.outputLayer.edge;
-    if (edge.visibility != 0) {
-        edge.visibility = 0;
-        edge.changeBits |= EdgeBitVisibility;
-    }
-    outSendEdgeAttributes();
-    const DevicePoint rectangle[4] = {{corners[0].x, corners[0].y},
-                                      {corners[0].x, corners[1].y},
-                                      {corners[1].x, corners[1].y},
-                                      {corners[1].x, corners[0].y}};
-    outPolygon(rectangle, 4, status, FillModeFill, 0);
-    // Marked only now: marked before, the polygon would resolve the edge
-    // again and outline the background. The next primitive sends its own.
-    os.attributeChangeBits |= ChangeFill | ChangeEdge;
-}
-
 int storePatternEntry(const PatternEntry& entry)
 {
     OutputState& os = out();
@@ -392,37 +345,6 @@ int devHasCompression(int type)
         return 0;
     uint32_t word = uint32_t(out().device.capabilityWord);
     return (word >> bitOfType[type]) & 1u;
-}
-
-void storeLineTypeDef(int32_t lineType, VdcValue cycleLength, int32_t count, const int32_t* list)
-{
-    AttributeBlock* b = out().currentBlock;
-    if (!b)
-        return;
-    if (count < 0 || !list)
-        count = 0;
-    int32_t* copy = nullptr;
-    if (count > 0) {
-        copy = static_cast<int32_t*>(kqr_calloc(size_t(count), sizeof(int32_t)));
-        if (!copy)
-            return;
-        std::memcpy(copy, list, size_t(count) * sizeof(int32_t));
-    }
-    LineTypeDefinition made{lineType, cycleLength, count, copy, 0};
-    for (int32_t i = 0; i < b->lineTypeDefinitionCount; ++i) {
-        LineTypeDefinition& d = b->lineTypeDefinitions[i];
-        if (d.lineType == lineType) {
-            kqr_free(d.dashElements);
-            d = made;
-            return;
-        }
-    }
-    if (b->lineTypeDefinitionCount >= INT32_MAX - 1 ||
-        growArray(size_t(b->lineTypeDefinitionCount) + 1, &b->lineTypeDefinitions) != 0) {
-        kqr_free(copy);
-        return;
-    }
-    b->lineTypeDefinitions[b->lineTypeDefinitionCount++] = made;
 }
 
 LineTypeDefinition* findLineTypeDef(int32_t lineType)

@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include "records/attribute_block.h"
-#include "records/cgm_values.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/cgm_values.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 constexpr float GeometryTolerance = 0.00001f;
 constexpr float FullTurn = 6.2831854820251465f;
@@ -53,7 +53,6 @@ void ellipArcPoints(DevicePoint centre, DevicePoint d1, DevicePoint d2, DevicePo
                     DevicePoint* out, float* value);
 void rectCorners(const VdcPoint& p, const VdcPoint& q, VdcPoint* out);
 
-void drawBackground(int draw, int* status);
 
 // Takes the entry's arrays in every case (freed on failure). 0 or -68.
 int storePatternEntry(const PatternEntry& entry);
@@ -61,7 +60,6 @@ void freePatternEntries();
 
 int devHasCompression(int type);
 
-void storeLineTypeDef(int32_t lineType, VdcValue cycleLength, int32_t count, const int32_t* list);
 LineTypeDefinition* findLineTypeDef(int32_t lineType);
 void sendLineTypeDef(int32_t lineType);
 void freeLineTypeDefs(int32_t count, LineTypeDefinition* list);

@@ -1,16 +1,16 @@
-#include "mapping/vdc_mapping.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/colour_tables.h"
-#include "records/driver_table.h"
-#include "records/errors.h"
-#include "mapping/geometry.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 OutputState& out() { return *currentOutputState(); }
@@ -39,11 +39,6 @@ float toFloat(double d)
     if (d <= -roundsToInfinity)
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(d);
-}
-
-float vdcFloat(VdcValue v)
-{
-    return v.kind == VdcInteger ? static_cast<float>(v.i) : v.r;
 }
 
 // Truncation toward zero into int32, saturated; NaN gives 0.
@@ -150,38 +145,6 @@ float axisScale(float d1, float d2, float v1, float v2, bool identity)
 }
 
 float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
-}
-
-double vdcValue(VdcValue v) { return v.kind == VdcInteger ? double(v.i) : double(v.r); }
-
-void vdcPointToFloats(const VdcPoint& p, float* x, float* y)
-{
-    *x = vdcFloat(p.x);
-    *y = vdcFloat(p.y);
-}
-
-void makeRealVdcValue(float v, VdcValue* result)
-{
-    result->kind = VdcReal;
-    result->r = v;
-}
-
-void makeIntVdcValue(int32_t v, VdcValue* result)
-{
-    result->kind = VdcInteger;
-    result->i = v;
-}
-
-void makeRealVdcPoint(float x, float y, VdcPoint* result)
-{
-    makeRealVdcValue(x, &result->x);
-    makeRealVdcValue(y, &result->y);
-}
-
-void makeIntVdcPoint(int32_t x, int32_t y, VdcPoint* result)
-{
-    makeIntVdcValue(x, &result->x);
-    makeIntVdcValue(y, &result->y);
 }
 
 void vdcValueAddSub(VdcValue a, VdcValue b, VdcValue* result, int subtract)
@@ -446,44 +409,6 @@ void freeDeviceMatrixStack()
     os.matrixStackAllocated = 0;
     os.matrixStackSelected = 0;
     os.matrixStackInUse = 0;
-}
-
-void setVdcDependentDefaults()
-{
-    AttributeBlock& d = out().defaultAttributes;
-    float x1, y1, x2, y2;
-    extentFloats(d, &x1, &y1, &x2, &y2);
-    float w = std::fabs(x1 - x2);
-    float h = std::fabs(y1 - y2);
-    float most = w > h ? w : h;
-
-    makeRealVdcPoint(x1, y1, &d.fillReferencePoint);
-    makeRealVdcValue(x2, &d.interpolatedGeometry[0]);
-    makeRealVdcValue(y2, &d.interpolatedGeometry[1]);
-    makeRealVdcPoint(x1, y1, &d.clipRectangle[0]);
-    makeRealVdcPoint(x2, y2, &d.clipRectangle[1]);
-
-    const float orientation[4] = {0.0f, h, h, 0.0f};
-    for (int i = 0; i < 4; ++i) {
-        makeRealVdcValue(orientation[i], &d.characterOrientation[i]);
-        makeRealVdcValue(orientation[i], &d.symbolOrientation[i]);
-    }
-    const float absolutePattern[4] = {0.0f, h, w, 0.0f};
-    const float unitPattern[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-    for (int mode = 0; mode < WidthModeCount; ++mode)
-        for (int i = 0; i < 4; ++i)
-            makeRealVdcValue(mode == 0 ? absolutePattern[i] : unitPattern[i], &d.patternSize[mode][i]);
-
-    const float widths[WidthModeCount] = {0.001f * most, 1.0f, 0.001f, 0.35f};
-    const float sizes[WidthModeCount] = {0.01f * most, 1.0f, 0.01f, 2.5f};
-    for (int mode = 0; mode < WidthModeCount; ++mode) {
-        makeRealVdcValue(widths[mode], &d.lineWidth[mode]);
-        makeRealVdcValue(widths[mode], &d.edgeWidth[mode]);
-        makeRealVdcValue(sizes[mode], &d.markerSize[mode]);
-    }
-    makeRealVdcValue(0.01f * most, &d.characterHeight);
-    makeRealVdcValue(0.01f * most, &d.symbolHeight);
-    makeRealVdcValue(0.01f * most, &d.symbolWidth);
 }
 
 void sendBackgroundAndModes()

@@ -4,27 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
-
-struct DevicePoint {
-    float x;
-    float y;
-};
-
-// (x, y) -> (xx*x + xy*y + tx, yx*x + yy*y + ty)
-struct DeviceMatrix {
-    float xx;
-    float yy;
-    float tx;
-    float ty;
-    float xy;
-    float yx;
-};
-
-struct DeviceMatrixEntry {
-    DeviceMatrix main;
-    DeviceMatrix clip;
-};
+#include "interpreter/records/cgm_values.h"
 
 // Driver entries of the device mapping.
 using BackgroundColourEntry = int (*)(void* user, int zero, const float* reals, int* status);
@@ -36,13 +16,7 @@ using VdcWindowEntry = int (*)(void* user, float x1, float y1, float x2, float y
 using InquireDeviceExtentEntry = int (*)(void* user, float* rectangle, int* status);
 using ClipRectangleEntry = int (*)(void* user, float x1, float y1, float x2, float y2, int* status);
 
-// Value operations.
-double vdcValue(VdcValue v);
-void vdcPointToFloats(const VdcPoint& p, float* x, float* y);
-void makeRealVdcValue(float v, VdcValue* out);
-void makeIntVdcValue(int32_t v, VdcValue* out);
-void makeRealVdcPoint(float x, float y, VdcPoint* out);
-void makeIntVdcPoint(int32_t x, int32_t y, VdcPoint* out);
+// Value operations (the plain ones: records/cgm_values.h).
 // out := a + b (a - b with subtract); the result takes a's tag.
 void vdcValueAddSub(VdcValue a, VdcValue b, VdcValue* out, int subtract);
 void addVdcPoints(const VdcPoint& p, const VdcPoint& q, VdcPoint* out);
@@ -71,7 +45,6 @@ int pushDeviceMatrix(int position);
 // 0, or -1 for a position not in use.
 int selectDeviceMatrix(int position);
 void freeDeviceMatrixStack();
-void setVdcDependentDefaults();
 
 // The background and picture modes and, once per picture, the device
 // mapping (BEGIN PICTURE BODY, BEGIN SEGMENT, hatch and pattern definitions).

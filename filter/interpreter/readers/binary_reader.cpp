@@ -1,15 +1,16 @@
-#include "readers/binary_reader.h"
+#include "interpreter/readers/binary_reader.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "records/alloc.h"
-#include "records/console.h"
-#include "records/element_codes.h"
-#include "loop/element_loop.h"
-#include "records/errors.h"
-#include "readers/input.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/readers/input.h"
 
 namespace {
 

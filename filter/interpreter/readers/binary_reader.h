@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
-#include "records/interpreter_context.h"
+#include "interpreter/records/cgm_values.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
 
 // The ReaderTable slots of the binary encoding.
 int binReadHeader();

@@ -1,6 +1,6 @@
-#include "readers/byte_access.h"
+#include "interpreter/readers/byte_access.h"
 
-#include "readers/input.h"
+#include "interpreter/readers/input.h"
 
 int refillAndPeek(InterpreterContext& c)
 {

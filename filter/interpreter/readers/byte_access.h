@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "records/interpreter_context.h"
-#include "readers/segment_recording.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/segment_recording.h"
 
 // The byte in hand after a refill, or -1 at the end of the input.
 int refillAndPeek(InterpreterContext& c);

@@ -1,9 +1,9 @@
-#include "readers/character_input.h"
+#include "interpreter/readers/character_input.h"
 
 #include <cmath>
 
-#include "readers/byte_access.h"
-#include "records/errors.h"
+#include "interpreter/readers/byte_access.h"
+#include "interpreter/records/errors.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "records/interpreter_context.h"
+#include "interpreter/records/interpreter_context.h"
 
 // Slots 0-2: the next byte after substitution ("~" sequences and ignored
 // bytes), or -1 at the end of the input.

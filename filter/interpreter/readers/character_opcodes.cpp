@@ -1,4 +1,4 @@
-#include "readers/character_opcodes.h"
+#include "interpreter/readers/character_opcodes.h"
 
 namespace {
 // One run of second bytes of a row: [first, last] give class cls, ids from

@@ -1,4 +1,4 @@
-#include "readers/character_reader.h"
+#include "interpreter/readers/character_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,14 +6,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "loop/element_loop.h"
-#include "readers/character_input.h"
-#include "readers/character_opcodes.h"
-#include "readers/value_list.h"
-#include "records/console.h"
-#include "records/alloc.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/readers/character_input.h"
+#include "interpreter/readers/character_opcodes.h"
+#include "interpreter/readers/value_list.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }

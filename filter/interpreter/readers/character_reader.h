@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
-#include "readers/binary_reader.h"
+#include "interpreter/records/cgm_values.h"
+#include "interpreter/readers/binary_reader.h"
 
 int chrReadHeader();
 int chrEndElement(int executed);

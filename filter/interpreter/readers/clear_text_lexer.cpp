@@ -1,4 +1,4 @@
-#include "readers/clear_text_lexer.h"
+#include "interpreter/readers/clear_text_lexer.h"
 
 int skipClearTextSeparators(InterpreterContext& c)
 {

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "records/interpreter_context.h"
-#include "readers/byte_access.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/byte_access.h"
 
 // Bit of ElementState.separatorFlags: a "/" or ";" ended the last token; no
 // parameter reader finds anything until the next header consumes it.

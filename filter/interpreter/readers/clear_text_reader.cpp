@@ -1,4 +1,4 @@
-#include "readers/clear_text_reader.h"
+#include "interpreter/readers/clear_text_reader.h"
 
 #include <cfloat>
 #include <cmath>
@@ -6,14 +6,15 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "records/console.h"
-#include "records/alloc.h"
-#include "records/element_codes.h"
-#include "records/errors.h"
-#include "loop/element_loop.h"
-#include "readers/clear_text_lexer.h"
-#include "readers/enum_keywords.h"
-#include "readers/value_list.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/readers/clear_text_lexer.h"
+#include "interpreter/readers/enum_keywords.h"
+#include "interpreter/readers/value_list.h"
 
 namespace {
 

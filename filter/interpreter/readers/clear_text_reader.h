@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
-#include "readers/binary_reader.h"
+#include "interpreter/records/cgm_values.h"
+#include "interpreter/readers/binary_reader.h"
 
 int ctxReadHeader();
 int ctxEndElement(int executed);

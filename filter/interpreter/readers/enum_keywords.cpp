@@ -1,8 +1,8 @@
-#include "readers/enum_keywords.h"
+#include "interpreter/readers/enum_keywords.h"
 
 #include <cstring>
 
-#include "records/errors.h"
+#include "interpreter/records/errors.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
-#include "readers/input.h"
+#include "interpreter/readers/input.h"
 
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/output_state.h"
-#include "readers/segment_recording.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/readers/segment_recording.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }
@@ -53,7 +55,7 @@ int pushEntry(OwnedStack<T>& stack, const T& entry)
 {
     if (stack.depth >= stack.capacity) {
         if (growArray(size_t(stack.capacity) + 1, &stack.entries) != 0)
-            return -68;
+            return ErrOutOfMemory;
         ++stack.capacity;
     }
     stack.entries[stack.depth++] = entry;
@@ -314,7 +316,7 @@ int refillFromFile(int keep)
             return -1;
         auto* saved = static_cast<uint8_t*>(kqr_malloc(size_t(keep)));
         if (!saved)
-            return -68;
+            return ErrOutOfMemory;
         std::memcpy(saved, in.base + in.byteCount - keep, size_t(keep));
         std::memcpy(mem.buffer, saved, size_t(keep));
         kqr_free(saved);
@@ -340,11 +342,11 @@ int startMemoryInput()
     const int32_t capacity = os->memoryInputSize & ~1;
     os->memoryInput.buffer = static_cast<uint8_t*>(kqr_malloc(size_t(capacity)));
     if (!os->memoryInput.buffer)
-        return -68;
+        return ErrOutOfMemory;
     os->memoryInput.capacity = capacity;
     if (pushInputSource(0) < 0) {
         freeMemoryInput();
-        return -68;
+        return ErrOutOfMemory;
     }
     InputSource& in = c.input;
     in.refill = refillFromFile;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "records/interpreter_context.h"
+#include "interpreter/records/interpreter_context.h"
 
 // Opens path with "rb" (or uses *stream when path is null) and detects the
 // encoding from the first byte; 0 or -30.

@@ -1,14 +1,14 @@
-#include "readers/reader_table.h"
+#include "interpreter/readers/reader_table.h"
 
 
-#include "records/alloc.h"
-#include "records/console.h"
-#include "readers/binary_reader.h"
-#include "readers/character_input.h"
-#include "readers/character_reader.h"
-#include "readers/clear_text_reader.h"
-#include "readers/input.h"
-#include "records/interpreter_context.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/console.h"
+#include "interpreter/readers/binary_reader.h"
+#include "interpreter/readers/character_input.h"
+#include "interpreter/readers/character_reader.h"
+#include "interpreter/readers/clear_text_reader.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/interpreter_context.h"
 
 namespace {
 

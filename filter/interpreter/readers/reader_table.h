@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
+#include "interpreter/records/cgm_values.h"
 
 struct ReaderTable {
     int (*getByte)();

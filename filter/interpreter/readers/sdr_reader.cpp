@@ -1,17 +1,18 @@
-#include "readers/sdr_reader.h"
+#include "interpreter/readers/sdr_reader.h"
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "mapping/vdc_mapping.h"
-#include "readers/clear_text_lexer.h"
-#include "readers/input.h"
-#include "records/alloc.h"
-#include "records/console.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/readers/clear_text_lexer.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 

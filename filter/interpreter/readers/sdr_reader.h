@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
+#include "interpreter/records/cgm_values.h"
 
 // Member data types as ISO 8632 numbers them.
 enum SdrDataType : int32_t {

@@ -1,10 +1,10 @@
-#include "readers/segment_recording.h"
+#include "interpreter/readers/segment_recording.h"
 
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "readers/input.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/readers/input.h"
 
 namespace {
 InterpreterContext& ctx() { return *currentContext(); }

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "records/interpreter_context.h"
+#include "interpreter/records/interpreter_context.h"
 
 // Starts recording segment id (recording flag set). A segment already
 // recorded keeps its first recording; ids of 0 or below are not recorded.

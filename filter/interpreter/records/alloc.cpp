@@ -1,4 +1,4 @@
-#include "records/alloc.h"
+#include "interpreter/records/alloc.h"
 
 #include <cstdint>
 #include <cstdlib>

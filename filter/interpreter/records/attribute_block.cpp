@@ -1,15 +1,14 @@
-#include "records/attribute_block.h"
+#include "interpreter/records/attribute_block.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "records/alloc.h"
-#include "records/driver_table.h"
-#include "records/errors.h"
-#include "mapping/geometry.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 OutputState& out() { return *currentOutputState(); }
@@ -121,7 +120,7 @@ int buildDefaultBundles(AttributeBlock* b)
         edge.widthMode = uint8_t(b->edgeWidthMode);
         FillBundleEntry fill{};
         fill.bundleIndex = i;
-        fill.interiorStyle = 3;
+        fill.interiorStyle = InteriorHatch;
         indexColour(&fill.colour, 1);
         fill.hatchIndex = i;
         fill.patternIndex = 1;
@@ -343,6 +342,78 @@ void freeAttrBlock(AttributeBlock* b)
     b->clipPolygonCount = 0;
 }
 
+void storeLineTypeDef(int32_t lineType, VdcValue cycleLength, int32_t count, const int32_t* list)
+{
+    AttributeBlock* b = out().currentBlock;
+    if (!b)
+        return;
+    if (count < 0 || !list)
+        count = 0;
+    int32_t* copy = nullptr;
+    if (count > 0) {
+        copy = static_cast<int32_t*>(kqr_calloc(size_t(count), sizeof(int32_t)));
+        if (!copy)
+            return;
+        std::memcpy(copy, list, size_t(count) * sizeof(int32_t));
+    }
+    LineTypeDefinition made{lineType, cycleLength, count, copy, 0};
+    for (int32_t i = 0; i < b->lineTypeDefinitionCount; ++i) {
+        LineTypeDefinition& d = b->lineTypeDefinitions[i];
+        if (d.lineType == lineType) {
+            kqr_free(d.dashElements);
+            d = made;
+            return;
+        }
+    }
+    if (b->lineTypeDefinitionCount >= INT32_MAX - 1 ||
+        growArray(size_t(b->lineTypeDefinitionCount) + 1, &b->lineTypeDefinitions) != 0) {
+        kqr_free(copy);
+        return;
+    }
+    b->lineTypeDefinitions[b->lineTypeDefinitionCount++] = made;
+}
+
+
+void setVdcDependentDefaults()
+{
+    AttributeBlock& d = out().defaultAttributes;
+    float x1, y1, x2, y2;
+    vdcPointToFloats(d.vdcExtent[0], &x1, &y1);
+    vdcPointToFloats(d.vdcExtent[1], &x2, &y2);
+    float w = std::fabs(x1 - x2);
+    float h = std::fabs(y1 - y2);
+    float most = w > h ? w : h;
+
+    makeRealVdcPoint(x1, y1, &d.fillReferencePoint);
+    makeRealVdcValue(x2, &d.interpolatedGeometry[0]);
+    makeRealVdcValue(y2, &d.interpolatedGeometry[1]);
+    makeRealVdcPoint(x1, y1, &d.clipRectangle[0]);
+    makeRealVdcPoint(x2, y2, &d.clipRectangle[1]);
+
+    const float orientation[4] = {0.0f, h, h, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        makeRealVdcValue(orientation[i], &d.characterOrientation[i]);
+        makeRealVdcValue(orientation[i], &d.symbolOrientation[i]);
+    }
+    const float absolutePattern[4] = {0.0f, h, w, 0.0f};
+    const float unitPattern[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    for (int mode = 0; mode < WidthModeCount; ++mode)
+        for (int i = 0; i < 4; ++i)
+            makeRealVdcValue(mode == 0 ? absolutePattern[i] : unitPattern[i], &d.patternSize[mode][i]);
+
+    const float widths[WidthModeCount] = {0.001f * most, 1.0f, 0.001f, 0.35f};
+    const float sizes[WidthModeCount] = {0.01f * most, 1.0f, 0.01f, 2.5f};
+    for (int mode = 0; mode < WidthModeCount; ++mode) {
+        makeRealVdcValue(widths[mode], &d.lineWidth[mode]);
+        makeRealVdcValue(widths[mode], &d.edgeWidth[mode]);
+        makeRealVdcValue(sizes[mode], &d.markerSize[mode]);
+    }
+    makeRealVdcValue(0.01f * most, &d.characterHeight);
+    makeRealVdcValue(0.01f * most, &d.symbolHeight);
+    makeRealVdcValue(0.01f * most, &d.symbolWidth);
+}
+
+
 int initAttrDefaults()
 {
     OutputState& os = out();
@@ -407,7 +478,7 @@ int initAttrDefaults()
     b.characterSetIndex = 1;
     b.alternateCharacterSetIndex = 1;
     b.restrictedTextType = 1;
-    b.interiorStyle = 0;
+    b.interiorStyle = InteriorHollow;
     indexColour(&b.fillColour, 1);
     b.hatchIndex = 1;
     b.patternIndex = 1;

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
-#include "records/colour_tables.h"
+#include "interpreter/records/cgm_values.h"
+#include "interpreter/records/colour_tables.h"
 
 constexpr int AspectSourceFlagCount = 18;
 constexpr int InheritanceFlagCount = 87;
@@ -238,6 +238,11 @@ void resetCompanionAttributeDefaults();
 // The block element implementations write (OutputState.currentBlock).
 AttributeBlock* currentAttrBlock();
 
+// LINE TYPE DEFINITION into the block the current-block pointer addresses
+// (replaces a definition of the same line type; nothing when out of memory).
+void storeLineTypeDef(int32_t lineType, VdcValue cycleLength, int32_t count, const int32_t* list);
+// The defaults of the default block that follow its VDC extent.
+void setVdcDependentDefaults();
 int initAttrDefaults();
 // BEGIN METAFILE: attribute defaults, the producer colour record through the
 // driver and the default colour table. 0 or initAttrDefaults' error.

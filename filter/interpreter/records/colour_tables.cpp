@@ -1,17 +1,17 @@
-#include "records/colour_tables.h"
+#include "interpreter/records/colour_tables.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/console.h"
-#include "records/driver_table.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "records/trace.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/records/trace.h"
 
 namespace {
 OutputState& out() { return *currentOutputState(); }
@@ -584,47 +584,4 @@ void freeColrTables()
     kqr_free(os.colourModels.entries);
     os.colourModels = ColourModelTable{};
     dropIndexMap();
-}
-
-void miicolrtab(int* status)
-{
-    InterpreterContext& c = *currentContext();
-    OutputState& os = out();
-    const ReaderTable& r = *c.readers;
-    uint32_t start = 0;
-    int got = r.readUnsignedPrec(0, &start);
-    if (got <= 0) {
-        *status = got < 0 ? got : ErrInsufficientData;
-        return;
-    }
-    bool store = !os.suppressElement;
-    if (store)
-        os.attributeChangeBits |= ChangeAll;
-    int32_t index = int32_t(start);
-    r.setupColrList(0, 1);
-    for (;;) {
-        int32_t mode = c.element.colourSelectionMode;
-        c.element.colourSelectionMode = 1;
-        CgmColour colour;
-        std::memset(&colour, 0, sizeof colour);
-        got = r.readColrList(1, &colour);
-        c.element.colourSelectionMode = mode;
-        if (got < 0) {
-            c.elementError = got;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (!store)
-            continue;
-        colour.modelEntry = os.colourModels.current;
-        if (setColrTableEntry(&colour, index) != 0) {
-            const char* text = "";
-            vrnErrMsg(ErrOutOfMemory, &text);
-            vrnTrace(text);
-            vrnTrace("\n");
-        }
-        // Wraps like the unsigned index it came from.
-        index = int32_t(uint32_t(index) + 1u);
-    }
 }

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
+#include "interpreter/records/cgm_values.h"
 
 enum ColourKind : int32_t {
     ColourIndexed = 0,
@@ -100,8 +100,3 @@ void freeColrTables();
 // Whoever frees a block's colour table other than through freeAttrBlock
 // passes it here first (null forgets any table).
 void forgetColourIndexMap(const ColourTableEntry* table);
-
-// COLOUR TABLE element: starting index, then colours to the end of the
-// element. A missing index gives -35 in *status; read errors go to the
-// element error word.
-void miicolrtab(int* status);

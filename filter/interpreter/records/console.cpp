@@ -1,4 +1,4 @@
-#include "records/console.h"
+#include "interpreter/records/console.h"
 
 #include <cstdio>
 

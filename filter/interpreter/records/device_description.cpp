@@ -1,9 +1,9 @@
-#include "records/device_description.h"
+#include "interpreter/records/device_description.h"
 
 #include <cstring>
 
-#include "records/driver_table.h"
-#include "records/output_state.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 using InquiryEntry = int (*)(void* user, int one, void* record, int* status);

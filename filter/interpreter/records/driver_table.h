@@ -147,6 +147,17 @@ struct OutputDriverTable {
 using ReportErrorEntry = int (*)(void* user, int code);
 using ErrorCountEntry = int (*)(void* user, int code, int cls, int id, int length, int counter);
 using BracketEntry = int (*)(void* user, int first, int phase, int second, int kind, int* status);
+enum BracketPhase : int { BracketBegin = 1, BracketEnd = 2 };
+enum BracketKind : int {
+    BracketPictureBody = 1,
+    BracketFigure = 2,
+    BracketSegment = 3,
+    BracketProtectionRegion = 4,
+    BracketCompoundLine = 5,
+    BracketCompoundTextPath = 6,
+    BracketElementPrimitive = 7,   // a graphical primitive element, around its handler
+    BracketOutputPrimitive = 8,    // one primitive call of the output layer
+};
 using DelimiterEntry = int (*)(void* user, int code, const char* name, int* status);
 using PollAbortEntry = int (*)(void* user);
 using ReadAbortEntry = int (*)(void* user, int32_t fileSize, int32_t filePosition);

@@ -1,8 +1,8 @@
-#include "records/element_codes.h"
+#include "interpreter/records/element_codes.h"
 
 #include <cstring>
 
-#include "records/interpreter_context.h"
+#include "interpreter/records/interpreter_context.h"
 
 const ElementNameEntry ElementNameTable[ElementCodeCount] = {
     {"BEGMF", 0, 1, 1},

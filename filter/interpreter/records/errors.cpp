@@ -1,11 +1,11 @@
-#include "records/errors.h"
+#include "interpreter/records/errors.h"
 
 #include <cstdio>
 
-#include "records/driver_table.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "records/trace.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/records/trace.h"
 
 namespace {
 struct ErrorEntry {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "records/alloc.h"
-#include "records/errors.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
 
 // Values read and allocated at a time.
 constexpr int ReadRun = 1024;

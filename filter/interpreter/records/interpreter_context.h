@@ -4,8 +4,35 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "records/element_codes.h"
-#include "readers/reader_table.h"
+#include "interpreter/records/cgm_values.h"
+#include "interpreter/records/element_codes.h"
+
+struct ReaderTable;   // readers/reader_table.h
+
+// Where the element stream stands (the state table's major columns).
+enum MajorState : int16_t {
+    MajorNoMetafile = 0,
+    MajorBetweenPictures = 1,
+    MajorMetafileDescriptor = 2,
+    MajorDefaultsReplacement = 3,
+    MajorDescriptorSegment = 4,          // segment in the metafile descriptor
+    MajorPictureDescriptorSegment = 5,   // segment in a picture descriptor
+    MajorPictureDescriptor = 6,
+    MajorPictureBody = 7,
+    MajorBodySegment = 8,                // segment in a picture body
+    MajorStructureHeader = 9,            // application structure before its body
+    MajorStructureBody = 10,
+};
+
+// What is open inside the major state (the state table's minor columns).
+enum MinorState : int16_t {
+    MinorNone = 0,
+    MinorFigure = 1,
+    MinorAwaitingAppendText = 2,
+    MinorCompound = 3,             // compound line or compound text path
+    MinorProtectionRegion = 4,
+    MinorTileArray = 5,
+};
 
 enum Encoding : int32_t { EncodingBinary = 1, EncodingCharacter = 2, EncodingClearText = 3 };
 

@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "records/attribute_block.h"
-#include "records/cgm_values.h"
-#include "records/colour_tables.h"
-#include "records/device_description.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"   // filter/output: the layer state below
-#include "mapping/vdc_mapping.h"
-#include "text/text_pieces.h"       // filter/fonts: the text layer state below
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/cgm_values.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/device_description.h"
+#include "interpreter/records/driver_table.h"
 
 constexpr int MaxInstances = 5;
 
@@ -20,6 +17,8 @@ struct FontMapCacheRow;
 struct PatternEntry;      // geometry.h
 struct SavedPrimitiveContext;   // control_elements.h
 struct ApsNode;                 // structures/aps_tree.h
+struct OutputLayerState;        // pipeline/effective_attributes.h
+struct TextLayerState;          // text/text_pieces.h
 
 // File-backed memory input of front option 13.
 struct MemoryInput {
@@ -102,7 +101,7 @@ struct OutputState {
     int16_t vdcClampMode;          // option 2: 0, 16, 32
     int32_t traceSwitch;           // option 5
     int32_t outlineTextOn;         // option 19
-    int32_t option22Switch;
+    int32_t closingCornerSwitch;   // OptClosingCornerOff clears it
     int32_t stopRequest;           // option 23
     uint8_t suppressElement;
     int32_t abortAll;
@@ -132,8 +131,8 @@ struct OutputState {
     int32_t metafileProducer;      // option 31
     int32_t vdcType;               // VDC TYPE of the metafile: 0 integer, 1 real
     uint8_t defaultsExtentGiven;   // VDC EXTENT inside the defaults replacement
-    int32_t option32;
-    int32_t option33;
+    int32_t storedSwitch;          // OptStoredSwitch
+    int32_t apsBodyCapture;        // OptApsBodyCapture
     int32_t apsCapture;
     ApsNode** apsTopNodes;         // structure tree of the picture
     int32_t apsTopCount;
@@ -162,12 +161,36 @@ struct OutputState {
     int32_t primitiveContextCount;
     // Output layer: effective attribute records (the driver attribute
     // cache), clip state last sent, point buffer size (filter/output).
-    OutputLayerState outputLayer;
+    OutputLayerState* outputLayer;
     // Text layer: queued pieces and their extent (filter/fonts/text).
-    TextLayerState textLayer;
+    TextLayerState* textLayer;
 };
 
 OutputState* currentOutputState();
+
+// What the layers above the records keep in an instance and its context.
+// The front fills the table (wireInstanceParts) before it makes an
+// instance; a null entry has nothing to do.
+struct InterpreterContext;
+struct InstanceParts {
+    // Storage of the output and text layer states of a new instance; 0, or
+    // -68 out of memory (nothing is left allocated).
+    int (*attach)(OutputState* os);
+    // Their defaults, once the record's own are set.
+    void (*init)(OutputState* os);
+    // Frees what those layers hold in the instance (the instance is
+    // current); runs before the record frees its own lists.
+    void (*release)(OutputState* os);
+    // Frees the storage attach made.
+    void (*detach)(OutputState* os);
+    // The context's element state stacks after a reset of its fields.
+    void (*resetContext)();
+    // Ends the reading of a context as its instance goes.
+    void (*closeContext)(int contextIndex);
+    // Frees what the readers and the front keep in a context.
+    void (*releaseContext)(InterpreterContext* ctx);
+};
+InstanceParts* instanceParts();
 
 // Instance table of the front.
 OutputState* newOutputState();

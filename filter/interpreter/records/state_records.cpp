@@ -1,20 +1,11 @@
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/colour_tables.h"
-#include "elements/control_elements.h"
-#include "font_config.h"
-#include "mapping/geometry.h"
-#include "readers/input.h"
-#include "readers/segment_recording.h"
-#include "records/interpreter_context.h"
-#include "elements/metafile_descriptor.h"
-#include "elements/segment_tables.h"
-#include "records/output_state.h"
-#include "front/picture_directory.h"
-#include "loop/state_stacks.h"
-#include "structures/aps_tree.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 OutputState* instanceTable[MaxInstances];
@@ -26,52 +17,45 @@ int contextCapacity;
 int liveContexts;
 InterpreterContext* current;
 
+InstanceParts parts;
+
 void freeContextRecord(InterpreterContext* ctx)
 {
+    if (parts.releaseContext)
+        parts.releaseContext(ctx);
     kqr_free(ctx->primitiveBuffer);
     kqr_free(ctx->workArray);
     kqr_free(ctx->inputBuffer);
     kqr_free(ctx->minorStack.entries);
     kqr_free(ctx->majorStack.entries);
-    if (auto* dir = static_cast<PictureDirectory*>(ctx->pictureDirectory))
-        kqr_free(dir->entries);
-    kqr_free(ctx->pictureDirectory);
     kqr_free(ctx->elementStates.entries);
     kqr_free(ctx->inputSources.entries);
     kqr_free(ctx->readers);
-    freeSegmentRecords(ctx);
     kqr_free(ctx);
 }
 
 void freeInstanceOwned(OutputState* os)
 {
+    if (parts.release)
+        parts.release(os);
     for (int i = 0; i < os->ownedPointerCount; ++i)
         kqr_free(os->ownedPointers[i]);
     kqr_free(os->ownedPointers);
-    freeMemoryInput();
-    freeSegmentTables(os);
     kqr_free(os->pointBuffer);
     kqr_free(os->fontDirectory);
     kqr_free(os->fontMapPath);
     kqr_free(os->workstationType);
-    fontCfgFree(os);
-    freeFontList();
     kqr_free(os->matrixStack);
-    for (int32_t i = 0; i < os->patternEntryCount; ++i) {
-        kqr_free(os->patternEntries[i].colourIndexes);
-        kqr_free(os->patternEntries[i].further);
-    }
-    kqr_free(os->patternEntries);
-    freePrimContexts();
-    outApsFreeTree();
-    txtFreePieces();
     freeAttrBlock(&os->currentAttributes);
     freeAttrBlock(&os->defaultAttributes);
     freeAttrBlock(&os->bodyStartAttributes);
     freeColrTables();
-    outFreeLayerState(&os->outputLayer);
+    if (parts.detach)
+        parts.detach(os);
 }
 }
+
+InstanceParts* instanceParts() { return &parts; }
 
 OutputState* currentOutputState() { return currentInstance; }
 InterpreterContext* currentContext() { return current; }
@@ -89,8 +73,14 @@ OutputState* newOutputState()
     auto* os = static_cast<OutputState*>(kqr_calloc(1, sizeof(OutputState)));
     if (!os)
         return nullptr;
+    if (parts.attach && parts.attach(os) != 0) {
+        kqr_free(os);
+        return nullptr;
+    }
     int index = rsxNew();
     if (index < 0) {
+        if (parts.detach)
+            parts.detach(os);
         kqr_free(os);
         return nullptr;
     }
@@ -105,8 +95,12 @@ void initOutputState()
 {
     OutputState* os = currentInstance;
     int32_t index = os->contextIndex;
+    OutputLayerState* outputLayer = os->outputLayer;
+    TextLayerState* textLayer = os->textLayer;
     std::memset(os, 0, sizeof *os);
     os->contextIndex = index;
+    os->outputLayer = outputLayer;
+    os->textLayer = textLayer;
     os->traceStream = stderr;
     os->attributeChangeBits = 0x3F;
     os->workstationType = nullptr;
@@ -114,7 +108,7 @@ void initOutputState()
     os->maxPointsPerPolygon = 32767;
     os->maxPointsPerPolygonSet = 32767;
     os->colourTolerance = 0.000001f;
-    os->option22Switch = 1;
+    os->closingCornerSwitch = 1;
     os->memoryInputSize = 4096;
     os->outlineTextParameter = 16;
     os->outlineScale = 1.0f;
@@ -126,7 +120,8 @@ void initOutputState()
     os->maxColourCount = DefaultMaxColourCount;
     os->colourIndexFlag = 1;
     os->colourComponentFlag = 1;
-    outInitLayerState(&os->outputLayer);
+    if (parts.init)
+        parts.init(os);
 }
 
 int selectOutputState(OutputState* handle)
@@ -150,7 +145,8 @@ int freeOutputState(OutputState* handle)
     // Everything below works on the current records: make the handle's own
     // instance and context current so no other instance loses its context.
     currentInstance = handle;
-    rsxClose(handle->contextIndex);
+    if (parts.closeContext)
+        parts.closeContext(handle->contextIndex);
     freeInstanceOwned(handle);
     kqr_free(handle);
     instanceTable[slot] = nullptr;
@@ -167,20 +163,20 @@ int newInterpreterContext()
     if (slot == contextCapacity) {
         int grown = contextCapacity == 0 ? 2 : contextCapacity + 5;
         if (growArray(size_t(grown), &contextSlots) != 0)
-            return -68;
+            return ErrOutOfMemory;
         for (int i = contextCapacity; i < grown; ++i)
             contextSlots[i] = nullptr;
         contextCapacity = grown;
     }
     auto* ctx = static_cast<InterpreterContext*>(kqr_calloc(1, sizeof(InterpreterContext)));
     if (!ctx)
-        return -68;
+        return ErrOutOfMemory;
     ctx->primitiveBuffer = static_cast<uint8_t*>(kqr_malloc(PrimitiveWorkBufferSize));
     ctx->workArray = static_cast<int32_t*>(kqr_calloc(WorkArrayWords, sizeof(int32_t)));
     ctx->inputBuffer = static_cast<uint8_t*>(kqr_calloc(InputBufferSize + 1, 1));
     if (!ctx->primitiveBuffer || !ctx->workArray || !ctx->inputBuffer) {
         freeContextRecord(ctx);
-        return -68;
+        return ErrOutOfMemory;
     }
     contextSlots[slot] = ctx;
     ++liveContexts;
@@ -223,7 +219,7 @@ int rsxNew()
     rsxReset();
     if (!current->minorStack.entries || !current->majorStack.entries) {
         freeInterpreterContext(index);
-        return -68;
+        return ErrOutOfMemory;
     }
     return index;
 }
@@ -232,8 +228,8 @@ void rsxReset()
 {
     InterpreterContext* ctx = current;
     ctx->elementError = 0;
-    ctx->majorState = 0;
-    ctx->minorState = 0;
+    ctx->majorState = MajorNoMetafile;
+    ctx->minorState = MinorNone;
     ctx->version = -1;
     ctx->pictureCounter = 0;
     ctx->elementCounter = 0;
@@ -270,5 +266,6 @@ void rsxReset()
     ctx->input.substitutionPending = 0;
     ctx->modeWord = 1;
     ctx->stringCodingMode = 0;
-    stcinit();
+    if (parts.resetContext)
+        parts.resetContext();
 }

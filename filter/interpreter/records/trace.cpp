@@ -1,8 +1,8 @@
-#include "records/trace.h"
+#include "interpreter/records/trace.h"
 
 #include <cstdio>
 
-#include "records/output_state.h"
+#include "interpreter/records/output_state.h"
 
 void vrnTrace(const char* text)
 {

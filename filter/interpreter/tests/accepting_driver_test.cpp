@@ -7,8 +7,9 @@
 #include <cmath>
 
 #include "accepting_driver.h"
-#include "pipeline/effective_attributes.h"
-#include "records/output_state.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/front/instance_parts.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ namespace {
 // instance clamping (mode 32) or not (mode 0).
 int polylineThrough(int16_t clampMode, DevicePoint a, DevicePoint b)
 {
+    wireInstanceParts();
     OutputState* os = newOutputState();
     initOutputState();
     os->vdcClampMode = clampMode;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "records/alloc.h"
+#include "interpreter/records/alloc.h"
 
 TEST(Alloc, CallocRefusesWrappingProducts)
 {

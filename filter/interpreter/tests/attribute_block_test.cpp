@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
 #include "cgm_builder.h"
 #include "colour_driver.h"
-#include "records/colour_tables.h"
-#include "front/front.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/front/front.h"
 #include "front_driver.h"
-#include "mapping/geometry.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 #include "recording_driver.h"
 #include "state_records_fixture.h"
 #include "test_files.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
+#include "interpreter/records/alloc.h"
 #include "cgm_builder.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"
+#include "interpreter/records/driver_table.h"
+#include "output/pipeline/effective_attributes.h"
 #include "front_driver.h"
-#include "mapping/geometry.h"
-#include "records/output_state.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/output_state.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

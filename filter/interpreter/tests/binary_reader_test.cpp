@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
-#include "readers/binary_reader.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/readers/binary_reader.h"
 #include "cgm_builder.h"
-#include "readers/input.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "readers/reader_table.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/readers/reader_table.h"
 #include "recording_driver.h"
 #include "state_records_fixture.h"
 #include "test_files.h"

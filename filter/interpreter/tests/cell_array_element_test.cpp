@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
+#include "interpreter/records/alloc.h"
 #include "cgm_builder.h"
-#include "records/driver_table.h"
-#include "front/front.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/front/front.h"
 #include "front_driver.h"
 #include "recording_driver.h"
 #include "test_files.h"

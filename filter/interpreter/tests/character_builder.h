@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "readers/character_opcodes.h"
+#include "interpreter/readers/character_opcodes.h"
 
 struct CharacterCgm {
     std::string data;

@@ -9,7 +9,7 @@
 
 #include "character_builder.h"
 #include "front_driver.h"
-#include "records/interpreter_context.h"
+#include "interpreter/records/interpreter_context.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

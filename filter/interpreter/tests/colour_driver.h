@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "records/colour_tables.h"
-#include "records/driver_table.h"
-#include "records/output_state.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/output_state.h"
 
 struct ColourCall {
     int index;

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "records/attribute_block.h"
+#include "interpreter/records/attribute_block.h"
 #include "cgm_builder.h"
 #include "colour_driver.h"
-#include "records/colour_tables.h"
-#include "readers/input.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "readers/reader_table.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/elements/attribute_elements.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/readers/reader_table.h"
 #include "state_records_fixture.h"
 #include "trace_capture.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "records/console.h"
+#include "interpreter/records/console.h"
 
 namespace {
 std::vector<std::string> received;

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
+#include "interpreter/records/alloc.h"
 #include "cgm_builder.h"
-#include "elements/control_elements.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"
+#include "interpreter/elements/control_elements.h"
+#include "interpreter/records/driver_table.h"
+#include "output/pipeline/effective_attributes.h"
 #include "front_driver.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "front_driver.h"
-#include "records/interpreter_context.h"
+#include "interpreter/records/interpreter_context.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

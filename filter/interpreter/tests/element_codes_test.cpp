@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "records/element_codes.h"
-#include "records/interpreter_context.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/records/interpreter_context.h"
 #include "state_records_fixture.h"
 
 namespace {

@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "cgm_builder.h"
-#include "records/element_codes.h"
-#include "loop/element_loop.h"
-#include "records/errors.h"
-#include "readers/input.h"
-#include "records/interpreter_context.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/interpreter_context.h"
 #include "loop_script.h"
-#include "records/output_state.h"
-#include "front/picture_directory.h"
-#include "readers/reader_table.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/front/picture_directory.h"
+#include "interpreter/readers/reader_table.h"
 #include "recording_driver.h"
 #include "state_records_fixture.h"
 #include "test_files.h"
@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct CaptureCase {
     bool polygonRegion;
     bool polygonSetRegion;
-    int option33;
+    int apsBodyCapture;
     int capture;
 };
 
@@ -368,7 +368,7 @@ TEST_P(ApsCapture, FollowsRegionEntriesAndOption)
         os->driver.entry[Slot_apsPolygonRegion] = reinterpret_cast<DriverEntry>(regionEntry);
     if (c.polygonSetRegion)
         os->driver.entry[Slot_apsPolygonSetRegion] = reinterpret_cast<DriverEntry>(regionEntry);
-    os->option33 = c.option33;
+    os->apsBodyCapture = c.apsBodyCapture;
     os->apsCapture = 1 - c.capture;
     ctx->majorState = 10;
     ctx->element.cls = 5;
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, ApsCapture,
 TEST_F(LoopTest, CaptureUntouchedOutsideApsBody)
 {
     os->driver.entry[Slot_apsPolygonRegion] = reinterpret_cast<DriverEntry>(regionEntry);
-    os->option33 = 1;
+    os->apsBodyCapture = 1;
     ctx->majorState = 7;
     ctx->element.cls = 5;
     EXPECT_EQ(elementFilter(EC_LINECOLR), 0);

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "records/driver_table.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 #include "state_records_fixture.h"
 #include "trace_capture.h"
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "cgm_builder.h"
-#include "elements/escape_elements.h"
+#include "interpreter/elements/escape_elements.h"
 #include "front_driver.h"
-#include "records/attribute_block.h"
-#include "records/driver_table.h"
-#include "records/output_state.h"
-#include "readers/sdr_reader.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/readers/sdr_reader.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "front/front.h"
-#include "records/output_state.h"
+#include "interpreter/front/front.h"
+#include "interpreter/records/output_state.h"
 #include "recording_driver.h"
 
 struct Front {

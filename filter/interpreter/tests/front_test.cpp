@@ -5,9 +5,9 @@
 
 #include "cgm_builder.h"
 #include "front_driver.h"
-#include "front/front.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/front/front.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

@@ -10,7 +10,7 @@
 #include "cgm_builder.h"
 #include "metafile_input.h"
 #include "sdr_input.h"
-#include "records/errors.h"
+#include "interpreter/records/errors.h"
 #include "test_files.h"
 
 namespace {

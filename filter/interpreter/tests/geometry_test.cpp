@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
-#include "records/colour_tables.h"
-#include "records/device_description.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"
-#include "mapping/geometry.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/device_description.h"
+#include "interpreter/records/driver_table.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/mapping/geometry.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 #include "state_records_fixture.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 namespace {
 constexpr float Inf = std::numeric_limits<float>::infinity();

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
+#include "interpreter/records/alloc.h"
 #include "cgm_builder.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"
-#include "front/front.h"
+#include "interpreter/records/driver_table.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/front/front.h"
 #include "front_driver.h"
-#include "elements/graphical_primitives.h"
-#include "records/interpreter_context.h"
-#include "pipeline/primitives.h"
-#include "raster/tile_geometry.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/records/interpreter_context.h"
+#include "output/pipeline/primitives.h"
+#include "output/raster/tile_geometry.h"
 #include "recording_driver.h"
 #include "test_files.h"
-#include "elements/text_elements.h"
+#include "interpreter/elements/text_elements.h"
 
 namespace {
 const auto i16s = BinaryCgm::words;

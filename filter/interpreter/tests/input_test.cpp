@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "front/front.h"
-#include "readers/input.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/front/front.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 #include "recording_driver.h"
 #include "state_records_fixture.h"
 #include "test_files.h"
-#include "records/trace.h"
+#include "interpreter/records/trace.h"
 
 namespace {
 int detect(const std::string& path)

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
-#include "records/driver_table.h"
-#include "records/element_codes.h"
-#include "loop/element_loop.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "front/picture_directory.h"
-#include "readers/reader_table.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/front/picture_directory.h"
+#include "interpreter/readers/reader_table.h"
 #include "recording_driver.h"
 #include "state_records_fixture.h"
 #include "trace_capture.h"

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "records/attribute_block.h"
+#include "interpreter/records/attribute_block.h"
 #include "cgm_builder.h"
-#include "records/colour_tables.h"
-#include "records/driver_table.h"
-#include "records/errors.h"
-#include "front/front.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/front/front.h"
 #include "front_driver.h"
-#include "records/interpreter_context.h"
-#include "elements/metafile_descriptor.h"
-#include "records/output_state.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/elements/metafile_descriptor.h"
+#include "interpreter/records/output_state.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "records/attribute_block.h"
+#include "interpreter/records/attribute_block.h"
 #include "cgm_builder.h"
-#include "records/colour_tables.h"
-#include "records/driver_table.h"
-#include "records/errors.h"
-#include "front/front.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/front/front.h"
 #include "front_driver.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "elements/picture_descriptor.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/elements/picture_descriptor.h"
 #include "recording_driver.h"
 #include "test_files.h"
 
@@ -77,7 +77,6 @@ struct PictureRun {
     std::string errorText() const { return ::testing::PrintToString(driver.eventsStartingWith("error")); }
 };
 
-float vdcFloat(const VdcValue& v) { return v.kind == VdcReal ? v.r : float(v.i); }
 }  // namespace
 
 TEST(PictureDescriptor, ScalingModeNeedsAPositiveMetricFactor)

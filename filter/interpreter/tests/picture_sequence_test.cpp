@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "records/attribute_block.h"
+#include "interpreter/records/attribute_block.h"
 #include "cgm_builder.h"
 #include "front_driver.h"
-#include "records/output_state.h"
+#include "interpreter/records/output_state.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

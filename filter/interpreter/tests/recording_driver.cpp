@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "raster/cell_array.h"
-#include "records/colour_tables.h"
-#include "pipeline/curves.h"
-#include "pipeline/primitives.h"
+#include "output/raster/cell_array.h"
+#include "interpreter/records/colour_tables.h"
+#include "output/pipeline/curves.h"
+#include "output/pipeline/primitives.h"
 
 namespace {
 RecordingDriver* active;

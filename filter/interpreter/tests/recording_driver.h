@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/driver_table.h"
+#include "interpreter/records/driver_table.h"
 
 struct RecordingDriver {
     OutputDriverTable table{};

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "cgm_builder.h"
-#include "readers/binary_reader.h"
-#include "readers/input.h"
-#include "readers/reader_table.h"
-#include "readers/sdr_reader.h"
-#include "records/alloc.h"
-#include "records/interpreter_context.h"
+#include "interpreter/readers/binary_reader.h"
+#include "interpreter/readers/input.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/readers/sdr_reader.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/interpreter_context.h"
 #include "state_records_fixture.h"
 
 namespace {

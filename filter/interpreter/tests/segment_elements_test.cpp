@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cgm_builder.h"
-#include "elements/segment_elements.h"
+#include "interpreter/elements/segment_elements.h"
 #include "front_driver.h"
-#include "records/alloc.h"
-#include "records/interpreter_context.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/interpreter_context.h"
 #include "recording_driver.h"
 #include "test_files.h"
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "front/front.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/front/instance_parts.h"
+#include "interpreter/front/front.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 
 int contextSlotCapacity();
 
@@ -30,6 +31,7 @@ TEST(StateRecords, ContextSlotTableGrowsByFiveAndStartsAgainEmpty)
 
 TEST(StateRecords, DefaultsOfANewInstance)
 {
+    wireInstanceParts();
     OutputState* os = newOutputState();
     ASSERT_NE(os, nullptr);
     initOutputState();
@@ -54,6 +56,7 @@ TEST(StateRecords, DefaultsOfANewInstance)
 
 TEST(StateRecords, FreeingAnInstanceThatIsNotCurrentLeavesTheOtherIntact)
 {
+    wireInstanceParts();
     OutputState* first = newOutputState();
     initOutputState();
     OutputState* second = newOutputState();
@@ -76,6 +79,7 @@ TEST(StateRecords, FreeingAnInstanceThatIsNotCurrentLeavesTheOtherIntact)
 TEST(StateRecords, AtMostFiveInstances)
 {
     OutputState* open[MaxInstances];
+    wireInstanceParts();
     for (auto& os : open) {
         os = newOutputState();
         ASSERT_NE(os, nullptr);

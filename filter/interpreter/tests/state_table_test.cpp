@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "records/element_codes.h"
-#include "loop/element_loop.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/records/element_codes.h"
+#include "interpreter/loop/element_loop.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 #include "recording_driver.h"
 #include "state_records_fixture.h"
-#include "loop/state_stacks.h"
-#include "loop/state_table.h"
+#include "interpreter/loop/state_stacks.h"
+#include "interpreter/loop/state_table.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "figures/figures.h"
+#include "output/figures/figures.h"
 
 #include <cstring>
 
-#include "pipeline/primitives.h"
-#include "structures/aps_regions.h"
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/errors.h"
-#include "records/output_state.h"
+#include "output/pipeline/primitives.h"
+#include "output/structures/aps_regions.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ struct FigureState {
 FigureState figure;
 
 OutputState& state() { return *currentOutputState(); }
-OutputLayerState& layer() { return state().outputLayer; }
+OutputLayerState& layer() { return *state().outputLayer; }
 
 void releaseSnapshots()
 {

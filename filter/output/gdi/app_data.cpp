@@ -1,14 +1,14 @@
-#include "gdi/app_data.h"
+#include "output/gdi/app_data.h"
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "gdi/gdi_services.h"
-#include "readers/sdr_reader.h"
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
+#include "output/gdi/gdi_services.h"
+#include "interpreter/readers/sdr_reader.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "gdi/hotspot_records.h"
+#include "output/gdi/hotspot_records.h"
 
 enum AppDataIdentifier : int32_t {
     AppDataHotspotString = -12345,

@@ -1,17 +1,17 @@
-#include "gdi/aps_entries.h"
+#include "output/gdi/aps_entries.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "records/alloc.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/hotspot_records.h"
-#include "host_callbacks.h"
-#include "import_options.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/hotspot_records.h"
+#include "filter/host_callbacks.h"
+#include "filter/import_options.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 
@@ -320,7 +320,7 @@ void reportRegion(int32_t kind, float width, int32_t filled, const DevicePoint* 
     FireHostCallback(15, &counted, &one, &shape);
 }
 
-int32_t filledOf(const FillAttributeRecord* fill) { return fill->interiorStyle != 0 && fill->interiorStyle != 4; }
+int32_t filledOf(const FillAttributeRecord* fill) { return fill->interiorStyle != InteriorHollow && fill->interiorStyle != InteriorEmpty; }
 
 float edgeWidth(const EdgeAttributeRecord* edge)
 {

@@ -4,10 +4,10 @@
 #pragma once
 #include <cstdint>
 
-#include "pipeline/effective_attributes.h"
-#include "mapping/vdc_mapping.h"
-#include "structures/aps_tree.h"
-#include "gdi/gdi_services.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/mapping/vdc_mapping.h"
+#include "output/structures/aps_tree.h"
+#include "output/gdi/gdi_services.h"
 
 // Pushes a copy of the id; false when the stack cannot grow (the structure
 // then fails: it writes no comments and its end pops nothing).

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
+#include "interpreter/records/alloc.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // OEM (code page 437) to ANSI (code page 1252): per byte its first-level
 // replacement, or a second-level one of one or two bytes.
-#include "gdi/gdi_objects.h"
+#include "output/gdi/gdi_objects.h"
 
 const CharsetMapRow CharsetMapTable[256] = {
     {0x00, 0, 0x00, 0x5F, 0x5F},

@@ -2,20 +2,20 @@
 #include <cstring>
 #include <type_traits>
 
-#include "gdi/app_data.h"
-#include "raster/cell_array.h"
-#include "raster/tile_geometry.h"
-#include "elements/graphical_primitives.h"
-#include "records/colour_tables.h"
-#include "gdi/aps_entries.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_text.h"
-#include "gdi/gdi_services.h"
-#include "mapping/geometry.h"
-#include "pipeline/primitives.h"
-#include "structures/aps_regions.h"
-#include "text/text_metrics.h"
-#include "text/text_pieces.h"
+#include "output/gdi/app_data.h"
+#include "output/raster/cell_array.h"
+#include "output/raster/tile_geometry.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/records/colour_tables.h"
+#include "output/gdi/aps_entries.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_text.h"
+#include "output/gdi/gdi_services.h"
+#include "interpreter/mapping/geometry.h"
+#include "output/pipeline/primitives.h"
+#include "output/structures/aps_regions.h"
+#include "fonts/text/text_metrics.h"
+#include "fonts/text/text_pieces.h"
 
 // The callers' forms of the entries, checked where the table is filled.
 template <class Entry, class F>

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "records/device_description.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/device_description.h"
+#include "interpreter/records/driver_table.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 // ---- User value and colour histogram ---------------------------------------
 

@@ -1,20 +1,20 @@
-#include "gdi/gdi_objects.h"
+#include "output/gdi/gdi_objects.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "front/front.h"
-#include "gdi/aps_entries.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_services.h"
-#include "gdi/guard_band.h"
-#include "gdi/held_fonts.h"
-#include "gdi/gdi_conversions.h"
-#include "manager/font_manager.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/front/front.h"
+#include "output/gdi/aps_entries.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_services.h"
+#include "output/gdi/guard_band.h"
+#include "output/gdi/held_fonts.h"
+#include "output/gdi/gdi_conversions.h"
+#include "fonts/manager/font_manager.h"
+#include "interpreter/records/output_state.h"
 
 PenCacheState PenCache = {nullptr, -1.0f, {0, 0, 0, 0}, 1, 1};
 BrushCacheState BrushCache = {nullptr, {0, 0, 0, 0}, -1, 0, -1, 0, 1, 1, -1};
@@ -500,7 +500,7 @@ void GenTextColour(const float* colour)
 void GenTextFillBrush()
 {
     FillAttributeRecord fill{};
-    fill.interiorStyle = 1;
+    fill.interiorStyle = InteriorSolid;
     if (CurrentTextRecord)
         std::memcpy(fill.colour, CurrentTextRecord->colour, sizeof fill.colour);
     GenFillBrush(&fill);
@@ -638,34 +638,6 @@ void FreeGdiObjects()
     BrushCache.keptBrush = nullptr;
 }
 
-int32_t MapInterpreterError(int32_t code)
-{
-    switch (code) {
-    case 0:
-        return 0;
-    case -204:
-    case -75:
-        return 5813;
-    case -72:
-    case -48:
-    case -45:
-    case -30:
-    case -26:
-    case -25:
-    case -24:
-    case -22:
-    case -19:
-    case -16:
-    case -13:
-    case -12:
-        return 5381;
-    case -68:
-        return 5311;
-    default:
-        return 5383;
-    }
-}
-
 int FormatReal2(double value, char* buffer, int length)
 {
     if (!buffer || length <= 0)
@@ -699,5 +671,5 @@ void setApsBodyOption(int32_t value)
         return;
     FrontWord word = value;
     int status = 0;
-    vrnSetOption(os, 33, 1, &word, &status);
+    vrnSetOption(os, OptApsBodyCapture, 1, &word, &status);
 }

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "pipeline/effective_attributes.h"
-#include "mapping/vdc_mapping.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 // A colour record is four 32-bit words: red, green, blue (0..1) and a word
 // that is copied but never compared. Records point at their colour[4].
@@ -139,7 +139,6 @@ wchar_t* Utf8ToWide(const char* text);
 wchar_t* Utf16BeToWide(const char* text, int32_t length = -1);
 
 void FreeGdiObjects();
-int32_t MapInterpreterError(int32_t code);
 int FormatReal2(double value, char* buffer, int length);
 void setApsBodyOption(int32_t value);
 

@@ -8,13 +8,13 @@
 #include <utility>
 #include <initializer_list>
 
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "gdi/gdi_conversions.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
-#include "gdi/guard_band.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "output/gdi/gdi_conversions.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
+#include "output/gdi/guard_band.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ int selectAreaObjects(const EdgeAttributeRecord* edge, const FillAttributeRecord
 {
     GenFillBrush(fill);
     GenBkMode(fill->transparency);
-    if (fill->interiorStyle == 0)
+    if (fill->interiorStyle == InteriorHollow)
         return edge->visibility ? 2 : 0;
     if (polygonSet) {
         // Edge flags cannot be expressed in one PolyPolygon.
@@ -139,7 +139,7 @@ int GSLbackground(void* user, int, int32_t, const float* components, float, floa
         const float colour[4] = {clamp01(options().BackGroundRed), clamp01(options().BackGroundGreen),
                                  clamp01(options().BackGroundBlue), 0.0f};
         FillAttributeRecord fill{};
-        fill.interiorStyle = 1;
+        fill.interiorStyle = InteriorSolid;
         fill.transparency = 1;
         std::memcpy(fill.colour, colour, sizeof fill.colour);
         std::memcpy(fill.auxiliaryColour, colour, sizeof fill.auxiliaryColour);
@@ -265,7 +265,7 @@ int GSLrectangle(void*, const EdgeAttributeRecord* edge, const FillAttributeReco
 {
     setStatus(status, 0);
     const int c = patternClassOf(fill);
-    if (c == 0 || c == 2 || c == 3 || fill->interiorStyle == 0)
+    if (c == 0 || c == 2 || c == 3 || fill->interiorStyle == InteriorHollow)
         return 1;
     const int result = selectAreaObjects(edge, fill, c, false);
     // Sides beyond the guard band are moved onto it.
@@ -284,7 +284,7 @@ int GSLcircle(void*, const EdgeAttributeRecord* edge, const FillAttributeRecord*
 {
     setStatus(status, 0);
     const int c = patternClassOf(fill);
-    if (c == 0 || c == 2 || c == 3 || fill->interiorStyle == 0)
+    if (c == 0 || c == 2 || c == 3 || fill->interiorStyle == InteriorHollow)
         return 1;
     const int result = selectAreaObjects(edge, fill, c, false);
     Ellipse(GslMetafileDc, truncatedLong(double(centre->x) - radius), truncatedLong(double(centre->y) - radius),

@@ -6,14 +6,14 @@
 
 #include <cstdint>
 
-#include "pipeline/effective_attributes.h"
-#include "gdi/gdi_driver.h"
-#include "host_callbacks.h"
-#include "imp_trace.h"
-#include "import_options.h"
-#include "progress.h"      // ProgressStep, CountFilterError, g_progress
-#include "translation.h"   // ImportCancelCode
-#include "mapping/vdc_mapping.h"
+#include "output/pipeline/effective_attributes.h"
+#include "output/gdi/gdi_driver.h"
+#include "filter/host_callbacks.h"
+#include "filter/imp_trace.h"
+#include "filter/import_options.h"
+#include "filter/progress.h"      // ProgressStep, CountFilterError, g_progress
+#include "filter/translation.h"   // ImportCancelCode
+#include "interpreter/mapping/vdc_mapping.h"
 
 // ---- Import filter interface -------------------------------------------------
 

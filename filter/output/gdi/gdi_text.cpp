@@ -1,4 +1,4 @@
-#include "gdi/gdi_text.h"
+#include "output/gdi/gdi_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +9,16 @@
 #include <cwchar>
 #include <vector>
 
-#include "records/alloc.h"
-#include "records/output_state.h"
-#include "gdi/aps_entries.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
-#include "imp_trace.h"
-#include "manager/font_manager.h"
-#include "progress.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/output_state.h"
+#include "output/gdi/aps_entries.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
+#include "filter/imp_trace.h"
+#include "fonts/manager/font_manager.h"
+#include "filter/progress.h"
 
 namespace {
 
@@ -564,7 +565,7 @@ int GSLtext(void*, const TextAttributeRecord* record, float x, float y, const ch
         return 1;
     const bool first = g_run.count == 0;
     if (!appendPiece(record, text)) {
-        *status = -68;
+        *status = ErrOutOfMemory;
         return 1;
     }
     if (first) {
@@ -727,7 +728,7 @@ int GSLinqFontMetrics(void*, const TextAttributeRecord* record, int32_t* heightC
         kqr_free(abc);
         GSLfreeCharWidths();
         RestoreDC(dc, saved);
-        *status = -68;
+        *status = ErrOutOfMemory;
         return 1;
     }
     // The text layer scales widths by the character height over cap minus

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "pipeline/effective_attributes.h"
+#include "output/pipeline/effective_attributes.h"
 
 // Slots 38 to 40: 1 refuses the text (the text layer lays it out itself).
 int GSLtext(void* user, const TextAttributeRecord* record, float x, float y, const char* text, uint8_t final,

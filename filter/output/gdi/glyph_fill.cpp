@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "imp_trace.h"
-#include "manager/font_manager.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "filter/imp_trace.h"
+#include "fonts/manager/font_manager.h"
 
 int32_t FontEdgesSwitch = 0;
 

@@ -1,12 +1,12 @@
-#include "gdi/guard_band.h"
+#include "output/gdi/guard_band.h"
 
 #include <cfloat>
 #include <cmath>
 
-#include "gdi/gdi_conversions.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "records/alloc.h"
+#include "output/gdi/gdi_conversions.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "interpreter/records/alloc.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "mapping/vdc_mapping.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 struct GuardBand {
     double left, top, right, bottom;   // left <= right, top <= bottom

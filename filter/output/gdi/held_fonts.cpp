@@ -1,4 +1,4 @@
-#include "gdi/held_fonts.h"
+#include "output/gdi/held_fonts.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
-#include "gdi/hotspot_records.h"
+#include "output/gdi/hotspot_records.h"
 
 #include <cstring>
 
-#include "mapping/vdc_mapping.h"
-#include "readers/sdr_reader.h"
-#include "records/alloc.h"
-#include "records/errors.h"
+#include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/readers/sdr_reader.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
 
 namespace {
 

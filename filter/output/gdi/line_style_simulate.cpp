@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
-#include "gdi/guard_band.h"
-#include "lines/dash_pattern.h"
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "records/output_state.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
+#include "output/gdi/guard_band.h"
+#include "output/lines/dash_pattern.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int drawDecoration(void* context, DevicePoint tip, DevicePoint other, int kind)
     // Filled in the line colour, without outline.
     GenLinePen(d.line->lineType, -1.0f, d.line->colour, 1);
     FillAttributeRecord fill{};
-    fill.interiorStyle = 1;
+    fill.interiorStyle = InteriorSolid;
     for (int k = 0; k < 4; ++k)
         fill.colour[k] = d.line->colour[k];
     GenFillBrush(&fill);
@@ -105,7 +105,7 @@ int LineStyleSimulate(const DevicePoint* points, int32_t count, const LineAttrib
     Drawing d{line, &pattern};
     const DashSink sink{&d, drawDash, drawDecoration};
     OutputState* os = currentOutputState();
-    const int result = dashWalk(&pattern, points, count, sink, os ? &os->outputLayer.dashElements : nullptr);
+    const int result = dashWalk(&pattern, points, count, sink, os ? &os->outputLayer->dashElements : nullptr);
     dashPatternFree(&pattern);
     return result;
 }

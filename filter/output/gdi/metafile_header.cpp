@@ -1,10 +1,10 @@
-#include "metafile_header.h"
+#include "output/gdi/metafile_header.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "gdi/gdi_driver.h"
-#include "import_options.h"
+#include "output/gdi/gdi_driver.h"
+#include "filter/import_options.h"
 
 namespace {
 // The header fields this file reads and writes: bounds and frame (offset 8,

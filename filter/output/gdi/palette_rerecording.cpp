@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "records/alloc.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_services.h"
-#include "palette.h"
+#include "interpreter/records/alloc.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_services.h"
+#include "filter/palette.h"
 
 GslWorkstation* GslRerecordWorkstation = nullptr;
 

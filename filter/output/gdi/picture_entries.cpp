@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "gdi/gdi_conversions.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
+#include "interpreter/records/alloc.h"
+#include "output/gdi/gdi_conversions.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ int FormatTransparentCellComment(char* buffer, int size, int32_t indicator, int 
 int GSLbracket(void*, int, int phase, int, int kind, int* status)
 {
     setStatus(status, 0);
-    GslState.colourWindowOpen = phase == 1 && (kind == 7 || kind == 8) ? 1 : 0;
+    GslState.colourWindowOpen = phase == BracketBegin && (kind == BracketElementPrimitive || kind == BracketOutputPrimitive) ? 1 : 0;
     return kind;
 }
 

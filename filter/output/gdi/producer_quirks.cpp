@@ -3,10 +3,10 @@
 #include <cctype>
 #include <string>
 
-#include "records/colour_tables.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_services.h"
-#include "import_options.h"
+#include "interpreter/records/colour_tables.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_services.h"
+#include "filter/import_options.h"
 
 namespace {
 enum MetafileSourceValue : int32_t {

@@ -6,13 +6,13 @@
 #include <climits>
 #include <cstring>
 
-#include "elements/graphical_primitives.h"
-#include "records/alloc.h"
-#include "raster/tile_geometry.h"
-#include "raster/tiles.h"
-#include "gdi/gdi_conversions.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/records/alloc.h"
+#include "output/raster/tile_geometry.h"
+#include "output/raster/tiles.h"
+#include "output/gdi/gdi_conversions.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
 
 namespace {
 

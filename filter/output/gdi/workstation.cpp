@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "gdi/gdi_conversions.h"
-#include "gdi/aps_entries.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/hotspot_records.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
-#include "mapping/geometry.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "output/gdi/gdi_conversions.h"
+#include "output/gdi/aps_entries.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/hotspot_records.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/output_state.h"
 
 GslDriverState GslState;
 HDC GslMetafileDc = nullptr;
@@ -461,27 +461,27 @@ int GSLerror(void*, int code)
     int32_t reported = code;
     FireHostCallback(2, &message, &reported, nullptr);
     switch (code) {
-    case -107:
-    case -106:
-    case -103:
-    case -102:
-    case -73:
-    case -72:
-    case -71:
-    case -70:
-    case -49:
-    case -46:
-    case -45:
-    case -37:
-    case -36:
-    case -35:
-    case -25:
-    case -12:
+    case ErrFontFilesNotFound:
+    case ErrUnknownOption:
+    case ErrFontMapRead:
+    case ErrFontMapNotFound:
+    case ErrVersionHere:
+    case ErrVersion:
+    case ErrMajorState:
+    case ErrMinorState:
+    case ErrDataRecordMissing:
+    case ErrClearTextParenthesis:
+    case ErrUnrecognizedElement:
+    case ErrTooMuchData:
+    case ErrStringLength:
+    case ErrInsufficientData:
+    case ErrFloatUnderflow:
+    case ErrStringMissing:
     case ErrTileDecoding:   // the tile is not drawn, the picture goes on
         return SeverityNone;
-    case -104:
-    case -101:
-    case -68:
+    case ErrNoDynamicMemory:
+    case ErrCellArrayColours:
+    case ErrOutOfMemory:
         return SeverityElement;
     default:
         return SeverityInterpreter;

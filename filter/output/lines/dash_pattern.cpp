@@ -1,12 +1,12 @@
-#include "lines/dash_pattern.h"
+#include "output/lines/dash_pattern.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "records/trace.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/trace.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "mapping/vdc_mapping.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 enum DashSide : int { DashOutputLayer = 0, DashDriver = 1 };
 

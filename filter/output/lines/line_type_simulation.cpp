@@ -3,16 +3,16 @@
 // entries, all in the line's colour.
 #include <cstring>
 
-#include "lines/dash_pattern.h"
-#include "lines/line_types.h"
-#include "pipeline/primitives.h"
-#include "records/attribute_block.h"
-#include "records/output_state.h"
+#include "output/lines/dash_pattern.h"
+#include "output/lines/line_types.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 
 OutputState& state() { return *currentOutputState(); }
-OutputLayerState& layer() { return state().outputLayer; }
+OutputLayerState& layer() { return *state().outputLayer; }
 
 struct Drawing {
     void* user;
@@ -63,7 +63,7 @@ int outLineTypeSimulate(void* user, const DevicePoint* points, int32_t count, co
 
     // Decorations are filled in the line colour; the dashes are solid.
     OutputLayerState& L = layer();
-    L.fill.interiorStyle = 1;
+    L.fill.interiorStyle = InteriorSolid;
     std::memcpy(L.fill.colour, copy.colour, sizeof L.fill.colour);
     L.fill.colourIndex = copy.colourIndex;
     L.fill.changeBits |= FillBitStyle | FillBitColour;

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "pipeline/effective_attributes.h"
-#include "mapping/vdc_mapping.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 // 0, or the status word a dash's drawing left (nothing more is drawn then).
 int outLineTypeSimulate(void* user, const DevicePoint* points, int32_t count, const LineAttributeRecord* line);

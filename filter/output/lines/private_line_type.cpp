@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "lines/dash_pattern.h"
-#include "lines/line_types.h"
-#include "mapping/geometry.h"
-#include "pipeline/primitives.h"
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/errors.h"
-#include "records/output_state.h"
+#include "output/lines/dash_pattern.h"
+#include "output/lines/line_types.h"
+#include "interpreter/mapping/geometry.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ int outPrivateLineType(void* user, LineAttributeRecord* line, int32_t count, con
     batch.status = status;
     *status = 0;
     const DashSink sink{&batch, addDash, nullptr};
-    if (dashWalk(&pattern, points, count, sink, &state().outputLayer.dashElements) == 0)
+    if (dashWalk(&pattern, points, count, sink, &state().outputLayer->dashElements) == 0)
         flush(batch);
     dashPatternFree(&pattern);
     // The next piece of the same primitive is refused and dashed again.

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "records/attribute_block.h"
-#include "mapping/geometry.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
-#include "records/trace.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/records/trace.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ void clipPolygonBounds(const DevicePoint* p, int32_t n, float* box)
 void sendRectangle(const DevicePoint* area, int32_t n, int32_t indicator, int force)
 {
     OutputState& os = state();
-    OutputLayerState& L = os.outputLayer;
+    OutputLayerState& L = *os.outputLayer;
     float box[4];
     clipPolygonBounds(area, n, box);
     if (!force && L.clipSent && indicator == L.lastClipIndicator && std::memcmp(box, L.lastClipBox, sizeof box) == 0)
@@ -135,7 +135,7 @@ void sendRectangle(const DevicePoint* area, int32_t n, int32_t indicator, int fo
 void sendPolygon(const DevicePoint* area, int32_t n, int32_t indicator, int force)
 {
     OutputState& os = state();
-    OutputLayerState& L = os.outputLayer;
+    OutputLayerState& L = *os.outputLayer;
     if (!force && L.clipSent && indicator == L.lastClipIndicator && n == L.lastClipPolygonCount &&
         L.lastClipPolygon && std::memcmp(area, L.lastClipPolygon, size_t(n) * sizeof(DevicePoint)) == 0)
         return;

@@ -1,19 +1,19 @@
-#include "pipeline/curves.h"
+#include "output/pipeline/curves.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/device_description.h"
-#include "records/driver_table.h"
-#include "records/errors.h"
-#include "mapping/geometry.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/device_description.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr int HyperbolaPoints = 12;
 constexpr int ParabolaPairs = 40;
 
 OutputState& state() { return *currentOutputState(); }
-OutputLayerState& layer() { return state().outputLayer; }
+OutputLayerState& layer() { return *state().outputLayer; }
 
 template <class Entry>
 Entry entry(DriverSlot slot)
@@ -55,7 +55,7 @@ int figureFlag()
 {
     const InterpreterContext* c = currentContext();
     const OutputState& os = state();
-    return c && c->minorState == 1 && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures))
+    return c && c->minorState == MinorFigure && (os.device.figureSupport[0] == 0 || (os.driverOverrideBits & OverrideFigures))
                ? 1
                : 0;
 }
@@ -91,13 +91,13 @@ DevicePoint* allocPoints(size_t n) { return static_cast<DevicePoint*>(kqr_calloc
 void drawArcPoints(const DevicePoint* points, int32_t count, int closure, int* status, int fillMode)
 {
     const int collect = figureFlag();
-    outPrimitiveBracket(1, status);
+    outPrimitiveBracket(BracketBegin, status);
     if (closure == ClosureOpen)
         outPolyline(points, count, status, collect);
     else
         outPolygon(points, count, status, fillMode, collect);
     int local = 0;
-    outPrimitiveBracket(2, *status != 0 ? &local : status);
+    outPrimitiveBracket(BracketEnd, *status != 0 ? &local : status);
 }
 
 // Line attributes of a degenerate closed shape; false: nothing to draw.
@@ -109,7 +109,7 @@ bool degenerateLineAttributes()
         outEdgeLineAttributes();
         return true;
     }
-    if (layer().fill.interiorStyle == 4)
+    if (layer().fill.interiorStyle == InteriorEmpty)
         return false;
     outFillLineAttributes();
     return true;
@@ -340,8 +340,8 @@ int outDotCircle(DevicePoint centre)
             std::memcpy(fill.colour, L.line.colour, sizeof fill.colour);
             fill.changeBits |= FillBitColour;
         }
-        if (fill.interiorStyle != 1) {
-            fill.interiorStyle = 1;
+        if (fill.interiorStyle != InteriorSolid) {
+            fill.interiorStyle = InteriorSolid;
             fill.changeBits |= FillBitStyle;
         }
         outSendFillAttributes();
@@ -389,9 +389,9 @@ int outArc3Point(const VdcPoint* points, int geometryCase, int closure)
         const VdcPoint ends[2] = {points[0], points[2]};
         DevicePoint line[2];
         vdcToDevPoints(2, ends, line);
-        outPrimitiveBracket(1, status);
+        outPrimitiveBracket(BracketBegin, status);
         outPolyline(line, 2, status, collect);
-        outPrimitiveBracket(2, *status != 0 ? &local : status);
+        outPrimitiveBracket(BracketEnd, *status != 0 ? &local : status);
         return 0;
     }
     case 3:
@@ -411,11 +411,11 @@ int outArc3Point(const VdcPoint* points, int geometryCase, int closure)
         realPoint(x, y, &rays[3]);
         DevicePoint device[4];
         vdcToDevPoints(4, rays, device);
-        outPrimitiveBracket(1, status);
+        outPrimitiveBracket(BracketBegin, status);
         outPolyline(device, 2, status, collect);
         if (*status == 0)
             outPolyline(device + 2, 2, status, collect);
-        outPrimitiveBracket(2, *status != 0 ? &local : status);
+        outPrimitiveBracket(BracketEnd, *status != 0 ? &local : status);
         return 0;
     }
     default:

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
-#include "pipeline/effective_attributes.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/cgm_values.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 // Closure of an arc: open, pie (through the centre); any other value closes
 // by the chord (1 is also used for whole circles and ellipses).

@@ -1,19 +1,19 @@
-#include "pipeline/effective_attributes.h"
+#include "output/pipeline/effective_attributes.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/colour_tables.h"
-#include "font_config.h"
-#include "mapping/geometry.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
-#include "records/trace.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/colour_tables.h"
+#include "fonts/font_config.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/records/trace.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ enum InteriorStyle : int32_t { StyleHollow = 0, StyleSolid = 1, StyleEmpty = 4 }
 
 OutputState& state() { return *currentOutputState(); }
 AttributeBlock& block() { return *currentAttrBlock(); }
-OutputLayerState& layer() { return state().outputLayer; }
+OutputLayerState& layer() { return *state().outputLayer; }
 
 template <class T>
 void put(T& field, T value, uint32_t& bits, uint32_t bit)

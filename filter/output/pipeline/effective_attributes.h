@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "mapping/vdc_mapping.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 // Colours are in the driver's form: an index and four normalised reals.
 

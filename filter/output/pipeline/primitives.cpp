@@ -1,17 +1,17 @@
-#include "pipeline/primitives.h"
+#include "output/pipeline/primitives.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/errors.h"
-#include "records/attribute_block.h"
-#include "records/colour_tables.h"
-#include "records/device_description.h"
-#include "mapping/geometry.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/device_description.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ OutputLayerServices services;
 int decompositionDepth;
 
 OutputState& state() { return *currentOutputState(); }
-OutputLayerState& layer() { return state().outputLayer; }
+OutputLayerState& layer() { return *state().outputLayer; }
 
 template <class Entry>
 Entry entry(DriverSlot slot)
@@ -58,7 +58,7 @@ int drawRefusedLineType(const DevicePoint* points, int32_t count, int* status)
     OutputState& os = state();
     LineAttributeRecord& line = layer().line;
     if (line.lineType < 0) {
-        outPrimitiveBracket(1, status);
+        outPrimitiveBracket(BracketBegin, status);
         if (line.transparency == 0) {
             // Solid underlay in the auxiliary colour shows through the gaps.
             const int32_t savedIndex = line.colourIndex;
@@ -78,13 +78,13 @@ int drawRefusedLineType(const DevicePoint* points, int32_t count, int* status)
             outSendLineAttributes();
             os.attributeChangeBits |= ChangeLine;
             if (*status != 0) {
-                outPrimitiveBracket(2, status);
+                outPrimitiveBracket(BracketEnd, status);
                 return *status;
             }
         }
         if (services.privateLineType)
             services.privateLineType(os.driverUser, &line, count, points, status);
-        outPrimitiveBracket(2, status);
+        outPrimitiveBracket(BracketEnd, status);
     } else if (line.lineType > 1) {
         if (services.lineTypeSimulate) {
             const int r = services.lineTypeSimulate(os.driverUser, points, count, &line);
@@ -299,13 +299,13 @@ DevicePoint* outPointBuffer()
 {
     OutputState& os = state();
     const int32_t needed = pointsPerCall() + 1;
-    if (os.pointBuffer && os.outputLayer.pointBufferPoints >= needed)
+    if (os.pointBuffer && os.outputLayer->pointBufferPoints >= needed)
         return reinterpret_cast<DevicePoint*>(os.pointBuffer);
     void* block = os.pointBuffer;
     if (growArray(size_t(needed), &block, sizeof(DevicePoint)) != 0)
         return nullptr;   // a smaller old buffer must not be used for the new maximum
     os.pointBuffer = static_cast<uint8_t*>(block);
-    os.outputLayer.pointBufferPoints = needed;
+    os.outputLayer->pointBufferPoints = needed;
     return reinterpret_cast<DevicePoint*>(os.pointBuffer);
 }
 
@@ -318,7 +318,7 @@ void outPrimitiveBracket(int phase, int* status)
     const InterpreterContext* ctx = currentContext();
     const int counter = ctx ? ctx->elementCounter : 0;
     const int16_t id = ctx ? ctx->element.id : 0;
-    bracket(os.driverUser, counter, phase, id, BracketKindPrimitive, status);
+    bracket(os.driverUser, counter, phase, id, BracketOutputPrimitive, status);
 }
 
 int outPolyline(const DevicePoint* points, int32_t count, int* status, int collect)
@@ -359,13 +359,13 @@ int outDisjointAsPairs(const DevicePoint* points, int32_t count, int* status)
     if (!polyline)
         return 1;
     int result = 1;
-    outPrimitiveBracket(1, status);
+    outPrimitiveBracket(BracketBegin, status);
     for (int32_t i = 0; i + 1 < count; i += 2) {
         result = polyline(os.driverUser, &layer().line, 2, points + i, status);
         if (*status != 0)
             break;
     }
-    outPrimitiveBracket(2, status);
+    outPrimitiveBracket(BracketEnd, status);
     return result;
 }
 
@@ -414,7 +414,7 @@ int outMarkersFromShapes(const DevicePoint* points, int32_t count, int* status)
     const float half = layer().marker.sizeDevice / 2.0f;
     auto polyline = entry<PolylineEntry>(Slot_polyline);
     int result = 1;
-    outPrimitiveBracket(1, status);
+    outPrimitiveBracket(BracketBegin, status);
     for (int32_t i = 0; i < count && *status == 0; ++i) {
         for (int32_t k = 0; k < shape.count; ++k) {
             // In double, so both trees round the same way once.
@@ -426,7 +426,7 @@ int outMarkersFromShapes(const DevicePoint* points, int32_t count, int* status)
         else if (polyline)
             result = polyline(os.driverUser, &layer().line, shape.count, marker, status);
     }
-    outPrimitiveBracket(2, status);
+    outPrimitiveBracket(BracketEnd, status);
     kqr_free(marker);
     return result;
 }
@@ -547,9 +547,9 @@ int outPolygon(const DevicePoint* points, int32_t count, int* status, int fillMo
         } else if (interiorStyle() == StyleEmpty) {
             mode = FillModeSimulated;
         } else {
-            outPrimitiveBracket(1, status);
+            outPrimitiveBracket(BracketBegin, status);
             mode = outPolygonByDecomposition(ring, n, status);
-            outPrimitiveBracket(2, status);
+            outPrimitiveBracket(BracketEnd, status);
         }
     }
     if (*status != 0) {
@@ -559,9 +559,9 @@ int outPolygon(const DevicePoint* points, int32_t count, int* status, int fillMo
     if (mode == FillModeFill) {
         if (interiorStyle() != StyleEmpty) {
             outFillLineAttributes();
-            outPrimitiveBracket(1, status);
+            outPrimitiveBracket(BracketBegin, status);
             outPolyline(ring, n, status, 0);
-            outPrimitiveBracket(2, status);
+            outPrimitiveBracket(BracketEnd, status);
         }
         mode = FillModeSimulated;
     }
@@ -594,20 +594,20 @@ int outPolygonSet(int32_t count, const DevicePoint* points, int32_t* edgeFlags, 
         const int32_t style = interiorStyle();
         int decomposed = 1;
         if (style != StyleEmpty && style != StyleHollow) {
-            outPrimitiveBracket(1, status);
+            outPrimitiveBracket(BracketBegin, status);
             decomposed = decompose(points, count, edgeFlags, status);
-            outPrimitiveBracket(2, status);
+            outPrimitiveBracket(BracketEnd, status);
         }
         if (style == StyleHollow || decomposed == 1) {
             // Without a decomposition the boundary is drawn as for hollow.
             if (style != StyleEmpty) {
-                outPrimitiveBracket(1, status);
+                outPrimitiveBracket(BracketBegin, status);
                 outHollowEdgeAttributes();
                 outEdges(points, count, edgeFlags, 1, status);
                 outEdgeAttributes();
                 if (os.attributeChangeBits & ChangeFill)
                     outFillAttributes();
-                outPrimitiveBracket(2, status);
+                outPrimitiveBracket(BracketEnd, status);
             }
         }
         r = FillModeSimulated;
@@ -699,9 +699,9 @@ int outPoint(const VdcPoint& point, int attributeFlag)
     if (attributeFlag && !degenerateLineAttributes())
         return 0;
     os.driverStatus = 0;
-    outPrimitiveBracket(1, &os.driverStatus);
+    outPrimitiveBracket(BracketBegin, &os.driverStatus);
     outDot(device, &os.driverStatus);
-    outPrimitiveBracket(2, &os.driverStatus);
+    outPrimitiveBracket(BracketEnd, &os.driverStatus);
     return os.driverStatus;
 }
 
@@ -711,16 +711,16 @@ void outEdges(const DevicePoint* points, int32_t count, const int32_t* flags, in
         return;
     OutputState& os = state();
     DevicePoint patch[3];
-    const bool patched = count > 2 && os.option22Switch && close && closingCornerPatch(points, count, flags, patch);
+    const bool patched = count > 2 && os.closingCornerSwitch && close && closingCornerPatch(points, count, flags, patch);
     outEdgeLineAttributes();
-    outPrimitiveBracket(1, status);
+    outPrimitiveBracket(BracketBegin, status);
     if (!flags)
         outPolyline(points, count, status, 0);
     else
         drawFlaggedEdges(points, count, flags, close, status);
     if (patched && *status == 0)
         outPolyline(patch, 3, status, 0);
-    outPrimitiveBracket(2, status);
+    outPrimitiveBracket(BracketEnd, status);
 }
 
 void outClipModes()
@@ -745,4 +745,49 @@ void outClipModes()
         return;
     if (auto call = entry<ClippingModesEntry>(Slot_clippingModes))
         call(os.driverUser, &r, &os.driverStatus);
+}
+
+void drawBackground(int draw, int* status)
+{
+    *status = 0;
+    OutputState& os = state();
+    AttributeBlock& b = os.currentBlock ? *os.currentBlock : os.currentAttributes;
+    DevicePoint corners[2];
+    vdcToDevPoints(2, b.vdcExtent, corners);
+    int32_t index = -1;
+    float components[4] = {0, 0, 0, 0};
+    if (draw)
+        setGSLcolor(&b.backgroundColour, &index, components);
+    if (auto call = driverEntry<BackgroundEntry>(os.driver, Slot_background)) {
+        int result = call(os.driverUser, 1, index, components, corners[0].x, corners[0].y, corners[1].x,
+                          corners[1].y, draw, 0, status);
+        if (*status != 0 || result != 1)
+            return;
+    }
+    if (!draw)
+        return;
+    outEdgeAttributes();
+    outFillAttributes();
+    FillAttributeRecord& fill = os.outputLayer->fill;
+    if (setGSLcolor(&b.backgroundColour, &fill.colourIndex, fill.colour))
+        fill.changeBits |= FillBitColour;
+    if (fill.interiorStyle != InteriorSolid) {
+        fill.interiorStyle = InteriorSolid;
+        fill.changeBits |= FillBitStyle;
+    }
+    outSendFillAttributes();
+    EdgeAttributeRecord& edge = os.outputLayer->edge;
+    if (edge.visibility != 0) {
+        edge.visibility = 0;
+        edge.changeBits |= EdgeBitVisibility;
+    }
+    outSendEdgeAttributes();
+    const DevicePoint rectangle[4] = {{corners[0].x, corners[0].y},
+                                      {corners[0].x, corners[1].y},
+                                      {corners[1].x, corners[1].y},
+                                      {corners[1].x, corners[0].y}};
+    outPolygon(rectangle, 4, status, FillModeFill, 0);
+    // Marked only now: marked before, the polygon would resolve the edge
+    // again and outline the background. The next primitive sends its own.
+    os.attributeChangeBits |= ChangeFill | ChangeEdge;
 }

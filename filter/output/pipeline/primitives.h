@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
-#include "pipeline/effective_attributes.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/cgm_values.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 // Edge flag of a vertex: the edge that leaves it. 2 and 3 end a sub-polygon.
 enum EdgeFlag : int32_t {
@@ -31,8 +31,6 @@ enum PolygonFillMode : int {
     FillModeSimulated = 2,
 };
 
-constexpr int BracketKindPrimitive = 8;
-
 // Results: see each function. status receives the driver's status word; a
 // nonzero status stops the running chunk loop and is passed back.
 int outPolyline(const DevicePoint* points, int32_t count, int* status, int collect);
@@ -53,6 +51,10 @@ void outClipModes();
 bool outInteriorVisible();
 void outPrimitiveBracket(int phase, int* status);
 void outEdges(const DevicePoint* points, int32_t count, const int32_t* flags, int close, int* status);
+// The background over the VDC extent through the driver's entry; with
+// draw, when the driver answers 1 or has no entry, also a filled rectangle
+// of the background colour.
+void drawBackground(int draw, int* status);
 
 // Fallbacks.
 int outDisjointAsPairs(const DevicePoint* points, int32_t count, int* status);

@@ -1,4 +1,4 @@
-#include "polygons/polygon_set_decomposition.h"
+#include "output/polygons/polygon_set_decomposition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <functional>
 
-#include "pipeline/primitives.h"
-#include "records/alloc.h"
-#include "records/errors.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/errors.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "mapping/vdc_mapping.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 using PolygonPieceSink = int (*)(void* user, int32_t count, const DevicePoint* points, int* status);
 

@@ -1,20 +1,19 @@
-#include "raster/cell_array.h"
+#include "output/raster/cell_array.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/driver_table.h"
-#include "pipeline/effective_attributes.h"
-#include "records/errors.h"
-#include "mapping/geometry.h"
-#include "elements/graphical_primitives.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
-#include "records/trace.h"
-#include "raster/image_bands.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/driver_table.h"
+#include "output/pipeline/effective_attributes.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
+#include "interpreter/records/trace.h"
+#include "output/raster/image_bands.h"
 
 namespace {
 
@@ -38,11 +37,13 @@ void drawLine(const VdcPoint& a, const VdcPoint& b)
     OutputState& os = state();
     const VdcPoint line[2] = {a, b};
     os.driverStatus = 0;
-    outPrimitiveBracket(1, &os.driverStatus);
-    miiline(StageStart, 0, nullptr);
-    miiline(StageAdd, 2, line);
-    miiline(StageFinish, 0, nullptr);
-    outPrimitiveBracket(2, &os.driverStatus);
+    outPrimitiveBracket(BracketBegin, &os.driverStatus);
+    if (auto polyline = cellArrayServices()->polyline) {
+        polyline(StageStart, 0, nullptr);
+        polyline(StageAdd, 2, line);
+        polyline(StageFinish, 0, nullptr);
+    }
+    outPrimitiveBracket(BracketEnd, &os.driverStatus);
 }
 
 // Band rectangle of n cells from linear cell a: start, far corner, end of row.
@@ -83,7 +84,7 @@ void closeSimulation()
     if (!g_cell.simulating)
         return;
     OutputState& os = state();
-    outPrimitiveBracket(2, &os.driverStatus);
+    outPrimitiveBracket(BracketEnd, &os.driverStatus);
     os.attributeChangeBits |= 0x08 | 0x10;
     g_cell.simulating = 0;
 }
@@ -92,14 +93,14 @@ void closeSimulation()
 void simulateCall(int64_t firstCell, int32_t runCount, const float* floats)
 {
     OutputState& os = state();
-    OutputLayerState& layer = os.outputLayer;
+    OutputLayerState& layer = *os.outputLayer;
     if (!g_cell.simulating) {
-        layer.fill.interiorStyle = 1;
+        layer.fill.interiorStyle = InteriorSolid;
         layer.fill.changeBits |= FillBitStyle;
         layer.edge.visibility = 0;
         layer.edge.changeBits |= EdgeBitVisibility;
         outSendEdgeAttributes();
-        outPrimitiveBracket(1, &os.driverStatus);
+        outPrimitiveBracket(BracketBegin, &os.driverStatus);
         g_cell.simulating = 1;
     }
     const bool polygon = os.driver.entry[Slot_polygon] != nullptr;

@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include "records/cgm_values.h"
-#include "records/colour_tables.h"
-#include "mapping/vdc_mapping.h"
+#include "interpreter/records/cgm_values.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 struct CellArrayRecord {
     VdcPoint p;   // corner of the first cell
@@ -73,6 +73,9 @@ struct CellArrayServices {
     // go there; the others follow stages 0 to 3. 0 or -68.
     int (*bandSetup)();
     int (*bandStage)(int stage, int32_t runCount, const ColourRun* runs);
+    // The POLYLINE element's stages (start, add points, finish): a
+    // degenerate array is drawn as its line; without it, not at all.
+    int (*polyline)(int stage, int n, const VdcPoint* points);
 };
 CellArrayServices* cellArrayServices();
 

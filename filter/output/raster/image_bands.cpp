@@ -1,14 +1,14 @@
-#include "raster/image_bands.h"
+#include "output/raster/image_bands.h"
 
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "records/alloc.h"
-#include "records/driver_table.h"
-#include "records/errors.h"
-#include "records/output_state.h"
-#include "raster/cell_array.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/driver_table.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/output_state.h"
+#include "output/raster/cell_array.h"
 
 namespace {
 

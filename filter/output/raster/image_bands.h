@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "records/colour_tables.h"
-#include "pipeline/effective_attributes.h"
+#include "interpreter/records/colour_tables.h"
+#include "output/pipeline/effective_attributes.h"
 
 // Driver entries (slots 45, 46, 47, 92). Corners of a band: start, far
 // corner, end of its first row. Palette entries: red, green, blue, fourth.

@@ -1,4 +1,4 @@
-#include "raster/t6_decoder.h"
+#include "output/raster/t6_decoder.h"
 
 #include <cstring>
 #include <vector>

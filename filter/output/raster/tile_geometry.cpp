@@ -1,6 +1,6 @@
-#include "raster/tile_geometry.h"
+#include "output/raster/tile_geometry.h"
 
-#include "records/output_state.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 double stepOf(float cellSize) { return cellSize != 0.0f ? 1.0 / double(cellSize) : 1.0; }

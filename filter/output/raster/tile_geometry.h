@@ -3,7 +3,32 @@
 #pragma once
 #include <cstdint>
 
-#include "pipeline/effective_attributes.h"
+#include "output/pipeline/effective_attributes.h"
+
+// A colour in the driver's form.
+struct TileColour {
+    float components[4];
+    int32_t index;
+};
+
+// Descriptor of a BITONAL TILE as the driver's bitonalTile entry gets it.
+struct BitonalTileRecord {
+    int32_t compressionType;
+    int32_t rowPadding;
+    TileColour background;
+    TileColour foreground;
+    int32_t parameterLength;
+    const uint8_t* parameters;   // none when parameterLength < 1
+};
+
+// Descriptor of a TILE as the driver's tile entry gets it.
+struct TileRecord {
+    int32_t compressionType;
+    int32_t rowPadding;
+    int32_t cellColourPrecision;
+    int32_t parameterLength;
+    const uint8_t* parameters;
+};
 
 // BEGIN TILE ARRAY as the driver's beginTileArray entry gets it: 14 words in
 // element order. Cell sizes are the reciprocals of the device lengths of one

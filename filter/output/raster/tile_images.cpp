@@ -1,4 +1,4 @@
-#include "raster/tile_images.h"
+#include "output/raster/tile_images.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "records/console.h"
-#include "records/trace.h"
+#include "interpreter/records/console.h"
+#include "interpreter/records/trace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

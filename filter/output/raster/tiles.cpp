@@ -1,4 +1,4 @@
-#include "raster/tiles.h"
+#include "output/raster/tiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,20 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
-#include "records/colour_tables.h"
-#include "records/errors.h"
-#include "elements/graphical_primitives.h"
-#include "records/interpreter_context.h"
-#include "mapping/geometry.h"
-#include "records/output_state.h"
-#include "records/trace.h"
-#include "pipeline/effective_attributes.h"
-#include "pipeline/primitives.h"
-#include "raster/cell_array.h"
-#include "raster/image_bands.h"
-#include "raster/t6_decoder.h"
-#include "raster/tile_images.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/colour_tables.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/records/trace.h"
+#include "output/pipeline/effective_attributes.h"
+#include "output/pipeline/primitives.h"
+#include "output/raster/cell_array.h"
+#include "output/raster/image_bands.h"
+#include "output/raster/t6_decoder.h"
+#include "output/raster/tile_images.h"
 
 namespace {
 
@@ -73,8 +72,8 @@ int64_t paddedRow(int64_t cells, int32_t padding)
 void fillTile(const TilePlacement& pl, const float* rgb, int32_t index)
 {
     OutputState& os = state();
-    OutputLayerState& layer = os.outputLayer;
-    layer.fill.interiorStyle = 1;
+    OutputLayerState& layer = *os.outputLayer;
+    layer.fill.interiorStyle = InteriorSolid;
     layer.fill.changeBits |= FillBitStyle;
     layer.edge.visibility = 0;
     layer.edge.changeBits |= EdgeBitVisibility;
@@ -612,13 +611,13 @@ int collectStage(int stage, int32_t bitCount, const uint8_t* data, void (*draw)(
     OutputState& os = state();
     switch (stage) {
     case 0:
-        outPrimitiveBracket(1, &os.driverStatus);
+        outPrimitiveBracket(BracketBegin, &os.driverStatus);
         return outTileCollect(0, 0, nullptr);
     case 1:
         return outTileCollect(1, bitCount, data);
     case 2:
         draw();
-        outPrimitiveBracket(2, &os.driverStatus);
+        outPrimitiveBracket(BracketEnd, &os.driverStatus);
         outTileCollectedFree();
         return 0;
     default:
@@ -754,4 +753,10 @@ int outBitonalTileData(int stage, int32_t bitCount, const uint8_t* data)
 int outTileData(int stage, int32_t bitCount, const uint8_t* data)
 {
     return collectStage(stage, bitCount, data, drawTile);
+}
+
+TileArrayState* tileArrayState()
+{
+    static TileArrayState openArray;
+    return &openArray;
 }

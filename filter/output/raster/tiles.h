@@ -4,10 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "raster/tile_geometry.h"
+#include "output/raster/tile_geometry.h"
 
-struct BitonalTileRecord;   // elements/graphical_primitives.h
-struct TileRecord;
 
 enum TileCompression : int32_t {
     TileNullBackground = 0,
@@ -61,3 +59,14 @@ int outDecodeT6Tile(int32_t rowPadding, const uint8_t* data, int64_t dataBits, u
 // take: 0 start, 1 data, 2 draw. 0 or -68.
 int outBitonalTileData(int stage, int32_t bitCount, const uint8_t* data);
 int outTileData(int stage, int32_t bitCount, const uint8_t* data);
+
+// The open tile array as BEGIN and END TILE ARRAY leave it.
+struct TileArrayState {
+    uint8_t open;              // between BEGIN and END TILE ARRAY
+    uint8_t forDriver;         // the driver's beginTileArray entry accepted the array
+    int32_t tileNumber;        // BITONAL TILE and TILE elements of the array so far
+    uint8_t tileRefused;       // the driver did not take the current tile
+    int32_t requestedType;     // compression of the data as it arrives
+    int32_t deliveredType;     // compression as it is handed on
+};
+TileArrayState* tileArrayState();

@@ -1,21 +1,21 @@
-#include "structures/aps_regions.h"
+#include "output/structures/aps_regions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "records/attribute_block.h"
-#include "mapping/geometry.h"
-#include "records/output_state.h"
-#include "pipeline/curves.h"
-#include "pipeline/primitives.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/mapping/geometry.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/curves.h"
+#include "output/pipeline/primitives.h"
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
 OutputState& out() { return *currentOutputState(); }
-OutputLayerState& layer() { return out().outputLayer; }
+OutputLayerState& layer() { return *out().outputLayer; }
 
 template <class Entry>
 Entry entry(DriverSlot slot)
@@ -73,7 +73,7 @@ bool prepare(const DevicePoint* points, int32_t count, Box* box)
 bool insideFigure()
 {
     const OutputState& os = out();
-    if (!os.outputLayer.figureOpen)
+    if (!os.outputLayer->figureOpen)
         return false;
     const bool driverFigures = os.driver.entry[Slot_inquireFigureSupport] && !(os.driverOverrideBits & OverrideFigures);
     return !driverFigures;
@@ -183,7 +183,7 @@ void outApsPolygonSetRegion(int32_t count, const DevicePoint* points, const int3
     EdgeAttributeRecord& edge = layer().edge;
     const int32_t style = fill.interiorStyle;
     const uint8_t visibility = edge.visibility;
-    fill.interiorStyle = 1;
+    fill.interiorStyle = InteriorSolid;
     edge.visibility = 0;
     // Pieces as large as the driver draws polygons.
     const int32_t limit = std::min(std::max(out().maxPointsPerCall, 2) - 1, out().maxPointsPerPolygon);
@@ -288,7 +288,7 @@ void outApsCellArrayRegion(const DevicePoint* points, int32_t count, int axisAli
     // A solid interior with an invisible edge.
     const FillAttributeRecord fill = layer().fill;
     const EdgeAttributeRecord edge = layer().edge;
-    layer().fill.interiorStyle = 1;
+    layer().fill.interiorStyle = InteriorSolid;
     layer().edge.visibility = 0;
     if (axisAligned && count == 2)
         outApsRectangleRegion(2, points);

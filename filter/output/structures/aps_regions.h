@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "pipeline/effective_attributes.h"
-#include "structures/aps_tree.h"
-#include "mapping/vdc_mapping.h"
+#include "output/pipeline/effective_attributes.h"
+#include "output/structures/aps_tree.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 void outApsPolylineRegion(const DevicePoint* points, int32_t count);
 void outApsDisjointPolylineRegion(const DevicePoint* points, int32_t count);

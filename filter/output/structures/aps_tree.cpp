@@ -1,10 +1,10 @@
-#include "structures/aps_tree.h"
+#include "output/structures/aps_tree.h"
 
 #include <cstring>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/output_state.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/output_state.h"
 
 namespace {
 

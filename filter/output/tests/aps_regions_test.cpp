@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "layer_fixture.h"
-#include "polygons/polygon_set_decomposition.h"
-#include "structures/aps_regions.h"
-#include "structures/aps_tree.h"
+#include "output/polygons/polygon_set_decomposition.h"
+#include "output/structures/aps_regions.h"
+#include "output/structures/aps_tree.h"
 
 namespace {
 
@@ -92,10 +92,10 @@ TEST_F(Regions, HorizontalLineInsideTheClipKeepsItsRegion)
 TEST_F(Regions, MarkersAreCirclesOfHalfTheirSizeExceptDots)
 {
     const DevicePoint at[1] = {{20, 30}};
-    f.os->outputLayer.marker.sizeDevice = 8.0f;
-    f.os->outputLayer.marker.markerType = 1;
+    f.os->outputLayer->marker.sizeDevice = 8.0f;
+    f.os->outputLayer->marker.markerType = 1;
     outApsPolymarkerRegion(at, 1);
-    f.os->outputLayer.marker.markerType = 3;
+    f.os->outputLayer->marker.markerType = 3;
     outApsPolymarkerRegion(at, 1);
     EXPECT_EQ(g_regions, std::vector<std::string>{"circle 16.0 26.0 24.0 34.0 L1 r4.0"});
 }
@@ -103,12 +103,12 @@ TEST_F(Regions, MarkersAreCirclesOfHalfTheirSizeExceptDots)
 TEST_F(Regions, ClosedArcsAndTextBoxesArePolygons)
 {
     outApsCircularArcRegion({50, 50}, {10, 0}, 10.0f, 3.14159265f, 0);   // pie: centre appended
-    f.os->outputLayer.text.baseX = 1;
-    f.os->outputLayer.text.baseY = 0;
-    f.os->outputLayer.text.upX = 0;
-    f.os->outputLayer.text.upY = 1;
-    f.os->outputLayer.text.horizontalAlignment = 2;
-    f.os->outputLayer.text.verticalAlignment = 4;
+    f.os->outputLayer->text.baseX = 1;
+    f.os->outputLayer->text.baseY = 0;
+    f.os->outputLayer->text.upX = 0;
+    f.os->outputLayer->text.upY = 1;
+    f.os->outputLayer->text.horizontalAlignment = 2;
+    f.os->outputLayer->text.verticalAlignment = 4;
     outApsTextBoxRegion({100, 100}, 40, 10);
     ASSERT_EQ(g_regions.size(), 2u);
     EXPECT_EQ(g_regions[0], "polygon 40.0 50.0 60.0 60.0 L1");
@@ -171,8 +171,8 @@ TEST_F(Regions, PolygonSetWithoutItsEntryIsReportedAsSolidPolygons)
     f.attach();
     installDecompositionService();
     g_pieces.clear();
-    f.os->outputLayer.fill.interiorStyle = 0;
-    f.os->outputLayer.edge.visibility = 1;
+    f.os->outputLayer->fill.interiorStyle = 0;
+    f.os->outputLayer->edge.visibility = 1;
     outApsPolygonSetRegion(8, SquareWithHole, SquareWithHoleFlags);
     ASSERT_GE(g_pieces.size(), 2u);
     double total = 0;
@@ -189,8 +189,8 @@ TEST_F(Regions, PolygonSetWithoutItsEntryIsReportedAsSolidPolygons)
             << "piece inside the hole at " << centre.x << " " << centre.y;
     }
     EXPECT_NEAR(total, 100.0 * 100.0 - 50.0 * 50.0, 1.0);
-    EXPECT_EQ(f.os->outputLayer.fill.interiorStyle, 0);
-    EXPECT_EQ(f.os->outputLayer.edge.visibility, 1);
+    EXPECT_EQ(f.os->outputLayer->fill.interiorStyle, 0);
+    EXPECT_EQ(f.os->outputLayer->edge.visibility, 1);
     EXPECT_TRUE(g_regions.empty());
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "layer_fixture.h"
-#include "raster/cell_array.h"
+#include "output/raster/cell_array.h"
 
 namespace {
 using Log = std::vector<std::string>;

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "raster/cell_array.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "output/raster/cell_array.h"
 #include "layer_fixture.h"
 
 namespace {
@@ -57,6 +58,7 @@ struct CellFixture : LayerFixture {
             driver.table.entry[Slot_cellArray] = reinterpret_cast<DriverEntry>(cellArrayOut);
         attach();
         *cellArrayServices() = CellArrayServices{};
+        cellArrayServices()->polyline = miiline;
         outFillAttributes();
         outEdgeAttributes();
         take();

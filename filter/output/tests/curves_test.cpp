@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/curves.h"
-#include "mapping/geometry.h"
+#include "output/pipeline/curves.h"
+#include "interpreter/mapping/geometry.h"
 #include "layer_fixture.h"
 
 namespace {
@@ -470,7 +470,7 @@ TEST(CurveTessellation, DotCircleThroughTheCircleEntryOrAStroke)
     {
         LayerFixture f;
         f.resolveAreaAttributes();
-        f.os->outputLayer.line.widthDevice = 8.0f;
+        f.os->outputLayer->line.widthDevice = 8.0f;
         EXPECT_EQ(outDotCircle({5, 6}), 0);
         Log circles;
         for (const auto& line : f.drawn())
@@ -482,8 +482,8 @@ TEST(CurveTessellation, DotCircleThroughTheCircleEntryOrAStroke)
     {
         CurveFixture f;
         f.driver.answers[Slot_circle] = 1;
-        f.os->outputLayer.line.widthDevice = 8.0f;
-        f.os->outputLayer.line.widthRelative = 8.0f;
+        f.os->outputLayer->line.widthDevice = 8.0f;
+        f.os->outputLayer->line.widthRelative = 8.0f;
         EXPECT_EQ(outDotCircle({5, 6}), 0);
         ASSERT_EQ(f.got.polylines.size(), 1u);
         EXPECT_EQ(f.got.polylines[0].size(), 17u);
@@ -497,7 +497,7 @@ TEST(CurveTessellation, DotCircleThroughTheCircleEntryOrAStroke)
         ASSERT_GE(widths.size(), 2u);
         EXPECT_EQ(widths[widths.size() - 2].substr(0, 7), " w4/4 c");
         EXPECT_EQ(widths.back().substr(0, 7), " w8/8 c");
-        EXPECT_EQ(f.os->outputLayer.line.widthDevice, 8.0f);
+        EXPECT_EQ(f.os->outputLayer->line.widthDevice, 8.0f);
     }
 }
 

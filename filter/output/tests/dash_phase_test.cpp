@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "layer_fixture.h"
-#include "lines/dash_pattern.h"
-#include "lines/line_types.h"
-#include "mapping/geometry.h"
+#include "output/lines/dash_pattern.h"
+#include "output/lines/line_types.h"
+#include "interpreter/mapping/geometry.h"
 
 namespace {
 using Dashes = std::vector<std::string>;

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "pipeline/primitives.h"
-#include "polygons/polygon_set_decomposition.h"
+#include "output/pipeline/primitives.h"
+#include "output/polygons/polygon_set_decomposition.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "layer_fixture.h"
-#include "polygons/polygon_set_decomposition.h"
+#include "output/polygons/polygon_set_decomposition.h"
 
 namespace {
 

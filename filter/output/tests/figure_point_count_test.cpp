@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "figures/figures.h"
+#include "output/figures/figures.h"
 #include "layer_fixture.h"
 
 namespace {

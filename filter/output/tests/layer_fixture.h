@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
-#include "records/attribute_block.h"
-#include "records/device_description.h"
-#include "records/output_state.h"
-#include "pipeline/primitives.h"
+#include "interpreter/front/instance_parts.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/attribute_block.h"
+#include "interpreter/records/device_description.h"
+#include "interpreter/records/output_state.h"
+#include "output/pipeline/primitives.h"
 #include "recording_driver.h"
 
 struct LayerFixture {
@@ -17,6 +18,7 @@ struct LayerFixture {
 
     LayerFixture()
     {
+        wireInstanceParts();
         os = newOutputState();
         initOutputState();
         driver.addOutputEntries();

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "layer_fixture.h"
-#include "lines/dash_pattern.h"
-#include "lines/line_types.h"
-#include "mapping/geometry.h"
+#include "output/lines/dash_pattern.h"
+#include "output/lines/line_types.h"
+#include "interpreter/mapping/geometry.h"
 
 namespace {
 
@@ -364,7 +364,7 @@ TEST(LineTypes, APrimitivePastItsBoundIsDrawnSolidFromThatSegmentOn)
     for (size_t s = dashed; s < 40; ++s)
         EXPECT_TRUE(wholeSegment(d.got[d.got.size() - 40 + s], line, s)) << s;
     EXPECT_FALSE(wholeSegment(d.got[0], line, 0));
-    EXPECT_EQ(d.os->outputLayer.dashElements, int32_t(dashed * 2500));
+    EXPECT_EQ(d.os->outputLayer->dashElements, int32_t(dashed * 2500));
 }
 
 TEST(LineTypes, APictureBoundsTheDashesOfAllItsPrimitives)
@@ -386,7 +386,7 @@ TEST(LineTypes, APictureBoundsTheDashesOfAllItsPrimitives)
     EXPECT_EQ(pieces[12], 4 * 1000u + 6);
     for (int k = 13; k < 16; ++k)
         EXPECT_EQ(pieces[k], 10u) << k;
-    EXPECT_LE(d.os->outputLayer.dashElements, DashPictureElements);
+    EXPECT_LE(d.os->outputLayer->dashElements, DashPictureElements);
 }
 
 TEST(LineTypes, DashesFinerThanADeviceUnitDrawSolid)

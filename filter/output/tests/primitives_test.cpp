@@ -340,7 +340,7 @@ TEST(OutputPolygon, ClosingCornerPatch)
         f.block().edgeJoin = c.join;
         f.block().edgeCap = c.cap;
         f.block().edgeWidth[0] = real(10.0f);
-        f.os->option22Switch = c.option22;
+        f.os->closingCornerSwitch = c.option22;
         f.driver.emptySlot(Slot_polygon);
         f.block().interiorStyle = 4;   // empty: only the edges are drawn
         f.draw({{0, 0}, {20, 0}, {20, 20}, {0, 20}});

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "layer_fixture.h"
-#include "structures/aps_regions.h"
-#include "structures/aps_tree.h"
+#include "output/structures/aps_regions.h"
+#include "output/structures/aps_tree.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(TextBoxRegions, EveryAlignmentPlacesTheBox)
         f.attach();
         g_boxes.clear();
         outApsBegin("T1", 2, "grobject", 8, 0);
-        TextAttributeRecord& t = f.os->outputLayer.text;
+        TextAttributeRecord& t = f.os->outputLayer->text;
         t.baseX = c.baseX;
         t.baseY = c.baseY;
         t.upX = c.upX;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "layer_fixture.h"
-#include "raster/tile_images.h"
-#include "records/console.h"
+#include "output/raster/tile_images.h"
+#include "interpreter/records/console.h"
 #include "test_files.h"
 #include "trace_capture.h"
 

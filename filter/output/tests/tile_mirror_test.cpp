@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "raster/tile_geometry.h"
+#include "output/raster/tile_geometry.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "front_driver.h"
-#include "raster/tile_geometry.h"
-#include "records/errors.h"
+#include "output/raster/tile_geometry.h"
+#include "interpreter/records/errors.h"
 #include "test_files.h"
 #include "tile_array_writer.h"
 

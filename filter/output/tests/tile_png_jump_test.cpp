@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "raster/tile_images.h"
-#include "records/console.h"
+#include "output/raster/tile_images.h"
+#include "interpreter/records/console.h"
 #include "test_files.h"
 
 namespace {

@@ -10,53 +10,26 @@
 #include <string>
 #include <vector>
 
-#include "elements/graphical_primitives.h"
-#include "records/errors.h"
-#include "records/interpreter_context.h"
+#include "interpreter/elements/graphical_primitives.h"
+#include "interpreter/records/errors.h"
+#include "interpreter/records/interpreter_context.h"
 #include "layer_fixture.h"
-#include "raster/cell_array.h"
-#include "raster/image_bands.h"
-#include "raster/t6_decoder.h"
-#include "raster/tile_geometry.h"
-#include "raster/tile_images.h"
-#include "raster/tiles.h"
+#include "output/raster/cell_array.h"
+#include "output/raster/image_bands.h"
+#include "output/raster/t6_decoder.h"
+#include "output/raster/tile_geometry.h"
+#include "output/raster/tile_images.h"
+#include "output/raster/tiles.h"
+#include "netpbm_image.h"
 #include "test_files.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testfiles::Image;
+using testfiles::readNetpbm;
 
 std::string raster(const std::string& name) { return std::string(CGM_GENERATED_DIR) + "/raster/" + name; }
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;   // 0xRRGGBB, or 1 black / 0 white
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-Image readNetpbm(const std::string& path)
-{
-    const Bytes b = testfiles::readAll(path);
-    Image im;
-    char kind = 0;
-    int consumed = 0, maxval = 0;
-    if (b.empty() || std::sscanf(reinterpret_cast<const char*>(b.data()), "P%c %d %d %n", &kind, &im.width,
-                                 &im.height, &consumed) < 3)
-        return {};
-    size_t at = size_t(consumed);
-    if (kind == '6') {
-        std::sscanf(reinterpret_cast<const char*>(b.data()) + at, "%d%n", &maxval, &consumed);
-        at += size_t(consumed) + 1;
-    }
-    const size_t rowBytes = kind == '6' ? size_t(im.width) * 3 : size_t(im.width + 7) / 8;
-    for (int y = 0; y < im.height; ++y)
-        for (int x = 0; x < im.width; ++x) {
-            const uint8_t* row = b.data() + at + size_t(y) * rowBytes;
-            im.pixels.push_back(kind == '6' ? uint32_t(row[3 * x] << 16 | row[3 * x + 1] << 8 | row[3 * x + 2])
-                                            : uint32_t((row[x >> 3] >> (7 - (x & 7))) & 1));
-        }
-    return im;
-}
 
 // Decodes and compares bit by bit; the mismatching bits.
 int bitsDiffering(const Bytes& data, const Image& source, int width, int height, int* result)
@@ -533,7 +506,7 @@ TEST(OutputTiles, BitonalTilesInTheirTwoColours)
         EXPECT_EQ(polygon, "polygon 5: 0,0 4,0 4,4 0,4 0,0 [s1 c-1 e0]");
         EXPECT_EQ(fill.compare(0, 17, "fillAttributes s1"), 0) << fill;
         const TileColour& c = compression == TileNullBackground ? t.background : t.foreground;
-        const float* sent = f.os->outputLayer.fill.colour;
+        const float* sent = f.os->outputLayer->fill.colour;
         EXPECT_EQ(std::vector<float>(sent, sent + 3), std::vector<float>(c.components, c.components + 3))
             << compression;
     }

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "emf_fixture.h"
-#include "files/font_messages.h"
-#include "gdi/gdi_objects.h"
-#include "manager/font_manager.h"
-#include "truetype/truetype_faces.h"
-#include "truetype/truetype_glyphs.h"
+#include "fonts/files/font_messages.h"
+#include "output/gdi/gdi_objects.h"
+#include "fonts/manager/font_manager.h"
+#include "fonts/truetype/truetype_faces.h"
+#include "fonts/truetype/truetype_glyphs.h"
 
 namespace {
 std::vector<std::string> messages;

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
-#include "records/alloc.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
+#include "interpreter/records/alloc.h"
 
 namespace {
 
@@ -341,7 +341,7 @@ void scanRow(ScanTables& t, int32_t r)
 
 int PatternWinCompat(const FillAttributeRecord* fill, int32_t* entryIndex)
 {
-    if (fill->interiorStyle != 2)
+    if (fill->interiorStyle != InteriorPattern)
         return 4;
     for (int32_t i = 0; i < GslState.patternCount; ++i) {
         const PatternTableEntry& e = GslState.patterns[i];

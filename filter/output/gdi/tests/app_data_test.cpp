@@ -7,17 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "gdi/app_data.h"
-#include "gdi/hotspot_records.h"
-#include "host_callbacks.h"
-#include "import_options.h"
-#include "readers/binary_reader.h"
-#include "records/alloc.h"
-#include "readers/reader_table.h"
-#include "readers/sdr_reader.h"
-#include "records/interpreter_context.h"
-#include "records/output_state.h"
-#include "sdr_decode.h"
+#include "output/gdi/app_data.h"
+#include "output/gdi/hotspot_records.h"
+#include "filter/host_callbacks.h"
+#include "filter/import_options.h"
+#include "interpreter/front/instance_parts.h"
+#include "interpreter/readers/binary_reader.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/readers/reader_table.h"
+#include "interpreter/readers/sdr_reader.h"
+#include "interpreter/records/interpreter_context.h"
+#include "interpreter/records/output_state.h"
+#include "filter/sdr_decode.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -57,6 +58,7 @@ struct DriverSide : ::testing::Test {
     int status = 0;
     void SetUp() override
     {
+        wireInstanceParts();
         instance = newOutputState();
         initOutputState();
         use(EncodingBinary);

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
-#include "records/output_state.h"
-#include "front/front.h"
+#include "interpreter/front/instance_parts.h"
+#include "interpreter/records/alloc.h"
+#include "interpreter/records/output_state.h"
+#include "interpreter/front/front.h"
 #include "emf_fixture.h"
-#include "gdi/aps_entries.h"
-#include "host_callbacks.h"
+#include "output/gdi/aps_entries.h"
+#include "filter/host_callbacks.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ TEST_F(StructureEntries, AStructureThatCannotBePushedLeavesTheOuterOneOpen)
 
 TEST_F(StructureEntries, RegionsReachTheHostInVdc)
 {
+    wireInstanceParts();
     OutputState* os = newOutputState();
     initOutputState();
     // x' = 2x + 10, y' = -2y + 500: VDC y upward.
@@ -101,6 +103,7 @@ TEST_F(StructureEntries, RegionsReachTheHostInVdc)
 
 TEST_F(StructureEntries, SingularMatrixReportsNothing)
 {
+    wireInstanceParts();
     OutputState* os = newOutputState();
     initOutputState();
     os->mainMatrix = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};

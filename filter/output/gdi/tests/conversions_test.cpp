@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "records/alloc.h"
+#include "interpreter/records/alloc.h"
 #include "emf_fixture.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
+#include "filter/translation.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "gdi/gdi_objects.h"
-#include "import_options.h"
-#include "progress.h"
-#include "translation.h"
+#include "output/gdi/gdi_objects.h"
+#include "filter/import_options.h"
+#include "filter/progress.h"
+#include "filter/translation.h"
 
 // The filter's objects call the translation; these tests never run one.
 int32_t DoCGMTrans(TranslationRecord*) { return FilterSetupError; }

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "pipeline/effective_attributes.h"
-#include "gdi/gdi_driver.h"
-#include "mapping/vdc_mapping.h"
+#include "output/pipeline/effective_attributes.h"
+#include "output/gdi/gdi_driver.h"
+#include "interpreter/mapping/vdc_mapping.h"
 
 struct EmfRecord {
     DWORD type;

@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "records/alloc.h"
+#include "interpreter/records/alloc.h"
 #include "emf_fixture.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
 
 namespace {
 

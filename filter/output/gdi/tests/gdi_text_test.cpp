@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "records/output_state.h"
+#include "interpreter/front/instance_parts.h"
+#include "interpreter/records/output_state.h"
 #include "emf_fixture.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
-#include "gdi/gdi_text.h"
-#include "host_callbacks.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
+#include "output/gdi/gdi_text.h"
+#include "filter/host_callbacks.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ TEST_F(DriverText, SelectFontReachesEveryRow)
 
 TEST_F(DriverText, RunReportsItsWholeWideTextAndBox)
 {
+    wireInstanceParts();
     OutputState* os = newOutputState();
     initOutputState();
     os->mainMatrix = {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};

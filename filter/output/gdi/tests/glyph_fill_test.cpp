@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "emf_fixture.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_text.h"
-#include "import_options.h"
-#include "manager/font_manager.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_text.h"
+#include "filter/import_options.h"
+#include "fonts/manager/font_manager.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "emf_fixture.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/guard_band.h"
-#include "records/alloc.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/guard_band.h"
+#include "interpreter/records/alloc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "gdi/held_fonts.h"
+#include "output/gdi/held_fonts.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "emf_fixture.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
-#include "records/alloc.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
+#include "interpreter/records/alloc.h"
 
 namespace {
 

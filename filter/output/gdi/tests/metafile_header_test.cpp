@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "gdi/gdi_driver.h"
-#include "gdi/metafile_header.h"
-#include "import_options.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/metafile_header.h"
+#include "filter/import_options.h"
 
 namespace {
 struct BoxCase {

@@ -7,10 +7,10 @@
 #include <set>
 #include <vector>
 
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_services.h"
-#include "import_options.h"
-#include "palette.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_services.h"
+#include "filter/import_options.h"
+#include "filter/palette.h"
 
 #include <algorithm>
 #include <cstring>

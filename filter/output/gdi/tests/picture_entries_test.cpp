@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "emf_fixture.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "records/colour_tables.h"
-#include "gdi/gdi_driver.h"
-#include "gdi/gdi_services.h"
-#include "import_options.h"
+#include "interpreter/records/colour_tables.h"
+#include "output/gdi/gdi_driver.h"
+#include "output/gdi/gdi_services.h"
+#include "filter/import_options.h"
 
 namespace {
 struct ProducerQuirks : ::testing::Test {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "emf_fixture.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_text.h"
-#include "manager/font_manager.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_text.h"
+#include "fonts/manager/font_manager.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "elements/graphical_primitives.h"
+#include "interpreter/elements/graphical_primitives.h"
 #include "emf_fixture.h"
-#include "raster/tile_geometry.h"
+#include "output/raster/tile_geometry.h"
 
 namespace {
 

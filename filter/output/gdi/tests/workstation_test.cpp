@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "records/alloc.h"
+#include "interpreter/records/alloc.h"
 #include "emf_fixture.h"
-#include "records/errors.h"
-#include "gdi/app_data.h"
-#include "gdi/gdi_objects.h"
-#include "gdi/gdi_services.h"
+#include "interpreter/records/errors.h"
+#include "output/gdi/app_data.h"
+#include "output/gdi/gdi_objects.h"
+#include "output/gdi/gdi_services.h"
 
 namespace {
 
