@@ -328,8 +328,8 @@ void CLmScrollView::ScrollToDevicePosition(int x, int y, bool scrollWindow)
     const int oldY = GetBarPos(SB_VERT);
     SetBarPos(SB_HORZ, x);
     SetBarPos(SB_VERT, y);
-    if (scrollWindow && m_hWnd)
-        ScrollWindow(m_hWnd, oldX - x, oldY - y, nullptr, nullptr);
+    if (scrollWindow)
+        ScrollContents(oldX - x, oldY - y);
 }
 
 void CLmScrollView::SetDeviceScrollPosition(int x, int y)
@@ -338,8 +338,13 @@ void CLmScrollView::SetDeviceScrollPosition(int x, int y)
     const int oldY = GetBarPos(SB_VERT);
     SetBarPos(SB_HORZ, x);
     SetBarPos(SB_VERT, y);
-    if (m_hWnd)
-        ScrollWindow(m_hWnd, oldX - x, oldY - y, nullptr, nullptr);
+    ScrollContents(oldX - x, oldY - y);
+}
+
+void CLmScrollView::ScrollContents(int dx, int dy)
+{
+    if (m_hWnd && (dx || dy))
+        ScrollWindow(m_hWnd, dx, dy, nullptr, nullptr);
 }
 
 void CLmScrollView::CenterOnDevicePoint(int x, int y)
@@ -955,8 +960,7 @@ BOOL CLmScrollView::OnScrollBy(SIZE delta, bool doScroll)
         return FALSE;
     if (!doScroll)
         return TRUE;
-    if (m_hWnd)
-        ScrollWindow(m_hWnd, oldX - x, oldY - y, nullptr, nullptr);
+    ScrollContents(oldX - x, oldY - y);
     if (x != oldX)
         SetBarPos(SB_HORZ, x);
     if (y != oldY)

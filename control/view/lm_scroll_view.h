@@ -105,6 +105,8 @@ protected:
     // size of each own bar, less the border when the view has one; 0 for a
     // bar the frame provides.
     SIZE GetScrollBarSizes() const;
+    // Moves the window's contents by (dx, dy) device units after a scroll.
+    virtual void ScrollContents(int dx, int dy);
     // Asks the control's frame to refresh its toolbar; nothing here.
     virtual void RefreshToolbar() {}
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);

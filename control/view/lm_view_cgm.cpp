@@ -362,6 +362,27 @@ LRESULT CLmViewCgm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+void CLmViewCgm::ScrollContents(int dx, int dy)
+{
+    if (!m_hWnd || (!dx && !dy))
+        return;
+    CLmScrollView::ScrollContents(dx, dy);
+    // The image's one-pixel outline moved inside with the rest, and the
+    // picture under the outline at the window's edge is now another part:
+    // both are copied again from the image.
+    const RECT client = GetClientRect();
+    const RECT ring[4] = {{0, 0, client.right, 1},
+                          {0, client.bottom - 1, client.right, client.bottom},
+                          {0, 0, 1, client.bottom},
+                          {client.right - 1, 0, client.right, client.bottom}};
+    for (const RECT& line : ring) {
+        InvalidateRect(m_hWnd, &line, FALSE);
+        RECT moved = line;
+        OffsetRect(&moved, dx, dy);
+        InvalidateRect(m_hWnd, &moved, FALSE);
+    }
+}
+
 void CLmViewCgm::RenderImage(CDC& window, const RECT& client)
 {
     const POINT origin = window.GetViewportOrg();
@@ -383,7 +404,10 @@ void CLmViewCgm::RenderImage(CDC& window, const RECT& client)
         m_image.SetWindowOrg({0, 0});
         ::BitBlt(m_image, shift.cx, shift.cy, size.cx, size.cy, m_image, 0, 0, SRCCOPY);
         HRGN again = CreateRectRgn(0, 0, size.cx, size.cy);
-        HRGN kept = CreateRectRgn(shift.cx + 1, shift.cy + 1, shift.cx + size.cx - 1, shift.cy + size.cy - 1);
+        // Kept: what moved and lies inside the new outline.
+        HRGN kept = CreateRectRgn(std::max<LONG>(shift.cx + 1, 1), std::max<LONG>(shift.cy + 1, 1),
+                                  std::min<LONG>(shift.cx + size.cx - 1, size.cx - 1),
+                                  std::min<LONG>(shift.cy + size.cy - 1, size.cy - 1));
         CombineRgn(again, again, kept, RGN_DIFF);
         DeleteObject(kept);
         SelectClipRgn(m_image, again);

@@ -277,15 +277,24 @@ TEST(ScrollView, PrintTilingOfThreeByTwoPages)
     h.view.m_rectPage = {10, 20, 1010, 1520};
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
-    PrintPageInfo info;
-    info.currentPage = 5;
-    h.view.OnPrepareDC(&dc, &info);
-    const POINT origin = dc.GetViewportOrg();
-    const SIZE extent = dc.GetViewportExt();
-    EXPECT_EQ(origin.x, 10 - 1000);
-    EXPECT_EQ(origin.y, 20 - 1500);
-    EXPECT_EQ(extent.cx, 3000);
-    EXPECT_EQ(extent.cy, 2000);
+    // Column 1, row 1 of the pages; the 3000 x 2000 picture in the 3000 x
+    // 3000 area sits at the top, or centred below 500 units of the area.
+    struct Case {
+        int vAlign;
+        LONG y;
+    } cases[] = {{0, 20 - 1500}, {1, 20 - 1500 + 500}, {2, 20 - 1500 + 1000}};
+    for (const Case& c : cases) {
+        h.view.m_vAlign = c.vAlign;
+        PrintPageInfo info;
+        info.currentPage = 5;
+        h.view.OnPrepareDC(&dc, &info);
+        const POINT origin = dc.GetViewportOrg();
+        const SIZE extent = dc.GetViewportExt();
+        EXPECT_EQ(origin.x, 10 - 1000) << c.vAlign;
+        EXPECT_EQ(origin.y, c.y) << c.vAlign;
+        EXPECT_EQ(extent.cx, 3000);
+        EXPECT_EQ(extent.cy, 2000);
+    }
 }
 
 TEST(ScrollView, SelectionPrintingBeforeAnyScreenPaintIsFinite)

@@ -78,7 +78,7 @@ void ViewHarness::Grab(DibCanvas& canvas) const
     HDC dc = GetDC(Window());
     BitBlt(canvas.dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
     ReleaseDC(Window(), dc);
-    GdiFlush();
+    canvas.ClearAlpha();
 }
 
 void ViewHarness::Render(DibCanvas& canvas)
@@ -90,7 +90,7 @@ void ViewHarness::Render(DibCanvas& canvas)
     m_view.DrawPicture(&dc);
     dc.RestoreDC(saved);
     dc.Detach();
-    GdiFlush();
+    canvas.ClearAlpha();
 }
 
 void ViewHarness::RenderShown(DibCanvas& canvas)
