@@ -20,20 +20,27 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
+// The median of the step's times; a step that returns its own time in
+// milliseconds is timed by that, any other by the whole call.
 template <typename Step>
 double Median(int runs, Step step)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
-        step();
+        double own = -1;
+        if constexpr (std::is_same_v<decltype(step()), double>)
+            own = step();
+        else
+            step();
         GdiFlush();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.push_back(own >= 0 ? own : std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -50,16 +57,16 @@ HWND MakeFrame(int width, int height)
                            wc.hInstance, nullptr);
 }
 
-// Overrides that make every structure's records go through the restyling:
-// a fill colour and a text colour on the picture, every fourth structure
-// hidden.
+// Overrides that send every brush and text colour record through the
+// restyling and every other structure through a text size, nothing hidden:
+// both playbacks draw the same records.
 void SetOverrides(CLmPic& picture)
 {
     picture.SetStyleText("fill-color", "#4080c0");
     picture.SetStyleText("text-color", "#800000");
     CLmApsArray& all = picture.GetAllAps();
-    for (int i = 0; i < all.GetSize(); i += 4)
-        all.GetAt(i)->SetAttribute("visibility", "off");
+    for (int i = 0; i < all.GetSize(); i += 2)
+        all.GetAt(i)->SetStyleText("text-size", "120%");
 }
 
 void Bench(const std::string& path, int width, int height)
@@ -108,21 +115,46 @@ void Bench(const std::string& path, int width, int height)
     view.SetZoomAroundCenter(view.GetZoom() * 4);
     view.InvalidateAll();
     UpdateWindow(view.GetSafeHwnd());
+    // A full redraw of the window: the image rendered again (with what it
+    // keeps beyond the window) and copied.
     const double full = Median(9, [&] {
         view.InvalidateAll();
         UpdateWindow(view.GetSafeHwnd());
     });
+    // The playback alone of the window's size at the zoomed mapping.
+    screen = GetDC(view.GetSafeHwnd());
+    const HBITMAP window = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previous = memory.SelectObject(window);
+    const double windowDraw = Median(9, [&] {
+        const int saved = memory.SaveDC();
+        view.OnPrepareDC(&memory);
+        view.DrawPicture(&memory);
+        memory.RestoreDC(saved);
+    });
+    memory.SelectObject(previous);
+    DeleteObject(window);
+    ReleaseDC(view.GetSafeHwnd(), screen);
+    // A scroll by a tenth of the window: the scroll itself (bar position,
+    // window contents moved), then the repaint of what it uncovered.
     int direction = 1;
-    const double scroll = Median(9, [&] {
+    double scrollCall = 0;
+    const double repaint = Median(9, [&] {
+        const auto start = Clock::now();
         if (!view.OnScrollBy({direction * width / 10, 0}, true)) {
             direction = -direction;
             view.OnScrollBy({direction * width / 10, 0}, true);
         }
+        scrollCall += std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 9;
+        // Only the repaint counts for the median.
+        const auto painted = Clock::now();
         UpdateWindow(view.GetSafeHwnd());
+        return std::chrono::duration<double, std::milli>(Clock::now() - painted).count();
     });
-    std::printf("%s: DrawPicture %.2f ms, PlayEnhMetaFile %.2f ms, ratio %.2f; full redraw %.2f ms, "
-                "scroll by a tenth %.2f ms, speed-up %.2f\n",
-                path.c_str(), draw, play, play > 0 ? draw / play : 0.0, full, scroll, scroll > 0 ? full / scroll : 0.0);
+    std::printf("%s: DrawPicture %.2f ms, PlayEnhMetaFile %.2f ms, ratio %.2f; zoomed 4x: full redraw %.2f ms "
+                "(DrawPicture of the window alone %.2f ms), scroll by a tenth: scroll %.2f ms, repaint %.2f ms, "
+                "repaint speed-up %.1f (%.1f against the window's DrawPicture)\n",
+                path.c_str(), draw, play, play > 0 ? draw / play : 0.0, full, windowDraw, scrollCall, repaint,
+                repaint > 0 ? full / repaint : 0.0, repaint > 0 ? windowDraw / repaint : 0.0);
     doc->RemoveView(&view);
     view.DestroyWindow();
     DestroyWindow(frame);

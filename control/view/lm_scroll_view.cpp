@@ -326,8 +326,12 @@ void CLmScrollView::ScrollToDevicePosition(int x, int y, bool scrollWindow)
     y = std::min(std::max(y, 0), GetScrollLimit(SB_VERT));
     const int oldX = GetBarPos(SB_HORZ);
     const int oldY = GetBarPos(SB_VERT);
-    SetBarPos(SB_HORZ, x);
-    SetBarPos(SB_VERT, y);
+    // A bar is redrawn only when its position changes: each redraw costs
+    // more than copying the picture.
+    if (x != oldX)
+        SetBarPos(SB_HORZ, x);
+    if (y != oldY)
+        SetBarPos(SB_VERT, y);
     if (scrollWindow)
         ScrollContents(oldX - x, oldY - y);
 }
@@ -336,8 +340,10 @@ void CLmScrollView::SetDeviceScrollPosition(int x, int y)
 {
     const int oldX = GetBarPos(SB_HORZ);
     const int oldY = GetBarPos(SB_VERT);
-    SetBarPos(SB_HORZ, x);
-    SetBarPos(SB_VERT, y);
+    if (x != oldX)
+        SetBarPos(SB_HORZ, x);
+    if (y != oldY)
+        SetBarPos(SB_VERT, y);
     ScrollContents(oldX - x, oldY - y);
 }
 

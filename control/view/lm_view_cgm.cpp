@@ -387,46 +387,30 @@ void CLmViewCgm::RenderImage(CDC& window, const RECT& client)
 {
     const POINT origin = window.GetViewportOrg();
     const SIZE extent = window.GetViewportExt();
-    const SIZE size = m_image.GetImageSize();
-    const bool sameExtent = extent.cx == m_imageExtent.cx && extent.cy == m_imageExtent.cy &&
-                            size.cx == client.right - client.left && size.cy == client.bottom - client.top;
-    const SIZE shift = {origin.x - m_imageOrigin.x, origin.y - m_imageOrigin.y};
-    if (!m_image.IsDirty() && sameExtent && shift.cx == 0 && shift.cy == 0)
+    const SIZE size = {client.right - client.left, client.bottom - client.top};
+    // Where the client's corner now lies in the image.
+    const POINT at = {m_imageMargin.cx - (origin.x - m_imageOrigin.x), m_imageMargin.cy - (origin.y - m_imageOrigin.y)};
+    const SIZE image = m_image.GetImageSize();
+    const bool covered = at.x >= 0 && at.y >= 0 && at.x + size.cx <= image.cx && at.y + size.cy <= image.cy;
+    if (!m_image.IsDirty() && covered && extent.cx == m_imageExtent.cx && extent.cy == m_imageExtent.cy &&
+        size.cx == m_imageClient.cx && size.cy == m_imageClient.cy)
         return;
+    // A picture larger than the window is rendered with half a window more
+    // on each side it scrolls to, so a scroll copies from the image instead
+    // of playing the metafile again.
+    const SIZE device = GetDeviceSize();
+    m_imageMargin = {device.cx > size.cx ? size.cx / 2 : 0, device.cy > size.cy ? size.cy / 2 : 0};
+    const RECT rect = {0, 0, size.cx + 2 * m_imageMargin.cx, size.cy + 2 * m_imageMargin.cy};
     m_image.SetLensDirty();
-    if (!m_image.IsDirty() && sameExtent && std::abs(shift.cx) < size.cx - 2 && std::abs(shift.cy) < size.cy - 2) {
-        // The image moves with the picture. What the move uncovered, and the
-        // old outline that moved inside, is made again as a new image would
-        // be: white inside the outline, then the picture, clipped to it.
-        const int saved = m_image.SaveDC();
-        m_image.SetMapMode(MM_TEXT);
-        m_image.SetViewportOrg({0, 0});
-        m_image.SetWindowOrg({0, 0});
-        ::BitBlt(m_image, shift.cx, shift.cy, size.cx, size.cy, m_image, 0, 0, SRCCOPY);
-        HRGN again = CreateRectRgn(0, 0, size.cx, size.cy);
-        // Kept: what moved and lies inside the new outline.
-        HRGN kept = CreateRectRgn(std::max<LONG>(shift.cx + 1, 1), std::max<LONG>(shift.cy + 1, 1),
-                                  std::min<LONG>(shift.cx + size.cx - 1, size.cx - 1),
-                                  std::min<LONG>(shift.cy + size.cy - 1, size.cy - 1));
-        CombineRgn(again, again, kept, RGN_DIFF);
-        DeleteObject(kept);
-        SelectClipRgn(m_image, again);
-        m_image.SelectObject(GetStockObject(BLACK_PEN));
-        m_image.SelectObject(GetStockObject(WHITE_BRUSH));
-        ::Rectangle(m_image, 0, 0, size.cx, size.cy);
-        m_image.RestoreDC(saved);
-        const int clipped = m_image.SaveDC();
-        ExtSelectClipRgn(m_image, again, RGN_AND);
-        DeleteObject(again);
-        m_image.SetViewportOrg(origin);
-        DrawPicture(&m_image);
-        m_image.RestoreDC(clipped);
-    } else {
+    if (!m_image.Create(&window, rect)) {
+        m_imageMargin = {0, 0};
         m_image.Create(&window, client);
-        DrawPicture(&m_image);
     }
+    m_image.SetViewportOrg({origin.x + m_imageMargin.cx, origin.y + m_imageMargin.cy});
+    DrawPicture(&m_image);
     m_imageOrigin = origin;
     m_imageExtent = extent;
+    m_imageClient = size;
 }
 
 void CLmViewCgm::OnDraw(CDC* dc)
@@ -435,6 +419,8 @@ void CLmViewCgm::OnDraw(CDC* dc)
         return;
     const RECT client = GetClientRect();
     RenderImage(*dc, client);
-    m_image.BlitTo(dc, 0, 0);
+    const POINT origin = dc->GetViewportOrg();
+    m_image.BlitTo(dc, -(m_imageMargin.cx - (origin.x - m_imageOrigin.x)),
+                   -(m_imageMargin.cy - (origin.y - m_imageOrigin.y)));
     DrawOverlay(dc);
 }

@@ -1,7 +1,7 @@
 // CLmViewCgm: the picture window of a CGM document. It plays the document's
 // metafile with each structure's visibility, own transform and styles, in
 // the view's rotation, keeps the result in an off-screen image that
-// repaints by copying (a scroll re-renders only the strips it uncovers),
+// repaints by copying (and reaches beyond the window, so a scroll copies),
 // draws the structures' highlights on top, applies URI fragments and shows
 // the magnify-area lens.
 #pragma once
@@ -76,8 +76,8 @@ protected:
 
 private:
     CLmPic* CurrentPicture() const;
-    // Renders the picture into the image for the window's mapping; only
-    // the strips a scroll uncovered when the rest moved with it.
+    // Renders the picture into the image for the window's mapping unless
+    // the image still covers the client at the current scroll position.
     void RenderImage(CDC& window, const RECT& client);
 
     int m_rotationAngle = 0;
@@ -88,7 +88,10 @@ private:
     int m_mode = kNavigate;
     bool m_highlightAll = false;
     CStringArray m_keptHighlights;
-    // The window mapping the image was rendered for.
+    // The window mapping and client size the image was rendered for, and
+    // how far it reaches beyond the client on each side.
     POINT m_imageOrigin = {0, 0};
     SIZE m_imageExtent = {0, 0};
+    SIZE m_imageClient = {0, 0};
+    SIZE m_imageMargin = {0, 0};
 };

@@ -541,7 +541,9 @@ TEST(ViewCgm, ScrollingLeavesNoStaleStrips)
     h.Repaint(true);
     struct Case {
         int dx, dy;
-    } cases[] = {{kWidth / 10, 0}, {0, kHeight / 10}, {-kWidth / 10, kHeight / 10}, {kWidth / 3, -kHeight / 5}};
+    } cases[] = {{kWidth / 10, 0},      {0, kHeight / 10},        {-kWidth / 10, kHeight / 10},
+                 {kWidth / 3, -kHeight / 5}, {kWidth / 4, kHeight / 4}, {kWidth / 4, kHeight / 4},
+                 {-kWidth / 10, 0}};
     for (const Case& c : cases) {
         const POINT before = h.View().GetDeviceScrollPosition();
         ASSERT_TRUE(h.View().OnScrollBy({c.dx, c.dy}, true)) << c.dx << "," << c.dy;
@@ -554,8 +556,10 @@ TEST(ViewCgm, ScrollingLeavesNoStaleStrips)
         GetClientRect(h.Window(), &client);
         Canvas scrolled(client.right, client.bottom);
         h.Grab(scrolled);
+        // The picture reaches past the window on both axes: the image has
+        // no outline in view.
         Canvas fresh(client.right, client.bottom);
-        h.RenderShown(fresh);
+        h.Render(fresh);
         EXPECT_EQ(scrolled.Differences(fresh), 0) << c.dx << "," << c.dy << " at " << scrolled.Difference(fresh);
         h.Repaint(true);
         Canvas again(client.right, client.bottom);
