@@ -105,8 +105,6 @@ protected:
     // size of each own bar, less the border when the view has one; 0 for a
     // bar the frame provides.
     SIZE GetScrollBarSizes() const;
-    // Moves the window's contents by (dx, dy) device units after a scroll.
-    virtual void ScrollContents(int dx, int dy);
     // Asks the control's frame to refresh its toolbar; nothing here.
     virtual void RefreshToolbar() {}
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
@@ -142,6 +140,8 @@ private:
     // The new thumb position of a thumb notification in 32 bits.
     int ThumbPosition(int bar, UINT position) const;
     void Invalidate(bool erase);
+    // Moves the window's contents by (dx, dy) device units after a scroll.
+    void ScrollContents(int dx, int dy);
     // The document's initial view rectangle within its logical picture
     // rectangle, zoomed to unless empty.
     void ApplyInitialView();

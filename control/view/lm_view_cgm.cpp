@@ -362,27 +362,6 @@ LRESULT CLmViewCgm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void CLmViewCgm::ScrollContents(int dx, int dy)
-{
-    if (!m_hWnd || (!dx && !dy))
-        return;
-    CLmScrollView::ScrollContents(dx, dy);
-    // The image's one-pixel outline moved inside with the rest, and the
-    // picture under the outline at the window's edge is now another part:
-    // both are copied again from the image.
-    const RECT client = GetClientRect();
-    const RECT ring[4] = {{0, 0, client.right, 1},
-                          {0, client.bottom - 1, client.right, client.bottom},
-                          {0, 0, 1, client.bottom},
-                          {client.right - 1, 0, client.right, client.bottom}};
-    for (const RECT& line : ring) {
-        InvalidateRect(m_hWnd, &line, FALSE);
-        RECT moved = line;
-        OffsetRect(&moved, dx, dy);
-        InvalidateRect(m_hWnd, &moved, FALSE);
-    }
-}
-
 void CLmViewCgm::RenderImage(CDC& window, const RECT& client)
 {
     const POINT origin = window.GetViewportOrg();

@@ -70,9 +70,6 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // The window's contents move; the image's outline, old and new, is
-    // copied again.
-    void ScrollContents(int dx, int dy) override;
 
 private:
     CLmPic* CurrentPicture() const;
