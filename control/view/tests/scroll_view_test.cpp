@@ -401,4 +401,42 @@ TEST(TrackerZoom, DrawingTwiceRestoresTheScreen)
     ReleaseDC(w, dc);
 }
 
+// A frame's scroll-bar controls in place of the view's own bars.
+class FrameBarsView : public CLmScrollView {
+public:
+    HWND GetScrollBarCtrl(int bar) const override { return bar == SB_HORZ ? horizontal : vertical; }
+    HWND horizontal = nullptr;
+    HWND vertical = nullptr;
+};
+
+TEST(ScrollView, FrameBarsCarryTheRangeAndTheirNotifications)
+{
+    Hosted h(400, 300, 0);
+    FrameBarsView view;
+    view.horizontal = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 284, 384, 16, h.frame,
+                                      nullptr, GetModuleHandleA(nullptr), nullptr);
+    view.vertical = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 384, 0, 16, 284, h.frame,
+                                    nullptr, GetModuleHandleA(nullptr), nullptr);
+    const RECT r = {0, 0, 384, 284};
+    ASSERT_TRUE(view.Create(h.frame, r, WS_CHILD | WS_VISIBLE, 2));
+    view.SetScrollSizes(MM_ANISOTROPIC, {10000, 5000});
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(view.horizontal, SB_CTL, &info));
+    EXPECT_EQ(info.nMax, 959);
+    EXPECT_EQ(int(info.nPage), 384) << "the frame's bar takes none of the client";
+    const HWND w = view.GetSafeHwnd();
+    SendMessageA(w, WM_HSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), reinterpret_cast<LPARAM>(view.horizontal));
+    EXPECT_EQ(view.GetDeviceScrollPosition().x, 384);
+    EXPECT_EQ(GetScrollPos(view.horizontal, SB_CTL), 384);
+    // Another control's notification is not the view's.
+    SendMessageA(w, WM_HSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), reinterpret_cast<LPARAM>(view.vertical));
+    EXPECT_EQ(view.GetDeviceScrollPosition().x, 384);
+    // A disabled frame bar does not scroll.
+    EnableWindow(view.horizontal, FALSE);
+    EXPECT_FALSE(view.OnScrollBy({50, 0}, true));
+    view.DestroyWindow();
+}
+
 }  // namespace
