@@ -267,6 +267,41 @@ TEST(ScrollView, LineAndPageAmounts)
     EXPECT_EQ(h.view.GetDeviceScrollPosition().x, 0);
 }
 
+TEST(ScrollView, WheelScrollsLinesOfTheSystemSetting)
+{
+    Hosted h(400, 300);
+    h.view.SetScrollSizes(MM_ANISOTROPIC, {20000, 20000});
+    const RECT client = h.Client();
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    ASSERT_GT(lines, 1u);
+    ASSERT_NE(lines, UINT(WHEEL_PAGESCROLL));
+    const HWND w = h.view.GetSafeHwnd();
+    const int line = client.bottom / 10;
+    SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(100, 100));
+    EXPECT_EQ(h.view.GetDeviceScrollPosition().y, std::min<int>(int(lines) * line, client.bottom));
+    SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, -WHEEL_DELTA), MAKELPARAM(100, 100));
+    EXPECT_EQ(h.view.GetDeviceScrollPosition().y, std::min<int>(int(lines) * line, client.bottom)) << "Ctrl: no scroll";
+    SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(100, 100));
+    EXPECT_EQ(h.view.GetDeviceScrollPosition().y, 0);
+}
+
+TEST(ScrollView, ResizingKeepsFitModeFitting)
+{
+    Hosted h(400, 300);
+    h.view.SetZoomFit(16383, 8000);
+    SetWindowPos(h.view.GetSafeHwnd(), nullptr, 0, 0, 200, 300, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(h.view.IsFit());
+    EXPECT_EQ(h.view.GetDeviceSize().cx, 200);
+    // Out of fit mode a size change keeps the zoom.
+    h.view.SetZoomAroundCenter(1.0f);
+    ASSERT_FALSE(h.view.IsFit());
+    SetWindowPos(h.view.GetSafeHwnd(), nullptr, 0, 0, 300, 300, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_FALSE(h.view.IsFit());
+    EXPECT_FLOAT_EQ(h.view.GetZoom(), 1.0f);
+    EXPECT_EQ(h.view.GetDeviceSize().cx, 1573) << "16383 units at 96 per 1000";
+}
+
 TEST(ScrollView, PrintTilingOfThreeByTwoPages)
 {
     Hosted h(400, 300);

@@ -493,6 +493,25 @@ TEST(ViewCgm, FragmentsHighlightZoomAndClear)
     EXPECT_TRUE(aps->IsHighlighted()) << "no target: nothing changes";
 }
 
+TEST(ViewCgm, FragmentHintFromTheDocument)
+{
+    ViewHarness h(CorpusPath(kDisassembly), kWidth, kHeight);
+    ASSERT_TRUE(h.Opened());
+    CLmAps* aps = FramedHotspot(h.Picture());
+    ASSERT_NE(aps, nullptr);
+    const float zoom = h.View().GetZoom();
+    CLmFragment fragment(("id(" + aps->GetId().str() + ")").c_str());
+    h.Doc().CDocument::UpdateAllViews(nullptr, 1, &fragment);
+    EXPECT_TRUE(aps->IsHighlighted());
+    EXPECT_GT(h.View().GetZoom(), zoom * 1.05f);
+    // Another hint renders the picture again.
+    h.View().OnHome();
+    UpdateWindow(h.Window());
+    ASSERT_FALSE(h.View().GetImage().IsDirty());
+    h.Doc().CDocument::UpdateAllViews(nullptr, 0, nullptr);
+    EXPECT_TRUE(h.View().GetImage().IsDirty());
+}
+
 TEST(ViewCgm, LensShowsThePointUnderTheMouseMagnified)
 {
     ViewHarness h(CorpusPath(kBike), kWidth, kHeight, 0);
