@@ -79,6 +79,7 @@ public:
     int IsMetricSizeMissing() const { return m_metricSizeMissing; }
     float GetMetricScale() const { return m_metricScale; }
     CLmAps* GetHotAps() const { return m_hotAps; }
+    bool AreAllHotspotsActive() const { return m_allHotspotsActive != 0; }
     bool AreLibrariesBound() const { return m_filter > reinterpret_cast<HMODULE>(32); }
     int32_t GetEscapePictureNumber() const { return m_escapePictureNumber; }
     CString GetEscapePictureName() const { return m_escapePictureName; }

@@ -174,6 +174,7 @@ void ApsPlayer::Begin(const CString& id)
         ++m_hiddenDepth;
     m_styleStack.push_back(aps);
     m_open.push_back({aps, hidden});
+    Opened(aps);
 }
 
 void ApsPlayer::End(const CString& id)
@@ -194,6 +195,7 @@ void ApsPlayer::End(const CString& id)
 
 void ApsPlayer::Close()
 {
+    CLmAps* closing = m_open.back().aps;
     if (m_open.back().hidden)
         --m_hiddenDepth;
     m_open.pop_back();
@@ -213,6 +215,7 @@ void ApsPlayer::Close()
         SetTextColor(m_dc, style ? style->ApplyColor(m_recordedTextColor) : m_recordedTextColor);
         m_textColorDepth = style ? index : 0;
     }
+    Closed(closing);
 }
 
 void ApsPlayer::Remake(DWORD slot, const Restyled& restyled)

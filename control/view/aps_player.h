@@ -21,6 +21,7 @@
 class ApsPlayer {
 public:
     explicit ApsPlayer(CLmPic& picture);
+    virtual ~ApsPlayer() = default;
 
     // Enumerates the metafile into the context onto the rectangle (logical
     // units) through PlayRecord. False when the enumeration fails.
@@ -28,9 +29,16 @@ public:
     // The state a playback starts from; Play begins with it.
     void Start(HDC dc);
     // One record; the enumeration callback forwards here. Always 1.
-    int PlayRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles);
+    virtual int PlayRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles);
 
     int HiddenDepth() const { return m_hiddenDepth; }
+
+protected:
+    // A structure's body begins, and it ends (after its styles are undone).
+    virtual void Opened(CLmAps* aps) { (void)aps; }
+    virtual void Closed(CLmAps* aps) { (void)aps; }
+    // Plays a record into the context and handle table of the playback.
+    void PlayAsIs(const ENHMETARECORD* record);
 
 private:
     // A structure between its body and end comments.
@@ -59,7 +67,6 @@ private:
     // and its index on the stack; null when none.
     const Style* FindStyle(const char* name, size_t& index) const;
     bool ValidSlot(DWORD slot) const { return slot != 0 && slot < static_cast<DWORD>(m_handles); }
-    void PlayAsIs(const ENHMETARECORD* record);
     void PlayBrush(const ENHMETARECORD* record);
     void PlayPen(const ENHMETARECORD* record, bool afterBrush);
     void PlayTextColor(const ENHMETARECORD* record);

@@ -53,6 +53,13 @@ std::string DibCanvas::Difference(const DibCanvas& other) const
     return "";
 }
 
+void DibCanvas::ClearAlpha()
+{
+    GdiFlush();
+    for (int i = 0; i < m_width * m_height; ++i)
+        m_bits[i] &= 0x00FFFFFF;
+}
+
 int DibCanvas::Differences(const DibCanvas& other) const
 {
     GdiFlush();
@@ -89,3 +96,4 @@ int LiveObjects(const Watched& watched)
         alive += GetObjectType(object) != 0 && !IsStock(object);
     return alive;
 }
+

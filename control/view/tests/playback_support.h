@@ -26,6 +26,8 @@ public:
     std::string Difference(const DibCanvas& other) const;
     // Pixels that differ from the other canvas.
     int Differences(const DibCanvas& other) const;
+    // Every pixel's fourth byte to 0, as a copy from a screen leaves it.
+    void ClearAlpha();
 
 private:
     int m_width;
