@@ -1,6 +1,7 @@
 #include "view/lm_scroll_view.h"
 
 #include "dc.h"
+#include "module_handle.h"
 #include "document/lm_doc.h"
 #include "system_utils.h"
 #include "view/capture_loop.h"
@@ -81,60 +82,27 @@ CLmScrollView::~CLmScrollView()
 
 bool CLmScrollView::Create(HWND parent, const RECT& rect, DWORD style, UINT id)
 {
-    static const ATOM registered = [] {
+    // A class of its own: double clicks, and no background brush, since the
+    // view paints every pixel of its client.
+    WNDCLASSA found;
+    if (!GetClassInfoA(AfxGetModuleHandle(), kWindowClass, &found)) {
         WNDCLASSA wc = {};
         wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = WindowProcedure;
-        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = AfxGetModuleHandle();
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.lpszClassName = kWindowClass;
-        return RegisterClassA(&wc);
-    }();
-    if (!registered)
-        return false;
-    m_hWnd = CreateWindowExA(0, kWindowClass, "", style, rect.left, rect.top, Width(rect), Height(rect), parent,
-                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), GetModuleHandleA(nullptr), this);
-    return m_hWnd != nullptr;
-}
-
-void CLmScrollView::DestroyWindow()
-{
-    if (m_hWnd) {
-        const HWND window = m_hWnd;
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        m_hWnd = nullptr;
-        ::DestroyWindow(window);
+        if (!RegisterClassA(&wc))
+            return false;
     }
-}
-
-LRESULT CALLBACK CLmScrollView::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        auto* view = static_cast<CLmScrollView*>(create->lpCreateParams);
-        view->m_hWnd = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
-    }
-    auto* view = reinterpret_cast<CLmScrollView*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!view)
-        return DefWindowProcA(window, message, wParam, lParam);
-    try {
-        return view->WindowProc(message, wParam, lParam);
-    } catch (...) {
-        return 0;
-    }
-}
-
-LRESULT CLmScrollView::Default(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(m_hWnd, message, wParam, lParam);
+    return CreateEx(0, kWindowClass, "", style, rect, parent, id);
 }
 
 LRESULT CLmScrollView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_SIZE:
-        Default(message, wParam, lParam);
+        Default();
         OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         return 0;
     case WM_HSCROLL:
@@ -160,10 +128,8 @@ LRESULT CLmScrollView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         OnPaint();
         return 0;
-    case WM_DESTROY:
-        return 0;
     default:
-        return Default(message, wParam, lParam);
+        return CView::WindowProc(message, wParam, lParam);
     }
 }
 

@@ -24,8 +24,6 @@ public:
 
     // The view's window, a child of `parent`; false when it cannot be made.
     bool Create(HWND parent, const RECT& rect, DWORD style, UINT id);
-    void DestroyWindow();
-    HWND GetSafeHwnd() const { return m_hWnd; }
 
     virtual POINT GetDeviceScrollPosition() const;
     virtual void ZoomToRect(int left, int top, int right, int bottom);
@@ -97,7 +95,7 @@ public:
     int m_bFirstSize = 1;
 
 protected:
-    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     virtual void OnSize(UINT type, int cx, int cy);
     virtual BOOL OnMouseWheel(UINT flags, short delta, POINT point);
     virtual void OnSettingChange();
@@ -107,7 +105,6 @@ protected:
     SIZE GetScrollBarSizes() const;
     // Asks the control's frame to refresh its toolbar; nothing here.
     virtual void RefreshToolbar() {}
-    LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
 
     SIZE m_sizeLogical = {0, 0};
     SIZE m_sizeDevice = {0, 0};
@@ -121,10 +118,8 @@ protected:
     int m_bFill = 0;
     float m_zoom = 1.0f;
     int m_unitsPerInch = 1000;
-    HWND m_hWnd = nullptr;
 
 private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // The bar helpers: the frame's control when it has one, else the
     // view's own bar.
     bool GetBarInfo(int bar, SCROLLINFO& info, UINT mask) const;
