@@ -52,7 +52,7 @@ TEST(ViewModes, EachModeHasItsCursorAndStatus)
 
 TEST(ViewModes, NavigateAndUnknownModesHaveNoFixedLook)
 {
-    for (int mode : {kModeNavigate, -1, 7, 100})
+    for (int mode : {static_cast<int>(kModeNavigate), -1, 7, 100})
         EXPECT_EQ(FindModeLook(mode), nullptr) << mode;
 }
 
