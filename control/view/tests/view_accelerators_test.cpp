@@ -196,4 +196,60 @@ TEST_F(KeyTarget, KeysReachTheirCommands)
     }
 }
 
+// Keys typed through the system's input queue, modifiers included: the key
+// state the table reads is the one the input itself left.
+TEST_F(KeyTarget, TypedKeysReachTheirCommands)
+{
+    SetModifiers(false, false, false);
+    ShowWindow(m_window, SW_SHOW);
+    SetForegroundWindow(m_window);
+    SetFocus(m_window);
+    ASSERT_EQ(GetFocus(), m_window);
+    struct Typed {
+        const char* name;
+        WORD modifier;  // 0: none
+        WORD key;
+        UINT command;
+    };
+    const Typed typed[] = {
+        {"Ctrl+Home", VK_CONTROL, VK_HOME, ID_VIEW_SCALE_TO_FILL},
+        {"Shift+Home", VK_SHIFT, VK_HOME, ID_VIEW_SCALE_TO_FIT},
+        {"Home", 0, VK_HOME, ID_VIEW_FIT_ALL},
+        {"Ctrl+Down", VK_CONTROL, VK_DOWN, ID_VIEW_PAGE_DOWN},
+        {"P", 0, 'P', ID_VIEW_PAN},
+    };
+    for (const Typed& t : typed) {
+        std::vector<INPUT> inputs;
+        auto add = [&inputs](WORD key, bool up) {
+            INPUT input = {};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = key;
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        };
+        if (t.modifier)
+            add(t.modifier, false);
+        add(t.key, false);
+        add(t.key, true);
+        if (t.modifier)
+            add(t.modifier, true);
+        m_commands.clear();
+        ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size())
+            << t.name;
+        DWORD start = GetTickCount();
+        while (m_commands.empty() && GetTickCount() - start < 2000) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (!TranslateAcceleratorA(m_window, m_table, &msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageA(&msg);
+                }
+            }
+            Sleep(10);
+        }
+        ASSERT_EQ(m_commands.size(), 1u) << t.name;
+        EXPECT_EQ(LOWORD(m_commands[0]), t.command) << t.name;
+    }
+}
+
 }  // namespace
