@@ -1,53 +1,45 @@
 #include "frame_wnd.h"
 
+#include "afx_ids.h"
+#include "control_bar.h"
 #include "document.h"
+#include "resource_module.h"
 #include "view.h"
 
-IMPLEMENT_DYNAMIC(CFrameWnd, CCmdTarget)
-
-namespace {
-const char kFrameClass[] = "ClasslibFrame";
-
-bool RegisterFrameClass(WNDPROC procedure)
-{
-    WNDCLASSA found;
-    if (GetClassInfoA(GetModuleHandleA(nullptr), kFrameClass, &found))
-        return true;
-    WNDCLASSA cls = {};
-    cls.lpfnWndProc = procedure;
-    cls.hInstance = GetModuleHandleA(nullptr);
-    cls.lpszClassName = kFrameClass;
-    return RegisterClassA(&cls) != 0;
-}
-}  // namespace
+IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
 CFrameWnd::~CFrameWnd()
 {
     DestroyWindow();
+    for (int i = 0; i < m_bars.GetSize(); ++i)
+        m_bars[i]->m_pDockSite = nullptr;
 }
 
 bool CFrameWnd::Create(const char* title)
 {
     if (m_hWnd)
         return true;
-    if (!RegisterFrameClass(&CFrameWnd::WindowProc))
-        return false;
-    m_hWnd = CreateWindowExA(0, kFrameClass, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 200, 200,
-                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (!m_hWnd)
-        return false;
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    return true;
+    RECT rect = {0, 0, 200, 200};
+    return CreateEx(0, nullptr, title, WS_OVERLAPPEDWINDOW, rect, nullptr, 0);
 }
 
-void CFrameWnd::DestroyWindow()
+bool CFrameWnd::Create(const char* title, DWORD style, const RECT& rect, HWND parent, UINT id,
+                       CCreateContext* context)
 {
-    if (!m_hWnd)
-        return;
-    HWND window = m_hWnd;
-    m_hWnd = nullptr;
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    ::DestroyWindow(window);
+    if (m_hWnd)
+        return false;
+    return CreateEx(0, nullptr, title, style, rect, parent, id, context);
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* document, bool visible)
+{
+    if (document)
+        document->SendInitialUpdate();
+    else if (m_activeView)
+        m_activeView->OnInitialUpdate();
+    RecalcLayout();
+    if (visible)
+        ShowWindow(m_hWnd, SW_SHOW);
 }
 
 CDocument* CFrameWnd::GetActiveDocument() const
@@ -62,19 +54,184 @@ bool CFrameWnd::OnCmdMsg(UINT id)
     return CCmdTarget::OnCmdMsg(id);
 }
 
-LRESULT CALLBACK CFrameWnd::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+int CFrameWnd::OnCreate(CREATESTRUCTA* create)
 {
-    if (message == WM_COMMAND) {
-        auto* frame = reinterpret_cast<CFrameWnd*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (frame) {
-            // Nothing a handler throws leaves the window procedure.
-            try {
-                if (frame->OnCmdMsg(LOWORD(wParam)))
-                    return 0;
-            } catch (...) {
-                return 0;
-            }
+    auto* context = static_cast<CCreateContext*>(create->lpCreateParams);
+    if (!OnCreateClient(create, context))
+        return -1;
+    RecalcLayout();
+    return 0;
+}
+
+bool CFrameWnd::OnCreateClient(CREATESTRUCTA*, CCreateContext* context)
+{
+    if (!context || !context->m_pNewViewClass)
+        return true;
+    return CreateView(context, AFX_IDW_PANE_FIRST) != nullptr;
+}
+
+CView* CFrameWnd::CreateView(CCreateContext* context, UINT id)
+{
+    CObject* object = context->m_pNewViewClass->CreateObject();
+    if (!object)
+        return nullptr;
+    if (!object->IsKindOf(RUNTIME_CLASS(CView))) {
+        delete object;
+        return nullptr;
+    }
+    auto* view = static_cast<CView*>(object);
+    if (context->m_pCurrentDoc)
+        context->m_pCurrentDoc->AddView(view);
+    if (!view->Create(m_hWnd, id, true)) {
+        delete view;
+        return nullptr;
+    }
+    if (!m_activeView)
+        m_activeView = view;
+    return view;
+}
+
+void CFrameWnd::DockControlBar(CControlBar* bar)
+{
+    static const DWORD kSides[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT};
+    DWORD allowed = bar->GetBarStyle() & bar->GetDockingStyle() & m_dockStyle;
+    DWORD side = CBRS_ALIGN_TOP;
+    for (DWORD candidate : kSides) {
+        if (allowed & candidate) {
+            side = candidate;
+            break;
         }
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    bar->SetBarStyle((bar->GetBarStyle() & ~CBRS_ALIGN_ANY) | side);
+    if (bar->m_pDockSite != this) {
+        if (bar->m_pDockSite)
+            bar->m_pDockSite->RemoveControlBar(bar);
+        bar->m_pDockSite = this;
+        m_bars.Add(bar);
+    }
+    RecalcLayout();
+}
+
+void CFrameWnd::RemoveControlBar(CControlBar* bar)
+{
+    for (CArrayOf<CControlBar*>* list : {&m_bars, &m_hiddenForPreview}) {
+        for (int i = list->GetSize() - 1; i >= 0; --i) {
+            if ((*list)[i] == bar)
+                list->RemoveAt(i);
+        }
+    }
+    bar->m_pDockSite = nullptr;
+}
+
+void CFrameWnd::RepositionBars(RECT& client)
+{
+    m_docked = {0, 0, 0, 0};
+    for (int i = 0; i < m_bars.GetSize(); ++i) {
+        CControlBar* bar = m_bars[i];
+        if (!bar->m_hWnd || !(bar->GetStyle() & WS_VISIBLE))
+            continue;
+        DWORD side = bar->GetBarStyle() & CBRS_ALIGN_ANY;
+        bool horizontal = side == CBRS_ALIGN_TOP || side == CBRS_ALIGN_BOTTOM;
+        bar->Orient(horizontal);
+        SIZE size = bar->CalcFixedLayout(horizontal);
+        RECT insets = bar->BorderInsets();
+        RECT strip = client;
+        if (side == CBRS_ALIGN_BOTTOM) {
+            int thickness = size.cy + insets.top + insets.bottom;
+            strip.top = client.bottom - thickness;
+            client.bottom = strip.top;
+            m_docked.bottom += thickness;
+        } else if (side == CBRS_ALIGN_LEFT) {
+            int thickness = size.cx + insets.left + insets.right;
+            strip.right = client.left + thickness;
+            client.left = strip.right;
+            m_docked.left += thickness;
+        } else if (side == CBRS_ALIGN_RIGHT) {
+            int thickness = size.cx + insets.left + insets.right;
+            strip.left = client.right - thickness;
+            client.right = strip.left;
+            m_docked.right += thickness;
+        } else {
+            int thickness = size.cy + insets.top + insets.bottom;
+            strip.bottom = client.top + thickness;
+            client.top = strip.bottom;
+            m_docked.top += thickness;
+        }
+        SetWindowPos(bar->m_hWnd, nullptr, strip.left + insets.left, strip.top + insets.top,
+                     strip.right - strip.left - insets.left - insets.right,
+                     strip.bottom - strip.top - insets.top - insets.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void CFrameWnd::RecalcLayout()
+{
+    if (!m_hWnd)
+        return;
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    RepositionBars(client);
+    HWND view = GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
+    if (view)
+        SetWindowPos(view, nullptr, client.left, client.top, client.right - client.left, client.bottom - client.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CFrameWnd::OnSetPreviewMode(bool preview)
+{
+    if (preview) {
+        for (int i = 0; i < m_bars.GetSize(); ++i) {
+            HWND bar = m_bars[i]->m_hWnd;
+            if (bar && (GetWindowLongA(bar, GWL_STYLE) & WS_VISIBLE)) {
+                m_hiddenForPreview.Add(m_bars[i]);
+                ShowWindow(bar, SW_HIDE);
+            }
+        }
+    } else {
+        for (int i = 0; i < m_hiddenForPreview.GetSize(); ++i) {
+            if (m_hiddenForPreview[i]->m_hWnd)
+                ShowWindow(m_hiddenForPreview[i]->m_hWnd, SW_SHOWNA);
+        }
+        m_hiddenForPreview.RemoveAll();
+    }
+    RecalcLayout();
+}
+
+void CFrameWnd::SetMessageText(const char* text)
+{
+    if (m_hWnd)
+        ::SendMessageA(m_hWnd, WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
+{
+    if (lParam) {
+        m_messageText = reinterpret_cast<const char*>(lParam);
+    } else if (wParam) {
+        char text[512] = "";
+        LoadStringA(AfxGetResourceHandle(), static_cast<UINT>(wParam), text, sizeof text);
+        if (char* feed = strchr(text, '\n'))
+            *feed = '\0';
+        m_messageText = text;
+    } else {
+        m_messageText = "";
+    }
+    return 0;
+}
+
+LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        if (OnCreate(reinterpret_cast<CREATESTRUCTA*>(lParam)) == -1)
+            return -1;
+        return Default();
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED)
+            RecalcLayout();
+        return Default();
+    case WM_SETMESSAGESTRING:
+        return OnSetMessageString(wParam, lParam);
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
 }

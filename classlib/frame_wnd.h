@@ -1,34 +1,89 @@
-// CFrameWnd: a top-level window holding the active view. WM_COMMAND that
-// reaches its window goes to the active view (and on to its document), then
-// to the frame's own command map.
+// CFrameWnd: a window holding the active view and the control bars docked on
+// its sides. WM_COMMAND that reaches its window goes to the active view (and
+// on to its document), then to the frame's own command map.
 #pragma once
 
-#include "cmd_target.h"
+#include "collections.h"
+#include "narrow_string.h"
+#include "wnd.h"
 
 #include <windows.h>
 
+// A command's status text for the frame: wParam the command (its string up
+// to the first line feed), or wParam 0 and lParam the text itself.
+#define WM_SETMESSAGESTRING 0x0362
+
+class CControlBar;
 class CDocument;
 class CView;
 
-class CFrameWnd : public CCmdTarget {
+// What the frame's client is made of: the view class it creates and the
+// document that view shows.
+struct CCreateContext {
+    const CRuntimeClass* m_pNewViewClass = nullptr;
+    CDocument* m_pCurrentDoc = nullptr;
+};
+
+class CFrameWnd : public CWnd {
     DECLARE_DYNAMIC(CFrameWnd)
 public:
     CFrameWnd() = default;
     ~CFrameWnd() override;
 
-    // A hidden window with this frame's routing; false when it cannot be made.
+    // A hidden top-level window with this frame's routing; false when it
+    // cannot be made.
     bool Create(const char* title = "");
-    void DestroyWindow();
-    HWND GetSafeHwnd() const { return m_hWnd; }
+    // A window of the style (a child of `parent` when the style says so)
+    // whose client the context's view fills; false when the window or its
+    // client cannot be made (the window is gone then).
+    bool Create(const char* title, DWORD style, const RECT& rect, HWND parent, UINT id = 0,
+                CCreateContext* context = nullptr);
+    // The views' initial update (through the document when given), then
+    // the frame is laid out and, when `visible`, shown.
+    void InitialUpdateFrame(CDocument* document, bool visible);
 
     void SetActiveView(CView* view) { m_activeView = view; }
     CView* GetActiveView() const { return m_activeView; }
     CDocument* GetActiveDocument() const;
     bool OnCmdMsg(UINT id) override;
 
-private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Lays out the docked bars, then gives the rest of the client to the view.
+    virtual void RecalcLayout();
+    // Entering preview hides the docked bars (those shown then); leaving
+    // shows them again.
+    virtual void OnSetPreviewMode(bool preview);
 
-    HWND m_hWnd = nullptr;
+    // The sides the frame docks bars on (CBRS_ALIGN_* bits).
+    void EnableDocking(DWORD dockStyle) { m_dockStyle = dockStyle; }
+    // Docks the bar on the first side, in the order top, bottom, left,
+    // right, that its bar style, its docking style and the frame allow.
+    void DockControlBar(CControlBar* bar);
+    void RemoveControlBar(CControlBar* bar);
+    int GetControlBarCount() const { return m_bars.GetSize(); }
+
+    // The last status text (WM_SETMESSAGESTRING).
+    const CString& GetMessageText() const { return m_messageText; }
+    void SetMessageText(const char* text);
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // WM_CREATE: the client (OnCreateClient with the context), then the
+    // layout; -1 fails the creation.
+    virtual int OnCreate(CREATESTRUCTA* create);
+    // Creates the context's view as pane AFX_IDW_PANE_FIRST.
+    virtual bool OnCreateClient(CREATESTRUCTA* create, CCreateContext* context);
+    virtual LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // Places every docked bar with WS_VISIBLE on its side of `client`, which loses
+    // their strips; m_docked holds each side's strip afterwards.
+    void RepositionBars(RECT& client);
+    CView* CreateView(CCreateContext* context, UINT id);
+
+    RECT m_docked = {0, 0, 0, 0};  // thickness of the bars on each side
+
+private:
     CView* m_activeView = nullptr;
+    CArrayOf<CControlBar*> m_bars;
+    CArrayOf<CControlBar*> m_hiddenForPreview;
+    DWORD m_dockStyle = 0;
+    CString m_messageText;
 };

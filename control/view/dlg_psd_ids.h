@@ -1,0 +1,25 @@
+// Resource identifiers of the page-setup dialog.
+#pragma once
+
+#define IDD_PAGE_SETUP 900
+#define IDC_PSD_HALIGN 901
+#define IDC_PSD_VALIGN 902
+#define IDC_PSD_HEADER 603
+#define IDC_PSD_FOOTER 604
+#define IDC_PSD_FIT 605
+#define IDC_PSD_ADJUST 606
+#define IDC_PSD_SCALE 607
+#define IDC_PSD_SCALE_SPIN 308
+#define IDC_PSD_WIDE 608
+#define IDC_PSD_TALL 609
+#define IDC_PSD_WIDE_SPIN 610
+#define IDC_PSD_TALL_SPIN 611
+#define IDC_PSD_SAMPLE 1080
+
+#define IDS_ALIGN_LEFT 12600
+#define IDS_ALIGN_TOP 12601
+#define IDS_ALIGN_RIGHT 12602
+#define IDS_ALIGN_BOTTOM 12603
+#define IDS_ALIGN_CENTERED 12604
+#define IDS_ALIGN_JUSTIFIED 12605
+#define IDS_PARSE_INT_RANGE 12606
