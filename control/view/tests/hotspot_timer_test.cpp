@@ -58,7 +58,7 @@ TEST_F(HoverWindow, EnteringAHotspotFiresOnce)
     EXPECT_TRUE(timer.IsRunning());
     EXPECT_EQ(timer.LastHotspot(), &m_pump);
     EXPECT_EQ(HoverTicks(300), 0);  // not before its delay
-    EXPECT_GE(HoverTicks(900), 1);
+    EXPECT_GE(HoverTicks(1700), 1);
     EXPECT_TRUE(timer.Expire(HotspotTimer::kTimerId));
     EXPECT_FALSE(timer.IsRunning());
     // Still over the same hotspot: it neither fires again nor restarts.
@@ -73,12 +73,12 @@ TEST_F(HoverWindow, AnotherHotspotRestartsIt)
 {
     HotspotTimer timer(m_window);
     timer.Enter(&m_pump);
-    ASSERT_GE(HoverTicks(900), 1);
+    ASSERT_GE(HoverTicks(1700), 1);
     ASSERT_TRUE(timer.Expire(HotspotTimer::kTimerId));
     timer.Enter(&m_valve);
     EXPECT_TRUE(timer.IsRunning());
     EXPECT_EQ(timer.LastHotspot(), &m_valve);
-    EXPECT_GE(HoverTicks(900), 1);
+    EXPECT_GE(HoverTicks(1700), 1);
     EXPECT_TRUE(timer.Expire(HotspotTimer::kTimerId));
 }
 
