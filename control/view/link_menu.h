@@ -21,7 +21,7 @@ CString LinkMenuText(const CString& text);
 // ids in the range of `firstId` by one item per link (the first
 // kLinkMenuCapacity), labelled with the titles, at the place of the first of
 // them. A popup without an item of the range is left alone. The popup's item
-// count afterwards.
+// count afterwards; -1 when `popup` is no menu.
 int FillLinkMenu(HMENU popup, UINT firstId, const CLmLinkUriArray& links);
 
 // Gives the popup's title item the screen tip, disabled but not greyed;

@@ -196,6 +196,8 @@ TEST_F(LinkMenus, TitleItemShowsTheScreenTipLiterally)
     AppendMenuA(bare, MF_STRING, ID_LINK_OPEN_FIRST, "Open");
     EXPECT_FALSE(SetLinkTitleItem(bare, "tip"));
     DestroyMenu(bare);
+    EXPECT_FALSE(SetLinkTitleItem(nullptr, "tip"));
+    EXPECT_EQ(FillLinkMenu(nullptr, ID_LINK_OPEN_FIRST, Links(3)), -1);
 }
 
 struct IndexCase {
