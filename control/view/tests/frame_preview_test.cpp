@@ -347,6 +347,31 @@ INSTANTIATE_TEST_SUITE_P(Ways, FramePreviewCloses,
                                          CloseCase{"SystemEscape", false, WM_SYSKEYDOWN}),
                          [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
+// The control going while its frame previews: the frame, the view, the
+// preview's toolbar and pane go with it, and nothing is left of them.
+TEST(FramePreview, AFrameDestroyedWhilePreviewingLeavesNothing)
+{
+    ASSERT_NE(Drawing(), nullptr);
+    LiveGdiObjects();
+    {
+        Bench warm;
+        ASSERT_TRUE(warm.created);
+        warm.Preview();
+        warm.Click(AFX_ID_PREVIEW_CLOSE);
+    }
+    const int windows = ThreadWindowCount();
+    const size_t gdi = LiveGdiObjects();
+    {
+        Bench b;
+        ASSERT_TRUE(b.created);
+        b.Preview();
+        ASSERT_TRUE(b.frame.IsPreviewMode());
+        ASSERT_NE(b.Pane(), nullptr);
+    }
+    EXPECT_EQ(ThreadWindowCount(), windows);
+    EXPECT_EQ(LiveGdiObjects(), gdi);
+}
+
 // The Print button: the preview closes, the frame's print command reaches
 // the view, whose job prints both pages with the title in the header; the
 // frame is disabled while it prints.
