@@ -347,6 +347,28 @@ INSTANTIATE_TEST_SUITE_P(Ways, FramePreviewCloses,
                                          CloseCase{"SystemEscape", false, WM_SYSKEYDOWN}),
                          [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
+// A frame naming a toolbar resource the module lacks: the preview does not
+// start, the user is told, and the frame is as it was.
+TEST(FramePreview, AMissingToolBarResourceFailsTheStart)
+{
+    struct MissingBarFrame : PreviewHostFrame {
+        UINT GetPreviewToolBarId() const override { return 4242; }
+    } frame;
+    TiledPictureView view(Drawing(), 1, 1);
+    view.owner = frame.window;
+    CPrintPreviewState state;
+    const int windows = ThreadWindowCount();
+    MessageBoxWatch boxes;
+    EXPECT_FALSE(StartControlPreview(&state, &frame, &view));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Command failed."});
+    EXPECT_EQ(frame.previewModes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(GetDlgItem(frame.window, AFX_IDW_PREVIEW_BAR), nullptr);
+    EXPECT_EQ(GetDlgItem(frame.window, AFX_IDW_PANE_FIRST), nullptr);
+    EXPECT_TRUE(IsWindowVisible(frame.ownView));
+    EXPECT_EQ(state.previewView, nullptr);
+    EXPECT_EQ(ThreadWindowCount(), windows);
+}
+
 // The control going while its frame previews: the frame, the view, the
 // preview's toolbar and pane go with it, and nothing is left of them.
 TEST(FramePreview, AFrameDestroyedWhilePreviewingLeavesNothing)
