@@ -1,6 +1,7 @@
 #include "preview_view.h"
 
 #include "print_ids.h"
+#include "tool_bar.h"
 
 #include <commctrl.h>
 
@@ -24,26 +25,26 @@ bool RegisterPreviewClass(WNDPROC procedure)
     return RegisterClassA(&cls) != 0;
 }
 
-// The preview's toolbar in the frame: print, previous and next page, one or
-// two pages, close; the buttons notify the preview pane.
-HWND CreatePreviewToolBar(HWND frame, HWND pane)
+// The bar goes with its window.
+class CPreviewToolBar : public CToolBar {
+public:
+    CPreviewToolBar() { m_autoDelete = true; }
+};
+
+// Child, visible, at the top with its border below, with gripper, tips,
+// fly-by status and dynamic size.
+const DWORD kPreviewBarStyle = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_GRIPPER |
+                               CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
+static_assert(kPreviewBarStyle == 0x50402834, "the preview bar's window and bar style");
+
+// The buttons of the common controls' images: print, previous and next
+// page, one or two pages, close.
+bool AddStandardButtons(HWND bar)
 {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
-    InitCommonControlsEx(&controls);
-    HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "",
-                               WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | TBSTYLE_LIST | CCS_TOP |
-                                   CCS_NORESIZE | CCS_NODIVIDER,
-                               0, 0, 0, kToolBarHeight, frame, reinterpret_cast<HMENU>(AFX_IDW_PREVIEW_BAR),
-                               GetModuleHandleA(nullptr), nullptr);
-    if (!bar)
-        return nullptr;
-    SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    SendMessageA(bar, TB_SETPARENT, reinterpret_cast<WPARAM>(pane), 0);
     TBADDBITMAP standard = {HINST_COMMCTRL, IDB_STD_SMALL_COLOR};
     const int std = static_cast<int>(SendMessageA(bar, TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&standard)));
     TBADDBITMAP history = {HINST_COMMCTRL, IDB_HIST_SMALL_COLOR};
     const int hist = static_cast<int>(SendMessageA(bar, TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&history)));
-    const INT_PTR closeText = SendMessageA(bar, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>("&Close\0"));
     const TBBUTTON buttons[] = {
         {std + STD_PRINT, AFX_ID_PREVIEW_PRINT, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1},
         {0, 0, 0, BTNS_SEP, {}, 0, -1},
@@ -52,13 +53,41 @@ HWND CreatePreviewToolBar(HWND frame, HWND pane)
         {0, 0, 0, BTNS_SEP, {}, 0, -1},
         {std + STD_PRINTPRE, AFX_ID_PREVIEW_NUMPAGE, TBSTATE_ENABLED, BTNS_CHECK, {}, 0, -1},
         {0, 0, 0, BTNS_SEP, {}, 0, -1},
-        {I_IMAGENONE, AFX_ID_PREVIEW_CLOSE, TBSTATE_ENABLED, BTNS_BUTTON | BTNS_AUTOSIZE, {}, 0, closeText},
+        {I_IMAGENONE, AFX_ID_PREVIEW_CLOSE, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1},
     };
-    if (!SendMessageA(bar, TB_ADDBUTTONSA, sizeof buttons / sizeof buttons[0], reinterpret_cast<LPARAM>(buttons))) {
-        ::DestroyWindow(bar);
+    return SendMessageA(bar, TB_ADDBUTTONSA, sizeof buttons / sizeof buttons[0], reinterpret_cast<LPARAM>(buttons)) !=
+           0;
+}
+
+// The preview's toolbar in the frame, from the toolbar resource when there
+// is one; the buttons notify the preview pane.
+HWND CreatePreviewToolBar(HWND frame, HWND pane, UINT resource)
+{
+    auto* bar = new CPreviewToolBar;
+    if (!bar->CreateEx(frame, TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | TBSTYLE_LIST, kPreviewBarStyle,
+                       AFX_IDW_PREVIEW_BAR)) {
+        delete bar;
         return nullptr;
     }
-    return bar;
+    HWND window = bar->m_hWnd;
+    const bool filled = resource ? bar->LoadToolBar(resource) : AddStandardButtons(window);
+    // The close button must exist to take its text.
+    if (!filled || SendMessageA(window, TB_COMMANDTOINDEX, AFX_ID_PREVIEW_CLOSE, 0) < 0) {
+        ::DestroyWindow(window);
+        return nullptr;
+    }
+    TBBUTTONINFOA close = {};
+    close.cbSize = sizeof close;
+    close.dwMask = TBIF_TEXT | TBIF_STYLE;
+    close.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE;
+    char closeText[] = "&Close";
+    close.pszText = closeText;
+    SendMessageA(window, TB_SETBUTTONINFOA, AFX_ID_PREVIEW_CLOSE, reinterpret_cast<LPARAM>(&close));
+    SendMessageA(window, TB_SETPARENT, reinterpret_cast<WPARAM>(pane), 0);
+    RECT client;
+    GetClientRect(frame, &client);
+    SetWindowPos(window, nullptr, 0, 0, client.right, kToolBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    return window;
 }
 
 }  // namespace
@@ -354,7 +383,7 @@ bool DoPrintPreview(CPrintPreviewState* state, CPreviewFrame* frame, CPreviewTar
         state->previewView = nullptr;
         return false;
     }
-    state->toolBar = CreatePreviewToolBar(window, previewView->GetSafeHwnd());
+    state->toolBar = CreatePreviewToolBar(window, previewView->GetSafeHwnd(), frame->GetPreviewToolBarId());
     if (!state->toolBar) {
         frame->OnSetPreviewMode(false);
         previewView->DestroyWindow();

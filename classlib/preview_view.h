@@ -21,6 +21,10 @@ public:
     virtual void OnSetPreviewMode(bool preview) = 0;
     // Places the preview toolbar at the top and the preview pane below it.
     virtual void RecalcLayout() = 0;
+    // The toolbar resource (with its bitmap, in the resource module) the
+    // preview's bar is made from; 0: the common controls' print and arrow
+    // images.
+    virtual UINT GetPreviewToolBarId() const { return 0; }
 };
 
 // A view that can be previewed: it prints, and ends its own preview.

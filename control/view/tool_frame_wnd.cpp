@@ -1,11 +1,16 @@
 #include "tool_frame_wnd.h"
 
+#include "main_frame_resources.h"
+#include "print_ids.h"
 #include "system_utils.h"
 
 IMPLEMENT_DYNAMIC(CToolFrameWnd, CFrameWnd)
 
 namespace {
 const UINT kFramedControls[] = {AFX_IDW_HSCROLL_FIRST, AFX_IDW_VSCROLL_FIRST, AFX_IDW_SIZE_BOX};
+// While previewing the view steps aside under this id, so that the preview
+// pane is the frame's pane.
+const UINT kSavedPaneId = 0xEA21;
 
 RECT WindowRectIn(HWND window, HWND parent)
 {
@@ -97,12 +102,11 @@ void CToolFrameWnd::RecalcLayout()
 {
     if (!m_hWnd)
         return;
-    // In preview the base lays out the preview's bar and pane; otherwise the
-    // view is placed once, below, so it sees one size change.
     if (m_previewMode) {
-        CFrameWnd::RecalcLayout();
+        RecalcPreviewLayout();
         return;
     }
+    // The view is placed once, below, so it sees one size change.
     RECT inside;
     GetClientRect(m_hWnd, &inside);
     RECT bars = inside;
@@ -157,6 +161,41 @@ void CToolFrameWnd::RecalcLayout()
         EndDeferWindowPos(positions);
 }
 
+void CToolFrameWnd::RecalcPreviewLayout()
+{
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    RepositionBars(client);
+    // The bar keeps the height the preview gave it.
+    if (HWND bar = GetDlgItem(m_hWnd, AFX_IDW_PREVIEW_BAR)) {
+        RECT now;
+        GetWindowRect(bar, &now);
+        const int height = now.bottom - now.top;
+        SetWindowPos(bar, nullptr, client.left, client.top, client.right - client.left, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        client.top += height;
+    }
+    if (HWND pane = GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST)) {
+        const int height = client.bottom > client.top ? client.bottom - client.top : 0;
+        SetWindowPos(pane, nullptr, client.left, client.top, client.right - client.left, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+UINT CToolFrameWnd::GetPreviewToolBarId() const
+{
+    return IDR_PREVIEW_TOOLBAR;
+}
+
+void CToolFrameWnd::SetViewShown(bool shown)
+{
+    HWND view = GetDlgItem(m_hWnd, shown ? kSavedPaneId : AFX_IDW_PANE_FIRST);
+    if (!view)
+        return;
+    SetWindowLongPtrA(view, GWLP_ID, shown ? AFX_IDW_PANE_FIRST : kSavedPaneId);
+    ShowWindow(view, shown ? SW_SHOWNA : SW_HIDE);
+}
+
 void CToolFrameWnd::PlaceSizeBox(HDWP& positions, HWND box, const RECT& inside)
 {
     int x = inside.right + 1;
@@ -191,6 +230,8 @@ void CToolFrameWnd::PlaceSizeBox(HDWP& positions, HWND box, const RECT& inside)
 
 void CToolFrameWnd::OnSetPreviewMode(bool preview)
 {
+    // The view steps aside and back once, however often the mode is told.
+    const bool changed = IsPreviewMode() != preview;
     m_previewMode = preview;
     for (UINT id : kFramedControls) {
         HWND control = GetDlgItem(m_hWnd, id);
@@ -202,6 +243,8 @@ void CToolFrameWnd::OnSetPreviewMode(bool preview)
         // A bar the frame never showed stays hidden after the preview.
         ShowWindow(control, preview ? SW_HIDE : (wanted ? SW_SHOWNA : SW_HIDE));
     }
+    if (changed)
+        SetViewShown(!preview);
     CFrameWnd::OnSetPreviewMode(preview);
 }
 

@@ -13,23 +13,33 @@
 //   both are asked for;
 // - WM_HSCROLL and WM_VSCROLL of the bars are sent on to the view unchanged,
 //   the bar's window in lParam, as a window's own bars would send them.
+//
+// The frame hosts the print preview: in preview mode its bars, size box and
+// view are hidden, the preview's toolbar (made from IDR_PREVIEW_TOOLBAR)
+// spans the top and the preview pane the rest.
 #pragma once
 
 #include "afx_ids.h"
 #include "frame_wnd.h"
+#include "preview_view.h"
 
 #include <windows.h>
 
-class CToolFrameWnd : public CFrameWnd {
+class CToolFrameWnd : public CFrameWnd, public CPreviewFrame {
     DECLARE_DYNAMIC(CToolFrameWnd)
 public:
     CToolFrameWnd();
     ~CToolFrameWnd() override;
 
+    // Outside preview: view, scroll bars and size box; in preview: the
+    // preview's toolbar at the top, its pane below.
     void RecalcLayout() override;
-    // Stores the mode; while previewing the bars and the size box are hidden
-    // and the layout leaves them alone; afterwards the ones wanted are shown.
+    // Stores the mode; while previewing the bars, the size box and the view
+    // are hidden and the layout leaves them alone; afterwards the ones wanted
+    // are shown.
     void OnSetPreviewMode(bool preview) override;
+    HWND GetPreviewFrameWindow() const override { return m_hWnd; }
+    UINT GetPreviewToolBarId() const override;
 
     bool IsPreviewMode() const { return m_previewMode != 0; }
     bool HasHorizontalBar() const { return m_hasHorizontalBar != 0; }
@@ -47,6 +57,8 @@ protected:
 private:
     bool CreateScrollBars(bool horizontal, bool vertical);
     void PlaceSizeBox(HDWP& positions, HWND box, const RECT& inside);
+    void RecalcPreviewLayout();
+    void SetViewShown(bool shown);
     void OnPaint();
 
     int m_previewMode = 0;
