@@ -1,5 +1,6 @@
 #include "lm_ctrl.h"
 
+#include "dlg_about.h"
 #include "document/aps.h"
 #include "frame_wnd.h"
 #include "document/lm_doc_cgm.h"
@@ -226,7 +227,11 @@ void CLmCtrl::PostViewCommand(UINT id)
         PostMessageA(window, WM_COMMAND, id, 0);
 }
 
-void CLmCtrl::AboutBox() {}
+void CLmCtrl::AboutBox()
+{
+    CDlgAbout about(GetSafeHwnd());
+    about.DoModal();
+}
 
 void CLmCtrl::ShowLumenoBars(short show)
 {

@@ -7,6 +7,7 @@
 #include "lm_ctrl.h"
 #include "lm_ctrl_property_cache.h"
 #include "lumeno_prop_page.h"
+#include "modal_driver.h"
 #include "object_site.h"
 #include "property_bag.h"
 #include "web_browser.h"
@@ -530,6 +531,33 @@ TEST_F(ControlTest, TheFramesKeyTableTakesItsKeysOnly)
     // Keys of windows outside the control are not its own.
     MSG outside = {m_window, WM_KEYDOWN, VK_F5, 0, 0, {0, 0}};
     EXPECT_EQ(S_FALSE, active->TranslateAccelerator(&outside));
+}
+
+TEST_F(ControlTest, AboutBoxRunsTheAboutDialogModally)
+{
+    Hosted hosted(m_window, kFilePage, {});
+    ASSERT_EQ(S_OK, hosted.Activate());
+    IDispatch* dispatch = hosted.control->GetIDispatch(false);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    HRESULT status = E_FAIL;
+    SIZE client = {0, 0};
+    HWND owner = nullptr;
+    bool ran = DriveModal("About Box",
+                          [&] { status = dispatch->Invoke(23, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr,
+                                                          nullptr); },
+                          [&](HWND box) {
+                              RECT rect;
+                              GetClientRect(box, &rect);
+                              client = {rect.right, rect.bottom};
+                              owner = GetWindow(box, GW_OWNER);
+                              PostMessageA(box, WM_COMMAND, IDOK, 0);
+                          });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(S_OK, status);
+    // The box is the picture with the OK button below it, owned by the control's top window.
+    EXPECT_GT(client.cx, 0);
+    EXPECT_GT(client.cy, 0);
+    EXPECT_EQ(GetAncestor(hosted.control->GetSafeHwnd(), GA_ROOT), owner);
 }
 
 TEST_F(ControlTest, SettingSrcWithAFragmentHandsItOverAndReloads)

@@ -219,4 +219,22 @@ TEST(Registration, AFreshProfileHoldsTheDefaultMarginsAfterUnload)
     EXPECT_EQ("", Value(HKEY_CURRENT_USER, key, "Footer"));
 }
 
+TEST(Registration, TheModuleCarriesItsVersion)
+{
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(CGM_LUMENO_OCX, &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(CGM_LUMENO_OCX, 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(DWORD{0x00010000}, fixed->dwProductVersionMS);
+    EXPECT_EQ(DWORD{0}, fixed->dwProductVersionLS);
+    // Self-registering, as set-up tools look for.
+    char* text = nullptr;
+    EXPECT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\OLESelfRegister",
+                               reinterpret_cast<void**>(&text), &length));
+}
+
 }  // namespace
