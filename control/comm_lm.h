@@ -70,6 +70,12 @@ public:
     virtual NameValueList* GetNameValueList() = 0;
     virtual CString GetContainerUrl() = 0;
     virtual COLORREF GetAmbientBackColor() = 0;
+    // A mouse event for the script listeners; whether a listener prevented
+    // the window's own handling. Without a script model nothing is prevented.
+    virtual int FireWebCGMEvent(const CString&, IDispatch*, short, long, float, float, int, int, int, int)
+    {
+        return 0;
+    }
     virtual void FireEvent(DISPID id, const void* parameters) = 0;
     virtual void SetMessageText(const CString& text) = 0;
     virtual LRESULT SendControlMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;

@@ -99,7 +99,7 @@ DISP_FUNCTION("importOptions", &CLmCtrl::ImportOptions)
 DISP_FUNCTION("importAgain", &CLmCtrl::ImportAgain)
 DISP_FUNCTION("aboutBox", &CLmCtrl::AboutBox)
 DISP_FUNCTION("showLumenoBars", &CLmCtrl::ShowLumenoBars)
-DISP_FUNCTION("getWebCGMDocument", &CLmCtrl::GetWebCGMDocument)
+DISP_FUNCTION("getWebCGMDocument", &CLmCtrl::ScriptGetWebCGMDocument)
 DISP_FUNCTION("disable_rl_bar", &CLmCtrl::DisableRedLinerBar)
 DISP_FUNCTION("enable_rl_bar", &CLmCtrl::EnableRedLinerBar)
 END_DISPATCH_MAP_DEFAULT(CLmCtrl, COleControl, "src")
@@ -142,6 +142,7 @@ CLmCtrl::CLmCtrl() : m_dataPath(this)
 
 CLmCtrl::~CLmCtrl()
 {
+    ReleaseWebCGMMetafile();
     m_dataPath.Close();
     DestroyFrame();
     if (!m_localCopy.IsEmpty())
@@ -254,11 +255,6 @@ void CLmCtrl::ShowLumenoBars(short show)
     }
 }
 
-IDispatch* CLmCtrl::GetWebCGMDocument()
-{
-    return nullptr;
-}
-
 void CLmCtrl::DisableRedLinerBar()
 {
     ChangeToolButton(FrameWindow(m_frame), kRedLinerCommand, static_cast<UINT>(-1), TBSTATE_ENABLED, 0);
@@ -355,9 +351,10 @@ void CLmCtrl::SetSrc(const CString& src)
                 m_highlightedIds.Add(all.GetAt(i)->GetId());
     }
     m_documentUrl = url;
-    // Not from inside window creation (a script answering its ready state):
-    // the window is made again once creation is over.
-    if (m_creatingWindow)
+    // Not from inside window creation (a script answering its ready state)
+    // nor from a listener of a mouse event, whose document and view must
+    // outlive the delivery: the window is made again once they are over.
+    if (m_creatingWindow || m_deliveringWebCGMEvent > 0)
         PostMessageA(GetSafeHwnd(), kRecreateWindow, 0, 0);
     else
         RecreateControlWindow();

@@ -8,6 +8,7 @@
 #include "comm_lm.h"
 #include "archive.h"
 #include "data_src.h"
+#include "document/webcgm/site.h"
 #include "ole_control.h"
 #include "ole_factory.h"
 
@@ -17,6 +18,7 @@ class CDocument;
 class CFrameWnd;
 class CLmDocCgm;
 class CView;
+class WebCGMMetafile;
 
 // The control's identity.
 extern const CLSID CLSID_Lumeno;
@@ -52,6 +54,8 @@ public:
     NameValueList* GetNameValueList() override { return &m_pageCallouts; }
     CString GetContainerUrl() override;
     COLORREF GetAmbientBackColor() override { return TranslateColor(AmbientBackColor()); }
+    int FireWebCGMEvent(const CString& type, IDispatch* target, short button, long numPressed, float clientX,
+                        float clientY, int ctrlKey, int shiftKey, int altKey, int metaKey) override;
     void FireEvent(DISPID id, const void* parameters) override;
     void SetMessageText(const CString& text) override;
     LRESULT SendControlMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -83,6 +87,12 @@ public:
     std::vector<CLSID> GetPropPageIDs() const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool PreTranslateMessage(MSG* message) override;
+    // The page lets go of the control: the script model lets go of its
+    // listeners, which may hold the page's engine and through it the control.
+    HRESULT STDMETHODCALLTYPE Close(DWORD option) override;
+
+    // The WebCGM document object, made on first use and bound to this control.
+    WebCGMMetafile* GetWebCGMMetafile();
 
     // The local copy that receives the downloaded drawing.
     const CString& GetLocalCopy() const { return m_localCopy; }
@@ -117,11 +127,27 @@ protected:
     void ImportAgain() { PostViewCommand(32001); }
     void AboutBox();
     void ShowLumenoBars(short show);
-    IDispatch* GetWebCGMDocument();
+    IDispatch* ScriptGetWebCGMDocument();
     void DisableRedLinerBar();
     void EnableRedLinerBar();
 
 private:
+    // What the WebCGM document object asks of this control.
+    class ScriptSite final : public WebCGMSite {
+    public:
+        explicit ScriptSite(CLmCtrl& control) : m_control(control) {}
+        CLmDocCgm* GetWebCGMDocument() override;
+        CString GetSourceUrl() override;
+        void SetSrc(const CString& src) override;
+        bool IsDefaultPrevented() override;
+        void SetDefaultPrevented(bool prevented) override;
+
+    private:
+        CLmCtrl& m_control;
+    };
+    // The script model lets go of this control; a later request makes a new one.
+    void ReleaseWebCGMMetafile();
+
     void PostViewCommand(UINT id);
     // Window creation and its messages.
     int OnCreate();
@@ -168,6 +194,9 @@ private:
     CFrameWnd* m_frameWnd = nullptr;
     CView* m_view = nullptr;
     bool m_creatingWindow = false;
+    ScriptSite m_scriptSite{*this};
+    WebCGMMetafile* m_webcgm = nullptr;
+    int m_deliveringWebCGMEvent = 0;
 };
 
 // Posted to the control window: destroy it and create it again.
