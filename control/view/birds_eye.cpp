@@ -174,14 +174,12 @@ void CBirdsEye::SetVisibleRect(const RECT& logical)
 void CBirdsEye::KeepPosition()
 {
     const HWND viewWindow = ViewWindow();
-    if (!viewWindow)
+    // A child sits at the view's corner; a pop-up stays where the user put it.
+    if (!viewWindow || !(GetStyle() & WS_CHILD))
         return;
     RECT owner;
     GetWindowRect(viewWindow, &owner);
     POINT corner = {owner.left, owner.top};
-    // A child sits in its parent's client; a pop-up where the user put it.
-    if (!(GetStyle() & WS_CHILD))
-        return;
     ScreenToClient(GetParent(m_hWnd), &corner);
     SetWindowPos(m_hWnd, HWND_TOP, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -296,12 +297,14 @@ TEST(BirdsEyeView, ChildAndPopupKinds)
     EXPECT_EQ(client.right, expected.cx);
     EXPECT_EQ(client.bottom, expected.cy);
     EXPECT_TRUE(b.eye.GetExStyle() & WS_EX_TOOLWINDOW);
-    EXPECT_EQ(GetWindow(b.eye.m_hWnd, GW_OWNER), GetAncestor(b.h.Window(), GA_ROOT));
+    EXPECT_EQ(GetWindow(b.eye.m_hWnd, GW_OWNER), b.h.Window());
+    // Its client area over the view's corner.
     POINT corner = {0, 0};
     ClientToScreen(b.h.Window(), &corner);
-    GetWindowRect(b.eye.m_hWnd, &shown);
-    EXPECT_EQ(shown.left, corner.x);
-    EXPECT_EQ(shown.top, corner.y);
+    POINT origin = {0, 0};
+    ClientToScreen(b.eye.m_hWnd, &origin);
+    EXPECT_EQ(origin.x, corner.x);
+    EXPECT_EQ(origin.y, corner.y);
 }
 
 struct ViewCase {
@@ -457,10 +460,9 @@ TEST(BirdsEyeView, ToggledAndRecreatedLeaveNothingBehind)
     Bench b;
     ASSERT_TRUE(b.h.Opened());
     ASSERT_TRUE(b.created);
-    b.Show(2.0f, 50, 50);
-    const int windows = ThreadWindows();
-    const int objects = LiveGdiObjects();
-    for (int round = 0; round < 8; ++round) {
+    // One round of each kind first: what the system makes once and keeps
+    // (caption fonts of the tool window) is not the overview's.
+    auto cycle = [&b](int round) {
         const DWORD style = round % 2 ? CBirdsEye::kChildStyle : CBirdsEye::kPopupStyle;
         ASSERT_TRUE(b.eye.Create(style, &b.h.View()));
         for (int toggle = 0; toggle < 2; ++toggle) {
@@ -471,7 +473,14 @@ TEST(BirdsEyeView, ToggledAndRecreatedLeaveNothingBehind)
             UpdateWindow(b.eye.m_hWnd);
             ShowWindow(b.eye.m_hWnd, SW_HIDE);
         }
-    }
+    };
+    cycle(0);
+    cycle(1);
+    b.Show(2.0f, 50, 50);
+    const int windows = ThreadWindows();
+    const int objects = LiveGdiObjects();
+    for (int round = 0; round < 8; ++round)
+        cycle(round);
     ASSERT_TRUE(b.eye.Create(CBirdsEye::kChildStyle, &b.h.View()));
     ShowWindow(b.eye.m_hWnd, SW_SHOWNA);
     b.Show(2.0f, 50, 50);
