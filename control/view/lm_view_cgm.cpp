@@ -1,5 +1,6 @@
 #include "view/lm_view_cgm.h"
 
+#include "view/birds_eye.h"
 #include "view/view_player.h"
 
 #include "comm_lm.h"
@@ -341,6 +342,8 @@ void CLmViewCgm::OnUpdate(CView* sender, LPARAM hint, CObject* object)
 void CLmViewCgm::InvalidateAll()
 {
     m_image.SetDirty();
+    if (m_birdsEye)
+        m_birdsEye->SetDirty();
     if (m_hWnd)
         InvalidateRect(m_hWnd, nullptr, TRUE);
 }
@@ -402,4 +405,9 @@ void CLmViewCgm::OnDraw(CDC* dc)
     m_image.BlitTo(dc, -(m_imageMargin.cx - (origin.x - m_imageOrigin.x)),
                    -(m_imageMargin.cy - (origin.y - m_imageOrigin.y)));
     DrawOverlay(dc);
+    if (m_birdsEye && dc->GetWindow() == m_hWnd) {
+        RECT visible = client;
+        dc->DPtoLP(reinterpret_cast<POINT*>(&visible), 2);
+        m_birdsEye->SetVisibleRect(visible);
+    }
 }

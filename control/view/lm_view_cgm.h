@@ -13,6 +13,7 @@
 
 #include "document/aps.h"
 
+class CBirdsEye;
 class CLmDocCgm;
 class CLmFragment;
 class CLmPic;
@@ -52,6 +53,9 @@ public:
     bool IsHighlightAll() const { return m_highlightAll; }
     CMemDC& GetImage() { return m_image; }
     const XFormF& GetPictureMap() const { return m_mapPicture; }
+    // The overview fed the visible area on every screen repaint and told
+    // when the picture must be rendered again; null for none.
+    void SetBirdsEye(CBirdsEye* birdsEye) { m_birdsEye = birdsEye; }
     // The identifiers kept highlighted from the last picture.
     CStringArray& GetKeptHighlights() { return m_keptHighlights; }
 
@@ -91,4 +95,5 @@ private:
     SIZE m_imageExtent = {0, 0};
     SIZE m_imageClient = {0, 0};
     SIZE m_imageMargin = {0, 0};
+    CBirdsEye* m_birdsEye = nullptr;
 };
