@@ -34,10 +34,10 @@ inline void beginTileArray(BinaryCgm& m, const ArrayGeometry& g)
     fixed(p, g.cellSizeLine);
     for (int v : {g.offsetPath, g.offsetLine, g.imagePath, g.imageLine})
         BinaryCgm::i16(p, v);
-    m.element(0, 19, p);
+    m.element(el::BEGIN_TILE_ARRAY, p);
 }
 
-inline void endTileArray(BinaryCgm& m) { m.element(0, 20); }
+inline void endTileArray(BinaryCgm& m) { m.element(el::END_TILE_ARRAY); }
 
 // Long parameter lists go in partitions.
 inline void put(BinaryCgm& m, int cls, int id, const Bytes& p)
@@ -85,8 +85,8 @@ Bytes picture(int size, const Body& body)
     BinaryCgm m;
     m.beginMetafile("tiles").version(4);
     m.beginPicture("tiles");
-    m.element(2, 2, BinaryCgm::words({1}));             // COLOUR SELECTION MODE direct
-    m.element(2, 6, BinaryCgm::words({0, 0, size, size}));   // VDC EXTENT
+    m.element(el::COLOUR_SELECTION_MODE, BinaryCgm::words({1}));             // COLOUR SELECTION MODE direct
+    m.element(el::VDC_EXTENT, BinaryCgm::words({0, 0, size, size}));   // VDC EXTENT
     m.beginPictureBody();
     body(m);
     m.endPicture().endMetafile();
