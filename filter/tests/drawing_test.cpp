@@ -36,13 +36,13 @@ std::string picture(const std::string& name, const std::function<void(BinaryCgm&
     BinaryCgm m;
     m.beginMetafile(name).version(4);
     m.beginPicture(name);
-    m.element(el::COLOUR_SELECTION_MODE, words({1}));   // COLOUR SELECTION MODE direct
-    m.element(el::LINE_WIDTH_SPECIFICATION_MODE, words({0}));   // LINE WIDTH SPECIFICATION MODE absolute
-    m.element(el::EDGE_WIDTH_SPECIFICATION_MODE, words({0}));   // EDGE WIDTH SPECIFICATION MODE absolute
+    m.element(el::COLOUR_SELECTION_MODE, words({1}));   // direct
+    m.element(el::LINE_WIDTH_SPECIFICATION_MODE, words({0}));   // absolute
+    m.element(el::EDGE_WIDTH_SPECIFICATION_MODE, words({0}));   // absolute
     m.element(el::VDC_EXTENT, words({0, 0, 1000, 1000}));
     m.beginPictureBody();
-    m.element(el::LINE_WIDTH, words({1}));    // LINE WIDTH
-    m.element(el::EDGE_WIDTH, words({1}));   // EDGE WIDTH
+    m.element(el::LINE_WIDTH, words({1}));
+    m.element(el::EDGE_WIDTH, words({1}));
     body(m);
     m.endPicture().endMetafile();
     return windowsPath(testfiles::writeTemp("drawing-" + name + ".cgm", m.data));
@@ -133,8 +133,8 @@ TEST(Drawing, EachLineTypeHasItsDashPatternAlongALongLine)
     };
     for (const Case& c : cases) {
         const Pixels px = draw(picture("type" + std::to_string(c.type), [&](BinaryCgm& m) {
-            m.element(el::TRANSPARENCY, words({0}));        // TRANSPARENCY off
-            m.element(el::LINE_TYPE, words({c.type}));   // LINE TYPE
+            m.element(el::TRANSPARENCY, words({0}));        // off
+            m.element(el::LINE_TYPE, words({c.type}));
             m.polyline({0, 500, 1000, 500});
         }));
         ASSERT_EQ(px.width, Side);
@@ -187,10 +187,10 @@ TEST(Drawing, PrivateLineTypeWithAnInitialOffset)
     for (const bool offset : {false, true}) {
         const Pixels px = draw(picture(offset ? "private-offset" : "private", [&](BinaryCgm& m) {
             Bytes def = words({-1, 40, 3, 1});   // type, repeat length, elements
-            m.element(el::LINE_AND_EDGE_TYPE_DEFINITION, def);                  // LINE AND EDGE TYPE DEFINITION
+            m.element(el::LINE_AND_EDGE_TYPE_DEFINITION, def);
             m.element(el::TRANSPARENCY, words({0}));
             if (offset)
-                m.element(el::LINE_TYPE_INITIAL_OFFSET, fixed(0.5));   // LINE TYPE INITIAL OFFSET
+                m.element(el::LINE_TYPE_INITIAL_OFFSET, fixed(0.5));
             m.element(el::LINE_TYPE, words({-1}));
             m.polyline({100, 500, 900, 500});
         }));
@@ -221,8 +221,8 @@ TEST(Drawing, CompanionLineTypeDefinitionReachesTheLines)
                                                    "dashLength=\"3 1\"/></defaultAttributes></aci>");
     const std::string broken = file("line-type-broken.aci", "<aci><defaultAttributes><lineEdgeTypeDef lineIndex=");
     const std::string path = picture("companion-type", [](BinaryCgm& m) {
-        m.element(el::TRANSPARENCY, words({0}));        // TRANSPARENCY off
-        m.element(el::LINE_TYPE, words({-1}));       // LINE TYPE
+        m.element(el::TRANSPARENCY, words({0}));        // off
+        m.element(el::LINE_TYPE, words({-1}));
         m.polyline({100, 500, 900, 500});
     });
     Settings s;
@@ -251,15 +251,15 @@ TEST(Drawing, ClosedFigureOfAnArcAndALineIsOneFilledAreaWithItsEdge)
 {
     REQUIRE_IMPORT();
     const Pixels px = draw(picture("figure", [](BinaryCgm& m) {
-        m.element(el::INTERIOR_STYLE, words({1}));        // INTERIOR STYLE solid
-        m.element(el::FILL_COLOUR, rgb(255, 0, 0));    // FILL COLOUR
-        m.element(el::EDGE_VISIBILITY, words({1}));        // EDGE VISIBILITY on
-        m.element(el::EDGE_COLOUR, rgb(0, 0, 255));    // EDGE COLOUR
-        m.element(el::EDGE_WIDTH, words({8}));        // EDGE WIDTH
-        m.element(el::BEGIN_FIGURE);                     // BEGIN FIGURE
+        m.element(el::INTERIOR_STYLE, words({1}));        // solid
+        m.element(el::FILL_COLOUR, rgb(255, 0, 0));
+        m.element(el::EDGE_VISIBILITY, words({1}));        // on
+        m.element(el::EDGE_COLOUR, rgb(0, 0, 255));
+        m.element(el::EDGE_WIDTH, words({8}));
+        m.element(el::BEGIN_FIGURE);
         m.polyline({100, 300, 900, 300});
-        m.element(el::CIRCULAR_ARC_3_POINT, words({900, 300, 500, 700, 100, 300}));   // CIRCULAR ARC 3 POINT
-        m.element(el::END_FIGURE);                     // END FIGURE
+        m.element(el::CIRCULAR_ARC_3_POINT, words({900, 300, 500, 700, 100, 300}));
+        m.element(el::END_FIGURE);
     }));
     ASSERT_EQ(px.width, Side);
     EXPECT_EQ(px.at(500, rowOf(500)), Red) << "inside the half disc";
@@ -302,7 +302,7 @@ TEST(Drawing, PolygonSetWithAHoleAndInvisibleEdges)
         m.element(el::EDGE_VISIBILITY, words({1}));
         m.element(el::EDGE_COLOUR, rgb(0, 0, 255));
         m.element(el::EDGE_WIDTH, words({6}));
-        m.element(el::POLYGON_SET, set);   // POLYGON SET
+        m.element(el::POLYGON_SET, set);
     }));
     ASSERT_EQ(px.width, Side);
     EXPECT_EQ(px.at(200, rowOf(500)), Red) << "the ring";
@@ -328,7 +328,7 @@ TEST(Drawing, EachHatchStyle)
     std::set<std::vector<uint32_t>> looks;
     for (const Case& c : cases) {
         const Pixels px = draw(picture("hatch" + std::to_string(c.index), [&](BinaryCgm& m) {
-            m.element(el::INTERIOR_STYLE, words({3}));   // INTERIOR STYLE hatch
+            m.element(el::INTERIOR_STYLE, words({3}));   // hatch
             m.element(el::HATCH_INDEX, words({c.index}));
             m.element(el::FILL_COLOUR, rgb(0, 0, 255));
             m.element(el::POLYGON, words({200, 200, 800, 200, 800, 800, 200, 800}));
@@ -376,10 +376,10 @@ void checkerFill(BinaryCgm& m, const Bytes& other, int size)
     Bytes table = words({1, 2, 2, 0});   // index, nx, ny, local colour precision (default)
     for (const Bytes& c : {rgb(255, 0, 0), other, other, rgb(255, 0, 0)})
         table.insert(table.end(), c.begin(), c.end());
-    m.element(el::PATTERN_TABLE, table);                          // PATTERN TABLE
+    m.element(el::PATTERN_TABLE, table);
     m.element(el::PATTERN_SIZE, words({0, size, size, 0}));      // PATTERN SIZE: height, width vectors
-    m.element(el::PATTERN_INDEX, words({1}));                     // PATTERN INDEX
-    m.element(el::INTERIOR_STYLE, words({2}));                     // INTERIOR STYLE pattern
+    m.element(el::PATTERN_INDEX, words({1}));
+    m.element(el::INTERIOR_STYLE, words({2}));                     // pattern
     m.element(el::POLYGON, words({200, 200, 800, 200, 800, 800, 200, 800}));
 }
 

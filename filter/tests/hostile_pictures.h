@@ -17,7 +17,7 @@ inline std::vector<uint8_t> farDashes()
     m.beginMetafile("d").version(1).beginPicture("p");
     m.element(el::VDC_EXTENT, BinaryCgm::words({0, 0, 10, 10}));
     m.beginPictureBody();
-    m.element(el::LINE_TYPE, BinaryCgm::words({2}));      // LINE TYPE dash
+    m.element(el::LINE_TYPE, BinaryCgm::words({2}));      // dash
     m.element(el::LINE_WIDTH, BinaryCgm::words({3, 0}));   // LINE WIDTH 3.0 (scaled)
     std::vector<int> xy;
     for (int i = 0; i <= 40; ++i) {
@@ -35,9 +35,9 @@ inline std::vector<uint8_t> farPoint()
 {
     BinaryCgm m;
     m.beginMetafile("f").version(1);
-    m.element(el::VDC_TYPE, BinaryCgm::words({1}));   // VDC TYPE real
+    m.element(el::VDC_TYPE, BinaryCgm::words({1}));   // real
     m.beginPicture("p");
-    m.element(el::LINE_WIDTH_SPECIFICATION_MODE, BinaryCgm::words({0}));   // LINE WIDTH SPECIFICATION MODE absolute
+    m.element(el::LINE_WIDTH_SPECIFICATION_MODE, BinaryCgm::words({0}));   // absolute
     // The extent at the default VDC precision (16.16 fixed point).
     m.element(el::VDC_EXTENT, BinaryCgm::words({0, 0, 0, 0, 1000, 0, 1000, 0}));
     m.beginPictureBody();

@@ -68,11 +68,11 @@ TEST(Import, DrawingReadBackAsPixels)
     for (const Filled& f : filled) {
         Import im;
         std::string path = picture(std::string("filled-") + f.name, [&](BinaryCgm& m) {
-            m.element(el::COLOUR_SELECTION_MODE, words({1}));                 // COLOUR SELECTION MODE direct
-            m.element(el::INTERIOR_STYLE, words({1}));                // INTERIOR STYLE solid
-            m.element(el::FILL_COLOUR, f.fillColour);              // FILL COLOUR
+            m.element(el::COLOUR_SELECTION_MODE, words({1}));                 // direct
+            m.element(el::INTERIOR_STYLE, words({1}));                // solid
+            m.element(el::FILL_COLOUR, f.fillColour);
             BinaryCgm::Bytes square = words({250, 250, 750, 250, 750, 750, 250, 750});
-            m.element(el::POLYGON, square);                     // POLYGON
+            m.element(el::POLYGON, square);
         });
         importFile(path, &im);
         ASSERT_EQ(im.result, 0) << f.name;
@@ -101,7 +101,7 @@ TEST(Import, DrawingReadBackAsPixels)
     {
         Import im;
         importFile(picture("horizontal", [](BinaryCgm& m) {
-                       m.element(el::LINE_WIDTH, words({30}));     // LINE WIDTH
+                       m.element(el::LINE_WIDTH, words({30}));
                        m.polyline({0, 500, 1000, 500});
                    }),
                    &im);
@@ -146,7 +146,7 @@ TEST(Import, ClippingKeepsTheDrawingInsideTheClipRectangle)
     importFile(picture("clipped",
                        [](BinaryCgm& m) {
                            m.element(el::CLIP_RECTANGLE, words({0, 0, 500, 1000}));   // CLIP RECTANGLE: left half
-                           m.element(el::CLIP_INDICATOR, words({1}));                 // CLIP INDICATOR on
+                           m.element(el::CLIP_INDICATOR, words({1}));                 // on
                            m.element(el::COLOUR_SELECTION_MODE, words({1}));
                            m.element(el::INTERIOR_STYLE, words({1}));
                            m.element(el::FILL_COLOUR, colour(0, 128, 0));

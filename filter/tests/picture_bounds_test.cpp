@@ -62,7 +62,7 @@ std::string framedPicture(const std::string& name, int textY, int vertical, cons
         m.polyline({0, 0, 1000, 0, 1000, 1000, 0, 1000, 0, 0});
         if (text.empty())
             return;
-        m.element(el::CHARACTER_HEIGHT, words({40}));   // CHARACTER HEIGHT
+        m.element(el::CHARACTER_HEIGHT, words({40}));
         m.element(el::TEXT_ALIGNMENT, words({0, vertical, 0, 0, 0, 0}));   // continuous values 0.0 as 16.16 reals
         BinaryCgm::Bytes p = words({400, textY, 1});
         BinaryCgm::str(p, text);

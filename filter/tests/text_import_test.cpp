@@ -128,7 +128,7 @@ TEST(Text, AttributesReachTheTextRecords)
     for (const Case& c : cases) {
         Import im;
         const TextRecords r = importText(std::string("text-") + c.name, [&](BinaryCgm& m) {
-            m.element(el::CHARACTER_HEIGHT, words({50}));   // CHARACTER HEIGHT
+            m.element(el::CHARACTER_HEIGHT, words({50}));
             c.attributes(m);
             m.element(el::TEXT, text(500, 500, 1, "Label"));
         }, &im);
@@ -152,8 +152,8 @@ TEST(Text, HeightSpacingAndColour)
         m.element(el::TEXT, text(100, 500, 1, "A"));
     }, &small);
     const TextRecords b = importText("text-height-80", [](BinaryCgm& m) {
-        m.element(el::COLOUR_SELECTION_MODE, words({1}));                       // COLOUR SELECTION MODE direct
-        m.element(el::TEXT_COLOUR, colour(255, 0, 0));               // TEXT COLOUR
+        m.element(el::COLOUR_SELECTION_MODE, words({1}));                       // direct
+        m.element(el::TEXT_COLOUR, colour(255, 0, 0));
         m.element(el::CHARACTER_HEIGHT, words({80}));
         m.element(el::TEXT, text(100, 500, 1, "A"));
     }, &large);
@@ -180,7 +180,7 @@ TEST(Text, PathsOtherThanRightAreDrawnCharacterByCharacter)
         Import im;
         const TextRecords r = importText("text-path-" + std::to_string(c.path), [&](BinaryCgm& m) {
             m.element(el::CHARACTER_HEIGHT, words({50}));
-            m.element(el::TEXT_PATH, words({c.path}));   // TEXT PATH
+            m.element(el::TEXT_PATH, words({c.path}));
             m.element(el::TEXT, text(500, 500, 1, "AB"));
         }, &im);
         ASSERT_EQ(r.outs.size(), 2u) << c.path;
@@ -234,7 +234,7 @@ TEST(Text, RestrictedTextStaysInsideItsBox)
         BinaryCgm::str(p, "HELLO WORLD");
         importFile(picture("text-restricted-" + std::to_string(mode.fit), [&](BinaryCgm& m) {
                        m.element(el::CHARACTER_HEIGHT, words({300}));
-                       m.element(el::RESTRICTED_TEXT, p);   // RESTRICTED TEXT
+                       m.element(el::RESTRICTED_TEXT, p);
                    }),
                    &im, s);
         ASSERT_EQ(im.result, 0);

@@ -21,7 +21,7 @@ inline void Picture(BinaryCgm& cgm, const std::string& name, int left, int botto
     cgm.element(el::COLOUR_SELECTION_MODE, mode);
     for (int v : {0, 0, 20000, 10000})
         BinaryCgm::i16(extent, v);
-    cgm.element(el::VDC_EXTENT, extent); // VDC EXTENT
+    cgm.element(el::VDC_EXTENT, extent);
     cgm.beginPictureBody();
     if (right > left) {
         BinaryCgm::Bytes style, colour, polygon;

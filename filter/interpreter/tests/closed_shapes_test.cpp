@@ -911,11 +911,11 @@ TEST(ClosedShapes, ShapesInAGatheredFigureReachTheFigureNotTheDriver)
     auto* const real = outputLayerServices()->figure;
     {
         Shapes s(metafile([](BinaryCgm& m) {
-                     m.element(el::BEGIN_FIGURE);   // BEGIN FIGURE
+                     m.element(el::BEGIN_FIGURE);
                      m.element(el::CIRCLE, i16s({50, 60, 10}));
                      m.element(el::HYPERBOLIC_ARC, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1}));
                      m.element(el::CIRCULAR_ARC_3_POINT, i16s({10, 0, 0, 10, -10, 0}));
-                     m.element(el::END_FIGURE);   // END FIGURE
+                     m.element(el::END_FIGURE);
                  }),
                  WithCurveEntries, {}, true, [](Shapes&) { outputLayerServices()->figure = figureStage; });
         EXPECT_EQ(s.drawn(), Log{});

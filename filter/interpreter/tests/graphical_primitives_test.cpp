@@ -271,14 +271,14 @@ Bytes longString(const std::vector<int>& lengths)
 }
 
 // An element of any length, in partitions that are not point aligned.
-void longElement(BinaryCgm& m, int cls, int id, const Bytes& params)
+void longElement(BinaryCgm& m, ElementId e, const Bytes& params)
 {
     std::vector<size_t> sizes;
     for (size_t at = 0; at < params.size(); at += 10002)
         sizes.push_back(std::min<size_t>(10002, params.size() - at));
     if (sizes.empty())
         sizes.push_back(0);
-    m.partitioned(cls, id, params, sizes);
+    m.partitioned(e, params, sizes);
     // The next header starts on 16 bits.
     if (m.data.size() & 1)
         m.data.push_back(0);
@@ -498,7 +498,7 @@ TEST(GraphicalPrimitives, LongPolylineIsDrawnInRunsSharingEndpoints)
         }
         BinaryCgm m;
         m.beginMetafile("long").version(4).beginPicture("p").beginPictureBody();
-        longElement(m, 4, 1, params);
+        longElement(m, el::POLYLINE, params);
         m.endPicture().endMetafile();
         Drawing run(m.data, c.maximum);
         const std::string name = std::to_string(c.points) + " points, maximum " + std::to_string(c.maximum);
@@ -571,7 +571,7 @@ TEST(GraphicalPrimitives, TextElementsAreJoinedAndHandedOnWhole)
          {"text 5,6 'Hello' (5) final 0", "append '!' (1) final 1"},
          {-70}},
         {"a string of three chunks is one text",
-         [&](BinaryCgm& m) { longElement(m, 4, 4, textParams(0, 0, 1, longString({16384, 16384, 7232}))); },
+         [&](BinaryCgm& m) { longElement(m, el::TEXT, textParams(0, 0, 1, longString({16384, 16384, 7232}))); },
          {"text 0,0 '" + a + b + c + "' (40000) final 1"},
          {}},
         {"empty string", [](BinaryCgm& m) { m.element(el::TEXT, textParams(1, 2, 1, str(""))); },
@@ -624,7 +624,7 @@ TEST(GraphicalPrimitives, TextWhoseBufferCannotGrowKeepsWhatArrived)
     for (const auto& c : cases) {
         textAllocationLimit = c.limit;
         const Bytes text = textParams(0, 0, 1, longString({16384, 16384, 100}));
-        Drawing run(metafile([&](BinaryCgm& m) { longElement(m, 4, 4, text); }), 0,
+        Drawing run(metafile([&](BinaryCgm& m) { longElement(m, el::TEXT, text); }), 0,
                     [](OutputDriverTable& t) { set(t, Slot_bracket, failingTextBracket); });
         EXPECT_EQ(run.status, 0) << c.limit;
         EXPECT_EQ(run.drawn(), c.drawn) << c.limit;

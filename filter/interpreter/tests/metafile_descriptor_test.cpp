@@ -397,8 +397,8 @@ TEST(MetafileDescriptor, MissingParametersAreInsufficientData)
 TEST(MetafileDescriptorDefaults, ElementsInsideBecomeMetafileDefaults)
 {
     Bytes inner = embedded([](BinaryCgm& m) {
-        m.element(el::LINE_WIDTH_SPECIFICATION_MODE, i16s({0}))                   // LINE WIDTH SPECIFICATION MODE absolute
-            .element(el::VDC_EXTENT, i16s({0, 0, 100, 200}))   // VDC EXTENT
+        m.element(el::LINE_WIDTH_SPECIFICATION_MODE, i16s({0}))                   // absolute
+            .element(el::VDC_EXTENT, i16s({0, 0, 100, 200}))
             .element(el::LINE_REPRESENTATION, Bytes{0, 7, 0, 2, 0, 30, 3});   // LINE REPRESENTATION 7: type 2, width 30 VDC, colour 3
     });
     Opened o(metafile([&](BinaryCgm& m) {

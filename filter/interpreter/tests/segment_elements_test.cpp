@@ -191,7 +191,7 @@ TEST(Segments, BinarySegmentsAndDesignatorsOutOfRange)
     m.beginPicture("p").element(el::VDC_EXTENT, extent).beginPictureBody();
     m.element(el::BEGIN_SEGMENT, BinaryCgm::words({1}));             // BEGIN SEGMENT 1
     m.polyline({0, 0, 10, 0});
-    m.element(el::END_SEGMENT);                                    // END SEGMENT
+    m.element(el::END_SEGMENT);
     m.element(el::INHERITANCE_FILTER, BinaryCgm::words({87, 200, -1, 1}));   // INHERITANCE FILTER ..., SEGMENT
     BinaryCgm::Bytes copy = BinaryCgm::words({1});
     for (int v : {1, 0, 0, 0, 0, 0, 1, 0})   // 16.16 fixed-point reals 1, 0, 0, 1
