@@ -8,7 +8,7 @@ struct ElementId {
     int id;
 };
 
-// Name, the standard's element name, class, id.
+// Constant, the standard's name of the element, class, id.
 #define CGM_STANDARD_ELEMENTS(X) \
     X(BEGIN_METAFILE, "BEGIN METAFILE", 0, 1) \
     X(END_METAFILE, "END METAFILE", 0, 2) \
