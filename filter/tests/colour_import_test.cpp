@@ -53,23 +53,23 @@ Bytes picture(const Case& k)
 {
     BinaryCgm m;
     m.beginMetafile("colours").version(4);
-    m.element(1, 7, words({k.precision}));   // COLOUR PRECISION
+    m.element(el::COLOUR_PRECISION, words({k.precision}));
     const uint32_t low[3] = {k.minimum, k.minimum, k.minimum}, high[3] = {k.maximum, k.maximum, k.maximum};
-    m.element(1, 10, colourOf(k, low) + colourOf(k, high));   // COLOUR VALUE EXTENT
+    m.element(el::COLOUR_VALUE_EXTENT, colourOf(k, low) + colourOf(k, high));
     m.beginPicture("colours");
-    m.element(2, 2, words({1}));   // COLOUR SELECTION MODE direct
-    m.element(2, 3, words({0}));   // LINE WIDTH SPECIFICATION MODE absolute
-    m.element(2, 6, words({0, 0, 200, 200}));
+    m.element(el::COLOUR_SELECTION_MODE, words({1}));   // direct
+    m.element(el::LINE_WIDTH_SPECIFICATION_MODE, words({0}));   // absolute
+    m.element(el::VDC_EXTENT, words({0, 0, 200, 200}));
     m.beginPictureBody();
     const Bytes colour = colourOf(k, k.rgb);
-    m.element(5, 3, words({20}));   // LINE WIDTH
-    m.element(5, 4, colour);        // LINE COLOUR
+    m.element(el::LINE_WIDTH, words({20}));
+    m.element(el::LINE_COLOUR, colour);
     m.polyline({20, 180, 180, 180});
-    m.element(5, 22, words({1}));   // INTERIOR STYLE solid
-    m.element(5, 23, colour);       // FILL COLOUR
-    m.element(4, 7, words({20, 120, 180, 120, 180, 160, 20, 160}));
+    m.element(el::INTERIOR_STYLE, words({1}));   // solid
+    m.element(el::FILL_COLOUR, colour);
+    m.element(el::POLYGON, words({20, 120, 180, 120, 180, 160, 20, 160}));
     // CELL ARRAY of one packed cell at the colour precision.
-    m.element(4, 9, words({20, 110, 180, 70, 180, 110, 1, 1, 0, 1}) + colour);
+    m.element(el::CELL_ARRAY, words({20, 110, 180, 70, 180, 110, 1, 1, 0, 1}) + colour);
     // A tile array of one tile of one cell, uncompressed at the colour precision.
     tilewriter::beginTileArray(m, {20, 60, 0, 1, 1, 1, 1, 1, 160, 40, 0, 0, 1, 1});
     Bytes cells = colour;

@@ -36,13 +36,13 @@ std::string picture(const std::string& name, const std::function<void(BinaryCgm&
     BinaryCgm m;
     m.beginMetafile(name).version(4);
     m.beginPicture(name);
-    m.element(2, 2, words({1}));   // COLOUR SELECTION MODE direct
-    m.element(2, 3, words({0}));   // LINE WIDTH SPECIFICATION MODE absolute
-    m.element(2, 5, words({0}));   // EDGE WIDTH SPECIFICATION MODE absolute
-    m.element(2, 6, words({0, 0, 1000, 1000}));
+    m.element(el::COLOUR_SELECTION_MODE, words({1}));   // direct
+    m.element(el::LINE_WIDTH_SPECIFICATION_MODE, words({0}));   // absolute
+    m.element(el::EDGE_WIDTH_SPECIFICATION_MODE, words({0}));   // absolute
+    m.element(el::VDC_EXTENT, words({0, 0, 1000, 1000}));
     m.beginPictureBody();
-    m.element(5, 3, words({1}));    // LINE WIDTH
-    m.element(5, 28, words({1}));   // EDGE WIDTH
+    m.element(el::LINE_WIDTH, words({1}));
+    m.element(el::EDGE_WIDTH, words({1}));
     body(m);
     m.endPicture().endMetafile();
     return windowsPath(testfiles::writeTemp("drawing-" + name + ".cgm", m.data));
@@ -133,8 +133,8 @@ TEST(Drawing, EachLineTypeHasItsDashPatternAlongALongLine)
     };
     for (const Case& c : cases) {
         const Pixels px = draw(picture("type" + std::to_string(c.type), [&](BinaryCgm& m) {
-            m.element(3, 4, words({0}));        // TRANSPARENCY off
-            m.element(5, 2, words({c.type}));   // LINE TYPE
+            m.element(el::TRANSPARENCY, words({0}));        // off
+            m.element(el::LINE_TYPE, words({c.type}));
             m.polyline({0, 500, 1000, 500});
         }));
         ASSERT_EQ(px.width, Side);
@@ -162,8 +162,8 @@ TEST(Drawing, DashesRunOnOverTheCornersOfAPolyline)
     // Type 2 (13.33 on, 6.67 off) over a corner at x = 110: the phase goes
     // on down the second segment instead of restarting there.
     const Pixels px = draw(picture("corner", [](BinaryCgm& m) {
-        m.element(3, 4, words({0}));
-        m.element(5, 2, words({2}));
+        m.element(el::TRANSPARENCY, words({0}));
+        m.element(el::LINE_TYPE, words({2}));
         m.polyline({0, 800, 110, 800, 110, 100});
     }));
     ASSERT_EQ(px.width, Side);
@@ -187,11 +187,11 @@ TEST(Drawing, PrivateLineTypeWithAnInitialOffset)
     for (const bool offset : {false, true}) {
         const Pixels px = draw(picture(offset ? "private-offset" : "private", [&](BinaryCgm& m) {
             Bytes def = words({-1, 40, 3, 1});   // type, repeat length, elements
-            m.element(2, 17, def);                  // LINE AND EDGE TYPE DEFINITION
-            m.element(3, 4, words({0}));
+            m.element(el::LINE_AND_EDGE_TYPE_DEFINITION, def);
+            m.element(el::TRANSPARENCY, words({0}));
             if (offset)
-                m.element(5, 40, fixed(0.5));   // LINE TYPE INITIAL OFFSET
-            m.element(5, 2, words({-1}));
+                m.element(el::LINE_TYPE_INITIAL_OFFSET, fixed(0.5));
+            m.element(el::LINE_TYPE, words({-1}));
             m.polyline({100, 500, 900, 500});
         }));
         ASSERT_EQ(px.width, Side);
@@ -221,8 +221,8 @@ TEST(Drawing, CompanionLineTypeDefinitionReachesTheLines)
                                                    "dashLength=\"3 1\"/></defaultAttributes></aci>");
     const std::string broken = file("line-type-broken.aci", "<aci><defaultAttributes><lineEdgeTypeDef lineIndex=");
     const std::string path = picture("companion-type", [](BinaryCgm& m) {
-        m.element(3, 4, words({0}));        // TRANSPARENCY off
-        m.element(5, 2, words({-1}));       // LINE TYPE
+        m.element(el::TRANSPARENCY, words({0}));        // off
+        m.element(el::LINE_TYPE, words({-1}));
         m.polyline({100, 500, 900, 500});
     });
     Settings s;
@@ -251,15 +251,15 @@ TEST(Drawing, ClosedFigureOfAnArcAndALineIsOneFilledAreaWithItsEdge)
 {
     REQUIRE_IMPORT();
     const Pixels px = draw(picture("figure", [](BinaryCgm& m) {
-        m.element(5, 22, words({1}));        // INTERIOR STYLE solid
-        m.element(5, 23, rgb(255, 0, 0));    // FILL COLOUR
-        m.element(5, 30, words({1}));        // EDGE VISIBILITY on
-        m.element(5, 29, rgb(0, 0, 255));    // EDGE COLOUR
-        m.element(5, 28, words({8}));        // EDGE WIDTH
-        m.element(0, 8);                     // BEGIN FIGURE
+        m.element(el::INTERIOR_STYLE, words({1}));        // solid
+        m.element(el::FILL_COLOUR, rgb(255, 0, 0));
+        m.element(el::EDGE_VISIBILITY, words({1}));        // on
+        m.element(el::EDGE_COLOUR, rgb(0, 0, 255));
+        m.element(el::EDGE_WIDTH, words({8}));
+        m.element(el::BEGIN_FIGURE);
         m.polyline({100, 300, 900, 300});
-        m.element(4, 13, words({900, 300, 500, 700, 100, 300}));   // CIRCULAR ARC 3 POINT
-        m.element(0, 9);                     // END FIGURE
+        m.element(el::CIRCULAR_ARC_3_POINT, words({900, 300, 500, 700, 100, 300}));
+        m.element(el::END_FIGURE);
     }));
     ASSERT_EQ(px.width, Side);
     EXPECT_EQ(px.at(500, rowOf(500)), Red) << "inside the half disc";
@@ -297,12 +297,12 @@ TEST(Drawing, PolygonSetWithAHoleAndInvisibleEdges)
                                   {700, 700, 1},
                                   {300, 700, 3}});
     const Pixels px = draw(picture("hole", [&](BinaryCgm& m) {
-        m.element(5, 22, words({1}));
-        m.element(5, 23, rgb(255, 0, 0));
-        m.element(5, 30, words({1}));
-        m.element(5, 29, rgb(0, 0, 255));
-        m.element(5, 28, words({6}));
-        m.element(4, 8, set);   // POLYGON SET
+        m.element(el::INTERIOR_STYLE, words({1}));
+        m.element(el::FILL_COLOUR, rgb(255, 0, 0));
+        m.element(el::EDGE_VISIBILITY, words({1}));
+        m.element(el::EDGE_COLOUR, rgb(0, 0, 255));
+        m.element(el::EDGE_WIDTH, words({6}));
+        m.element(el::POLYGON_SET, set);
     }));
     ASSERT_EQ(px.width, Side);
     EXPECT_EQ(px.at(200, rowOf(500)), Red) << "the ring";
@@ -328,10 +328,10 @@ TEST(Drawing, EachHatchStyle)
     std::set<std::vector<uint32_t>> looks;
     for (const Case& c : cases) {
         const Pixels px = draw(picture("hatch" + std::to_string(c.index), [&](BinaryCgm& m) {
-            m.element(5, 22, words({3}));   // INTERIOR STYLE hatch
-            m.element(5, 24, words({c.index}));
-            m.element(5, 23, rgb(0, 0, 255));
-            m.element(4, 7, words({200, 200, 800, 200, 800, 800, 200, 800}));
+            m.element(el::INTERIOR_STYLE, words({3}));   // hatch
+            m.element(el::HATCH_INDEX, words({c.index}));
+            m.element(el::FILL_COLOUR, rgb(0, 0, 255));
+            m.element(el::POLYGON, words({200, 200, 800, 200, 800, 800, 200, 800}));
         }));
         ASSERT_EQ(px.width, Side);
         auto rowFull = [&](int y) {
@@ -376,11 +376,11 @@ void checkerFill(BinaryCgm& m, const Bytes& other, int size)
     Bytes table = words({1, 2, 2, 0});   // index, nx, ny, local colour precision (default)
     for (const Bytes& c : {rgb(255, 0, 0), other, other, rgb(255, 0, 0)})
         table.insert(table.end(), c.begin(), c.end());
-    m.element(5, 32, table);                          // PATTERN TABLE
-    m.element(5, 33, words({0, size, size, 0}));      // PATTERN SIZE: height, width vectors
-    m.element(5, 25, words({1}));                     // PATTERN INDEX
-    m.element(5, 22, words({2}));                     // INTERIOR STYLE pattern
-    m.element(4, 7, words({200, 200, 800, 200, 800, 800, 200, 800}));
+    m.element(el::PATTERN_TABLE, table);
+    m.element(el::PATTERN_SIZE, words({0, size, size, 0}));      // PATTERN SIZE: height, width vectors
+    m.element(el::PATTERN_INDEX, words({1}));
+    m.element(el::INTERIOR_STYLE, words({2}));                     // pattern
+    m.element(el::POLYGON, words({200, 200, 800, 200, 800, 800, 200, 800}));
 }
 
 // Mean length of the runs of equal colour along a row inside the square.
@@ -432,13 +432,13 @@ TEST(Drawing, TransparentPatternCellsKeepTheBackground)
     // A blue square under a red and green checker whose green is the
     // transparent cell colour: blue shows through the green cells.
     const Pixels px = draw(picture("transparent-pattern", [](BinaryCgm& m) {
-        m.element(5, 22, words({1}));
-        m.element(5, 23, rgb(0, 0, 255));
-        m.element(4, 7, words({100, 100, 900, 100, 900, 900, 100, 900}));
+        m.element(el::INTERIOR_STYLE, words({1}));
+        m.element(el::FILL_COLOUR, rgb(0, 0, 255));
+        m.element(el::POLYGON, words({100, 100, 900, 100, 900, 900, 100, 900}));
         Bytes cell = words({1});
         const Bytes green = rgb(0, 255, 0);
         cell.insert(cell.end(), green.begin(), green.end());
-        m.element(3, 20, cell);   // TRANSPARENT CELL COLOUR on, green
+        m.element(el::TRANSPARENT_CELL_COLOUR, cell);   // TRANSPARENT CELL COLOUR on, green
         checkerFill(m, green, 40);
     }));
     ASSERT_EQ(px.width, Side);
@@ -470,21 +470,21 @@ TEST(Drawing, TransparentPatternInAPolygonSetKeepsItsHole)
                                   {600, 600, 1},
                                   {400, 600, 3}});
     const Pixels px = draw(picture("transparent-set", [&](BinaryCgm& m) {
-        m.element(5, 22, words({1}));
-        m.element(5, 23, rgb(0, 0, 255));
-        m.element(4, 7, words({100, 100, 900, 100, 900, 900, 100, 900}));
+        m.element(el::INTERIOR_STYLE, words({1}));
+        m.element(el::FILL_COLOUR, rgb(0, 0, 255));
+        m.element(el::POLYGON, words({100, 100, 900, 100, 900, 900, 100, 900}));
         Bytes cell = words({1});
         const Bytes green = rgb(0, 255, 0);
         cell.insert(cell.end(), green.begin(), green.end());
-        m.element(3, 20, cell);
+        m.element(el::TRANSPARENT_CELL_COLOUR, cell);
         Bytes table = words({1, 2, 2, 0});
         for (const Bytes& c : {rgb(255, 0, 0), green, green, rgb(255, 0, 0)})
             table.insert(table.end(), c.begin(), c.end());
-        m.element(5, 32, table);
-        m.element(5, 33, words({0, 40, 40, 0}));
-        m.element(5, 25, words({1}));
-        m.element(5, 22, words({2}));
-        m.element(4, 8, set);
+        m.element(el::PATTERN_TABLE, table);
+        m.element(el::PATTERN_SIZE, words({0, 40, 40, 0}));
+        m.element(el::PATTERN_INDEX, words({1}));
+        m.element(el::INTERIOR_STYLE, words({2}));
+        m.element(el::POLYGON_SET, set);
     }));
     ASSERT_EQ(px.width, Side);
     auto reddish = [&](int x, int y) { return px.at(x, y) == Red; };

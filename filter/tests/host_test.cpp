@@ -246,11 +246,11 @@ std::string fixture(const std::string& name, const std::function<void(BinaryCgm&
                     const Bytes& scaling = {})
 {
     BinaryCgm m;
-    m.beginMetafile(name).version(4).element(1, 2, str("made by hand"));
+    m.beginMetafile(name).version(4).element(el::METAFILE_DESCRIPTION, str("made by hand"));
     m.beginPicture("first");
     if (!scaling.empty())
-        m.element(2, 1, scaling);
-    m.element(2, 6, words({0, 0, 1000, 500})).beginPictureBody();
+        m.element(el::SCALING_MODE, scaling);
+    m.element(el::VDC_EXTENT, words({0, 0, 1000, 500})).beginPictureBody();
     body(m);
     m.endPicture().endMetafile();
     return windowsPath(testfiles::writeTemp("host-" + name + ".cgm", m.data));
@@ -316,10 +316,10 @@ TEST(Host, PictureEscapeAndApplicationDataFireInElementOrder)
     REQUIRE_HOST();
     const Bytes hotspot = Bytes{'a', '|', 'b', '|'} + words({5, 7, 100, 200});
     const std::string path = fixture("firings", [&](BinaryCgm& m) {
-        m.element(6, 1, element(3, str("abc")));
-        m.element(6, 1, element(4, {}));
-        m.element(7, 2, element(-12345, str(std::string(hotspot.begin(), hotspot.end()))));
-        m.element(7, 2, element(42, str("plain")));
+        m.element(el::ESCAPE, element(3, str("abc")));
+        m.element(el::ESCAPE, element(4, {}));
+        m.element(el::APPLICATION_DATA, element(-12345, str(std::string(hotspot.begin(), hotspot.end()))));
+        m.element(el::APPLICATION_DATA, element(42, str("plain")));
     });
     Registered r;
     import(path);
@@ -375,7 +375,7 @@ TEST(Host, DecodingInsideTheCallback)
     };
     Registered reg;
     import(fixture("decode", [&](BinaryCgm& m) {
-        m.element(7, 2, element(77, sdr(record)));
+        m.element(el::APPLICATION_DATA, element(77, sdr(record)));
     }));
     EXPECT_EQ(decoded, (std::vector<std::string>{"6x3: 7 -3 12", "13x2: one/3 two/3", "16x3: 1 2 3", "12x1: 2.5",
                                                  "3x1: none", "6x1: 9", "end 1"}));
@@ -406,8 +406,8 @@ TEST(Host, DamagedRecordsAndHalfReadRecordsLeaveTheFileIntact)
     Registered reg;
     import(fixture("damaged", [&](BinaryCgm& m) {
         for (size_t i = 0; i < records.size(); ++i) {
-            m.element(7, 2, element(int(i), sdr(records[i])));
-            m.element(6, 1, element(int(100 + i), str("after")));
+            m.element(el::APPLICATION_DATA, element(int(i), sdr(records[i])));
+            m.element(el::ESCAPE, element(int(100 + i), str("after")));
         }
     }));
     EXPECT_EQ(decoded, (std::vector<std::string>{"1", "1", "1", "1", "0 6x1"}));
@@ -448,7 +448,7 @@ TEST(Host, RecordModeKeepsTheLinksOfTheLastImport)
                                                    '"', 'f', '"', '|', 'L', '|'}) +
                        words({3, 0, 10, 20, 30, 40});
     const std::string path = fixture("record", [&](BinaryCgm& m) {
-        m.element(7, 2, element(-12345, str(std::string(link.begin(), link.end()))));
+        m.element(el::APPLICATION_DATA, element(-12345, str(std::string(link.begin(), link.end()))));
     });
     for (int round = 0; round < 2; ++round) {
         import(path, 2);
@@ -721,21 +721,21 @@ Bytes strings(std::initializer_list<std::string> texts)
 std::string webFixture()
 {
     return fixture("web", [](BinaryCgm& m) {
-        m.element(0, 21, beginAps("L1", "layer"));
-        m.element(9, 1, apsAttribute("layername", strings({"Parts"})));
-        m.element(0, 22);
-        m.element(0, 21, beginAps("G1", "grobject"));
-        m.element(9, 1, apsAttribute("name", strings({"wheel"})));
-        m.element(9, 1, apsAttribute("linkuri", strings({"parts.htm#w", "Wheel", "_blank"})));
-        m.element(9, 1, apsAttribute("screentip", strings({"Front wheel"})));
-        m.element(9, 1, apsAttribute("region", words({11, 1, 1, 16, 4, 10, 20, 110, 220})));
-        m.element(9, 1, apsAttribute("viewcontext", words({16, 4, 0, 0, 500, 250})));
-        m.element(9, 1, apsAttribute("content", strings({"spoked"})));
-        m.element(0, 22);
+        m.element(el::BEGIN_APPLICATION_STRUCTURE, beginAps("L1", "layer"));
+        m.element(el::APPLICATION_STRUCTURE_ATTRIBUTE, apsAttribute("layername", strings({"Parts"})));
+        m.element(el::BEGIN_APPLICATION_STRUCTURE_BODY);
+        m.element(el::BEGIN_APPLICATION_STRUCTURE, beginAps("G1", "grobject"));
+        m.element(el::APPLICATION_STRUCTURE_ATTRIBUTE, apsAttribute("name", strings({"wheel"})));
+        m.element(el::APPLICATION_STRUCTURE_ATTRIBUTE, apsAttribute("linkuri", strings({"parts.htm#w", "Wheel", "_blank"})));
+        m.element(el::APPLICATION_STRUCTURE_ATTRIBUTE, apsAttribute("screentip", strings({"Front wheel"})));
+        m.element(el::APPLICATION_STRUCTURE_ATTRIBUTE, apsAttribute("region", words({11, 1, 1, 16, 4, 10, 20, 110, 220})));
+        m.element(el::APPLICATION_STRUCTURE_ATTRIBUTE, apsAttribute("viewcontext", words({16, 4, 0, 0, 500, 250})));
+        m.element(el::APPLICATION_STRUCTURE_ATTRIBUTE, apsAttribute("content", strings({"spoked"})));
+        m.element(el::BEGIN_APPLICATION_STRUCTURE_BODY);
         m.polyline({10, 20, 110, 220});
-        m.element(4, 4, words({10, 20, 1}) + str("W"));
-        m.element(0, 23);
-        m.element(0, 23);
+        m.element(el::TEXT, words({10, 20, 1}) + str("W"));
+        m.element(el::END_APPLICATION_STRUCTURE);
+        m.element(el::END_APPLICATION_STRUCTURE);
     });
 }
 
@@ -812,15 +812,15 @@ TEST(Host, CalloutsOfRecordModeKeepTheirOwnLinks)
     const std::string path = fixture("callouts", [](BinaryCgm& m) {
         for (int i = 1; i <= 3; ++i) {
             const std::string n = std::to_string(i);
-            m.element(0, 21, beginAps("c" + n, "CallOut"));
+            m.element(el::BEGIN_APPLICATION_STRUCTURE, beginAps("c" + n, "CallOut"));
             if (i != 2)
-                m.element(9, 1, apsAttribute("region", words({11, 1, 2, 16, 4, i, i, 5 * i, 5 * i})));
-            m.element(0, 22);
-            m.element(0, 21, beginAps("r" + n, "refext"));
-            m.element(9, 1, apsAttribute("refloc", strings({"sheet" + n})));
-            m.element(0, 22);
-            m.element(0, 23);
-            m.element(0, 23);
+                m.element(el::APPLICATION_STRUCTURE_ATTRIBUTE, apsAttribute("region", words({11, 1, 2, 16, 4, i, i, 5 * i, 5 * i})));
+            m.element(el::BEGIN_APPLICATION_STRUCTURE_BODY);
+            m.element(el::BEGIN_APPLICATION_STRUCTURE, beginAps("r" + n, "refext"));
+            m.element(el::APPLICATION_STRUCTURE_ATTRIBUTE, apsAttribute("refloc", strings({"sheet" + n})));
+            m.element(el::BEGIN_APPLICATION_STRUCTURE_BODY);
+            m.element(el::END_APPLICATION_STRUCTURE);
+            m.element(el::END_APPLICATION_STRUCTURE);
         }
     });
     import(path, 2);

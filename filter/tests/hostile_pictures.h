@@ -15,10 +15,10 @@ inline std::vector<uint8_t> farDashes()
 {
     BinaryCgm m;
     m.beginMetafile("d").version(1).beginPicture("p");
-    m.element(2, 6, BinaryCgm::words({0, 0, 10, 10}));
+    m.element(el::VDC_EXTENT, BinaryCgm::words({0, 0, 10, 10}));
     m.beginPictureBody();
-    m.element(5, 2, BinaryCgm::words({2}));      // LINE TYPE dash
-    m.element(5, 3, BinaryCgm::words({3, 0}));   // LINE WIDTH 3.0 (scaled)
+    m.element(el::LINE_TYPE, BinaryCgm::words({2}));      // dash
+    m.element(el::LINE_WIDTH, BinaryCgm::words({3, 0}));   // LINE WIDTH 3.0 (scaled)
     std::vector<int> xy;
     for (int i = 0; i <= 40; ++i) {
         xy.push_back(i % 2 ? 15000 : -15000);
@@ -35,20 +35,20 @@ inline std::vector<uint8_t> farPoint()
 {
     BinaryCgm m;
     m.beginMetafile("f").version(1);
-    m.element(1, 3, BinaryCgm::words({1}));   // VDC TYPE real
+    m.element(el::VDC_TYPE, BinaryCgm::words({1}));   // real
     m.beginPicture("p");
-    m.element(2, 3, BinaryCgm::words({0}));   // LINE WIDTH SPECIFICATION MODE absolute
+    m.element(el::LINE_WIDTH_SPECIFICATION_MODE, BinaryCgm::words({0}));   // absolute
     // The extent at the default VDC precision (16.16 fixed point).
-    m.element(2, 6, BinaryCgm::words({0, 0, 0, 0, 1000, 0, 1000, 0}));
+    m.element(el::VDC_EXTENT, BinaryCgm::words({0, 0, 0, 0, 1000, 0, 1000, 0}));
     m.beginPictureBody();
-    m.element(3, 2, BinaryCgm::words({0, 9, 23}));   // VDC REAL PRECISION floating 32
+    m.element(el::VDC_REAL_PRECISION, BinaryCgm::words({0, 9, 23}));   // VDC REAL PRECISION floating 32
     BinaryCgm::Bytes width;
     BinaryCgm::f32(width, 200.0f);
-    m.element(5, 3, width);
+    m.element(el::LINE_WIDTH, width);
     BinaryCgm::Bytes points;
     for (float v : {1e30f, 1e30f, -1e30f, -1e30f, 500.0f, 500.0f})
         BinaryCgm::f32(points, v);
-    m.element(4, 1, points);
+    m.element(el::POLYLINE, points);
     m.endPicture().endMetafile();
     return m.data;
 }

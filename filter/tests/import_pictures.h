@@ -20,7 +20,7 @@ inline std::string picture(const std::string& name, const std::function<void(Bin
     for (int v : {0, 0, 1000, 1000})
         BinaryCgm::i16(extent, v);
     m.beginMetafile(name).version(1);
-    m.beginPicture(name).element(2, 6, extent).beginPictureBody();
+    m.beginPicture(name).element(el::VDC_EXTENT, extent).beginPictureBody();
     body(m);
     m.endPicture().endMetafile();
     return windowsPath(testfiles::writeTemp(name + ".cgm", m.data));

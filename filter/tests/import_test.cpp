@@ -68,11 +68,11 @@ TEST(Import, DrawingReadBackAsPixels)
     for (const Filled& f : filled) {
         Import im;
         std::string path = picture(std::string("filled-") + f.name, [&](BinaryCgm& m) {
-            m.element(2, 2, words({1}));                 // COLOUR SELECTION MODE direct
-            m.element(5, 22, words({1}));                // INTERIOR STYLE solid
-            m.element(5, 23, f.fillColour);              // FILL COLOUR
+            m.element(el::COLOUR_SELECTION_MODE, words({1}));                 // direct
+            m.element(el::INTERIOR_STYLE, words({1}));                // solid
+            m.element(el::FILL_COLOUR, f.fillColour);
             BinaryCgm::Bytes square = words({250, 250, 750, 250, 750, 750, 250, 750});
-            m.element(4, 7, square);                     // POLYGON
+            m.element(el::POLYGON, square);
         });
         importFile(path, &im);
         ASSERT_EQ(im.result, 0) << f.name;
@@ -86,10 +86,10 @@ TEST(Import, DrawingReadBackAsPixels)
         // extent is at the top left of the picture.
         Import im;
         importFile(picture("top-left", [](BinaryCgm& m) {
-                       m.element(2, 2, words({1}));
-                       m.element(5, 22, words({1}));
-                       m.element(5, 23, colour(255, 0, 0));
-                       m.element(4, 7, words({0, 500, 500, 500, 500, 1000, 0, 1000}));
+                       m.element(el::COLOUR_SELECTION_MODE, words({1}));
+                       m.element(el::INTERIOR_STYLE, words({1}));
+                       m.element(el::FILL_COLOUR, colour(255, 0, 0));
+                       m.element(el::POLYGON, words({0, 500, 500, 500, 500, 1000, 0, 1000}));
                    }),
                    &im);
         ASSERT_EQ(im.result, 0);
@@ -101,7 +101,7 @@ TEST(Import, DrawingReadBackAsPixels)
     {
         Import im;
         importFile(picture("horizontal", [](BinaryCgm& m) {
-                       m.element(5, 3, words({30}));     // LINE WIDTH
+                       m.element(el::LINE_WIDTH, words({30}));
                        m.polyline({0, 500, 1000, 500});
                    }),
                    &im);
@@ -120,13 +120,13 @@ TEST(Import, CellArrayCellsLandWhereTheCornersSay)
     Import im;
     importFile(picture("cells",
                        [](BinaryCgm& m) {
-                           m.element(2, 2, words({1}));   // direct colour
+                           m.element(el::COLOUR_SELECTION_MODE, words({1}));   // direct colour
                            BinaryCgm::Bytes p = words({0, 1000, 1000, 0, 1000, 1000, 2, 2, 8, 1});
                            for (auto rgb : {colour(255, 0, 0), colour(0, 255, 0)})
                                p.insert(p.end(), rgb.begin(), rgb.end());
                            for (auto rgb : {colour(0, 0, 255), colour(255, 255, 255)})
                                p.insert(p.end(), rgb.begin(), rgb.end());
-                           m.element(4, 9, p);            // CELL ARRAY, packed
+                           m.element(el::CELL_ARRAY, p);            // CELL ARRAY, packed
                        }),
                &im);
     ASSERT_EQ(im.result, 0);
@@ -145,12 +145,12 @@ TEST(Import, ClippingKeepsTheDrawingInsideTheClipRectangle)
     Import im;
     importFile(picture("clipped",
                        [](BinaryCgm& m) {
-                           m.element(3, 5, words({0, 0, 500, 1000}));   // CLIP RECTANGLE: left half
-                           m.element(3, 6, words({1}));                 // CLIP INDICATOR on
-                           m.element(2, 2, words({1}));
-                           m.element(5, 22, words({1}));
-                           m.element(5, 23, colour(0, 128, 0));
-                           m.element(4, 7, words({100, 100, 900, 100, 900, 900, 100, 900}));
+                           m.element(el::CLIP_RECTANGLE, words({0, 0, 500, 1000}));   // CLIP RECTANGLE: left half
+                           m.element(el::CLIP_INDICATOR, words({1}));                 // on
+                           m.element(el::COLOUR_SELECTION_MODE, words({1}));
+                           m.element(el::INTERIOR_STYLE, words({1}));
+                           m.element(el::FILL_COLOUR, colour(0, 128, 0));
+                           m.element(el::POLYGON, words({100, 100, 900, 100, 900, 900, 100, 900}));
                        }),
                &im);
     ASSERT_EQ(im.result, 0);
@@ -167,7 +167,7 @@ TEST(Import, BackgroundModes)
     BinaryCgm m;
     BinaryCgm::Bytes extent = words({0, 0, 1000, 1000});
     m.beginMetafile("background").version(1);
-    m.beginPicture("background").element(2, 6, extent).element(2, 7, colour(0, 255, 0)).beginPictureBody();
+    m.beginPicture("background").element(el::VDC_EXTENT, extent).element(el::BACKGROUND_COLOUR, colour(0, 255, 0)).beginPictureBody();
     m.polyline({0, 500, 1000, 500}).endPicture().endMetafile();
     path = windowsPath(testfiles::writeTemp("background.cgm", m.data));
     struct Case {
@@ -433,7 +433,7 @@ std::string largeMetafile()
     for (int v : xy)
         BinaryCgm::i16(points, v);
     while (m.data.size() < (8u << 20))
-        m.element(4, 1, points);
+        m.element(el::POLYLINE, points);
     m.endPicture().endMetafile();
     return windowsPath(testfiles::writeTemp("large.cgm", m.data));
 }
@@ -467,7 +467,7 @@ TEST(Import, ErrorSummaryWhenErrorsWereCountedAndShown)
 {
     REQUIRE_IMPORT();
     // A polyline with an odd number of coordinates is an error the driver counts.
-    std::string path = picture("with-error", [](BinaryCgm& m) { m.element(4, 1, words({0, 0, 9})); });
+    std::string path = picture("with-error", [](BinaryCgm& m) { m.element(el::POLYLINE, words({0, 0, 9})); });
     {
         DialogPresser presser(IDOK);
         Import im;

@@ -43,12 +43,12 @@ std::string asterisk(const MarkerCase& c)
     m.beginMetafile(c.name).version(1);
     m.beginPicture(c.name);
     if (c.absolute)
-        m.element(2, 4, BinaryCgm::words({0}));
-    m.element(2, 6, BinaryCgm::words({0, 0, 1000, 1000}));
+        m.element(el::MARKER_SIZE_SPECIFICATION_MODE, BinaryCgm::words({0}));
+    m.element(el::VDC_EXTENT, BinaryCgm::words({0, 0, 1000, 1000}));
     m.beginPictureBody();
-    m.element(5, 6, BinaryCgm::words({3}));
-    m.element(5, 7, c.absolute ? BinaryCgm::words({int(c.size)}) : fixed(c.size));
-    m.element(4, 3, BinaryCgm::words({500, 500}));
+    m.element(el::MARKER_TYPE, BinaryCgm::words({3}));
+    m.element(el::MARKER_SIZE, c.absolute ? BinaryCgm::words({int(c.size)}) : fixed(c.size));
+    m.element(el::POLYMARKER, BinaryCgm::words({500, 500}));
     m.endPicture().endMetafile();
     return windowsPath(testfiles::writeTemp(std::string("marker-") + c.name + ".cgm", m.data));
 }

@@ -62,11 +62,11 @@ std::string framedPicture(const std::string& name, int textY, int vertical, cons
         m.polyline({0, 0, 1000, 0, 1000, 1000, 0, 1000, 0, 0});
         if (text.empty())
             return;
-        m.element(5, 15, words({40}));   // CHARACTER HEIGHT
-        m.element(5, 18, words({0, vertical, 0, 0, 0, 0}));   // continuous values 0.0 as 16.16 reals
+        m.element(el::CHARACTER_HEIGHT, words({40}));
+        m.element(el::TEXT_ALIGNMENT, words({0, vertical, 0, 0, 0, 0}));   // continuous values 0.0 as 16.16 reals
         BinaryCgm::Bytes p = words({400, textY, 1});
         BinaryCgm::str(p, text);
-        m.element(4, 4, p);
+        m.element(el::TEXT, p);
     });
 }
 // ImportGR with options the shared host does not set: the import mode with
@@ -200,12 +200,12 @@ TEST(PictureBounds, AQuarterTurnSwapsTheBoxAboutItsCentre)
     REQUIRE_IMPORT();
     BinaryCgm m;
     m.beginMetafile("bounds-turned").version(1);
-    m.beginPicture("bounds-turned").element(2, 6, words({0, 0, 1000, 500})).beginPictureBody();
+    m.beginPicture("bounds-turned").element(el::VDC_EXTENT, words({0, 0, 1000, 500})).beginPictureBody();
     m.polyline({0, 0, 1000, 0, 1000, 500, 0, 500, 0, 0});
-    m.element(5, 15, words({30}));
+    m.element(el::CHARACTER_HEIGHT, words({30}));
     BinaryCgm::Bytes text = words({400, 8, 1});
     BinaryCgm::str(text, "Ag");
-    m.element(4, 4, text);
+    m.element(el::TEXT, text);
     m.endPicture().endMetafile();
     const std::string cgm = windowsPath(testfiles::writeTemp("bounds-turned.cgm", m.data));
     for (int16_t rotation : {1, 3}) {

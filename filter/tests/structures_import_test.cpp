@@ -18,7 +18,7 @@ void beginAps(BinaryCgm& m, const std::string& id, const std::string& type, int 
     BinaryCgm::str(p, id);
     BinaryCgm::str(p, type);
     BinaryCgm::i16(p, inheritance);
-    m.element(0, 21, p);
+    m.element(el::BEGIN_APPLICATION_STRUCTURE, p);
 }
 
 std::vector<std::string> structureComments(const std::string& path)
@@ -42,16 +42,16 @@ TEST(Structures, CommentsFollowTheTreeExactly)
     REQUIRE_IMPORT();
     const std::string path = picture("aps-nested", [](BinaryCgm& m) {
         beginAps(m, "L1", "layer", 0);
-        m.element(0, 22);
+        m.element(el::BEGIN_APPLICATION_STRUCTURE_BODY);
         m.polyline({100, 100, 900, 900});
         beginAps(m, "G2", "grobject", 1);
-        m.element(0, 22);
+        m.element(el::BEGIN_APPLICATION_STRUCTURE_BODY);
         m.polyline({100, 900, 900, 100});
-        m.element(0, 23);
-        m.element(0, 23);
+        m.element(el::END_APPLICATION_STRUCTURE);
+        m.element(el::END_APPLICATION_STRUCTURE);
         beginAps(m, std::string("A\0B", 3), "grobject", 0);
-        m.element(0, 22);
-        m.element(0, 23);
+        m.element(el::BEGIN_APPLICATION_STRUCTURE_BODY);
+        m.element(el::END_APPLICATION_STRUCTURE);
     });
     const std::vector<std::string> expected = {
         "BegAps_L1", "BegApsBody_L1", "BegAps_G2", "BegApsBody_G2", "EndAps_G2", "EndAps_L1",

@@ -114,23 +114,23 @@ TEST(Text, AttributesReachTheTextRecords)
         {"plain", [](BinaryCgm&) {}, 0, TA_LEFT | TA_BASELINE},
         // The metafile's device y runs up like VDC's, so a counter-clockwise
         // turn on the page is a clockwise escapement in device terms.
-        {"up-is-left", [](BinaryCgm& m) { m.element(5, 16, words({-1, 0, 0, 1})); }, 2700, TA_LEFT | TA_BASELINE},
-        {"upside-down", [](BinaryCgm& m) { m.element(5, 16, words({0, -1, -1, 0})); }, 1800, TA_LEFT | TA_BASELINE},
-        {"centre-half", [](BinaryCgm& m) { m.element(5, 18, words({2, 3}) + fixedReal(0) + fixedReal(0)); }, 0,
+        {"up-is-left", [](BinaryCgm& m) { m.element(el::CHARACTER_ORIENTATION, words({-1, 0, 0, 1})); }, 2700, TA_LEFT | TA_BASELINE},
+        {"upside-down", [](BinaryCgm& m) { m.element(el::CHARACTER_ORIENTATION, words({0, -1, -1, 0})); }, 1800, TA_LEFT | TA_BASELINE},
+        {"centre-half", [](BinaryCgm& m) { m.element(el::TEXT_ALIGNMENT, words({2, 3}) + fixedReal(0) + fixedReal(0)); }, 0,
          TA_CENTER | TA_BASELINE},
-        {"right-top", [](BinaryCgm& m) { m.element(5, 18, words({3, 1}) + fixedReal(0) + fixedReal(0)); }, 0,
+        {"right-top", [](BinaryCgm& m) { m.element(el::TEXT_ALIGNMENT, words({3, 1}) + fixedReal(0) + fixedReal(0)); }, 0,
          TA_RIGHT | TA_TOP},
-        {"left-bottom", [](BinaryCgm& m) { m.element(5, 18, words({1, 5}) + fixedReal(0) + fixedReal(0)); }, 0,
+        {"left-bottom", [](BinaryCgm& m) { m.element(el::TEXT_ALIGNMENT, words({1, 5}) + fixedReal(0) + fixedReal(0)); }, 0,
          TA_LEFT | TA_BOTTOM},
-        {"left-cap", [](BinaryCgm& m) { m.element(5, 18, words({1, 2}) + fixedReal(0) + fixedReal(0)); }, 0,
+        {"left-cap", [](BinaryCgm& m) { m.element(el::TEXT_ALIGNMENT, words({1, 2}) + fixedReal(0) + fixedReal(0)); }, 0,
          TA_LEFT | TA_BASELINE},
     };
     for (const Case& c : cases) {
         Import im;
         const TextRecords r = importText(std::string("text-") + c.name, [&](BinaryCgm& m) {
-            m.element(5, 15, words({50}));   // CHARACTER HEIGHT
+            m.element(el::CHARACTER_HEIGHT, words({50}));
             c.attributes(m);
-            m.element(4, 4, text(500, 500, 1, "Label"));
+            m.element(el::TEXT, text(500, 500, 1, "Label"));
         }, &im);
         ASSERT_EQ(r.outs.size(), 1u) << c.name;
         EXPECT_EQ(r.outs[0].text, L"Label") << c.name;
@@ -148,14 +148,14 @@ TEST(Text, HeightSpacingAndColour)
     REQUIRE_IMPORT();
     Import small, large;
     const TextRecords a = importText("text-height-20", [](BinaryCgm& m) {
-        m.element(5, 15, words({20}));
-        m.element(4, 4, text(100, 500, 1, "A"));
+        m.element(el::CHARACTER_HEIGHT, words({20}));
+        m.element(el::TEXT, text(100, 500, 1, "A"));
     }, &small);
     const TextRecords b = importText("text-height-80", [](BinaryCgm& m) {
-        m.element(2, 2, words({1}));                       // COLOUR SELECTION MODE direct
-        m.element(5, 14, colour(255, 0, 0));               // TEXT COLOUR
-        m.element(5, 15, words({80}));
-        m.element(4, 4, text(100, 500, 1, "A"));
+        m.element(el::COLOUR_SELECTION_MODE, words({1}));                       // direct
+        m.element(el::TEXT_COLOUR, colour(255, 0, 0));
+        m.element(el::CHARACTER_HEIGHT, words({80}));
+        m.element(el::TEXT, text(100, 500, 1, "A"));
     }, &large);
     ASSERT_FALSE(a.fonts.empty());
     ASSERT_FALSE(b.fonts.empty());
@@ -179,9 +179,9 @@ TEST(Text, PathsOtherThanRightAreDrawnCharacterByCharacter)
     for (const Case& c : cases) {
         Import im;
         const TextRecords r = importText("text-path-" + std::to_string(c.path), [&](BinaryCgm& m) {
-            m.element(5, 15, words({50}));
-            m.element(5, 17, words({c.path}));   // TEXT PATH
-            m.element(4, 4, text(500, 500, 1, "AB"));
+            m.element(el::CHARACTER_HEIGHT, words({50}));
+            m.element(el::TEXT_PATH, words({c.path}));
+            m.element(el::TEXT, text(500, 500, 1, "AB"));
         }, &im);
         ASSERT_EQ(r.outs.size(), 2u) << c.path;
         EXPECT_EQ(r.outs[0].text, L"A");
@@ -201,11 +201,11 @@ TEST(Text, AppendTextContinuesTheString)
     REQUIRE_IMPORT();
     Import im;
     const TextRecords r = importText("text-append", [](BinaryCgm& m) {
-        m.element(5, 15, words({50}));
-        m.element(4, 4, text(100, 500, 0, "Ab"));
-        m.element(2, 2, words({1}));
-        m.element(5, 14, colour(0, 0, 255));
-        m.element(4, 6, appendText(1, "cd"));
+        m.element(el::CHARACTER_HEIGHT, words({50}));
+        m.element(el::TEXT, text(100, 500, 0, "Ab"));
+        m.element(el::COLOUR_SELECTION_MODE, words({1}));
+        m.element(el::TEXT_COLOUR, colour(0, 0, 255));
+        m.element(el::APPEND_TEXT, appendText(1, "cd"));
     }, &im);
     ASSERT_EQ(r.outs.size(), 2u);
     EXPECT_EQ(r.outs[0].text, L"Ab");
@@ -233,8 +233,8 @@ TEST(Text, RestrictedTextStaysInsideItsBox)
         BinaryCgm::Bytes p = words({600, 100, 200, 400, 1});
         BinaryCgm::str(p, "HELLO WORLD");
         importFile(picture("text-restricted-" + std::to_string(mode.fit), [&](BinaryCgm& m) {
-                       m.element(5, 15, words({300}));
-                       m.element(4, 5, p);   // RESTRICTED TEXT
+                       m.element(el::CHARACTER_HEIGHT, words({300}));
+                       m.element(el::RESTRICTED_TEXT, p);
                    }),
                    &im, s);
         ASSERT_EQ(im.result, 0);
@@ -279,10 +279,10 @@ TEST(Text, CompanionFileMapsAFontNameAndABadFileChangesNothing)
     BinaryCgm::Bytes extent = words({0, 0, 1000, 1000});
     BinaryCgm::Bytes names;
     BinaryCgm::str(names, "HELVETICA-NARROW");
-    m.beginMetafile("companion").version(1).element(1, 13, names);
-    m.beginPicture("p").element(2, 6, extent).beginPictureBody();
-    m.element(5, 15, words({50}));
-    m.element(4, 4, text(100, 500, 1, "Label"));
+    m.beginMetafile("companion").version(1).element(el::FONT_LIST, names);
+    m.beginPicture("p").element(el::VDC_EXTENT, extent).beginPictureBody();
+    m.element(el::CHARACTER_HEIGHT, words({50}));
+    m.element(el::TEXT, text(100, 500, 1, "Label"));
     m.endPicture().endMetafile();
     const std::string withFontList = windowsPath(testfiles::writeTemp("text-companion-list.cgm", m.data));
     struct Case {
@@ -322,10 +322,10 @@ TEST(Text, ShippedFontMapGivesEachFamilyItsFace)
         BinaryCgm m;
         BinaryCgm::Bytes names;
         BinaryCgm::str(names, c.fontList);
-        m.beginMetafile("shipped").version(1).element(1, 13, names);
-        m.beginPicture("p").element(2, 6, words({0, 0, 1000, 1000})).beginPictureBody();
-        m.element(5, 15, words({50}));
-        m.element(4, 4, text(100, 500, 1, "Label"));
+        m.beginMetafile("shipped").version(1).element(el::FONT_LIST, names);
+        m.beginPicture("p").element(el::VDC_EXTENT, words({0, 0, 1000, 1000})).beginPictureBody();
+        m.element(el::CHARACTER_HEIGHT, words({50}));
+        m.element(el::TEXT, text(100, 500, 1, "Label"));
         m.endPicture().endMetafile();
         Settings s;
         s.fontMap = windowsPath(SHIPPED_FONT_MAP);
@@ -370,11 +370,11 @@ TEST(Text, CharacterSetsGiveTheirCharacters)
         if (c.type >= 0) {
             BinaryCgm::Bytes list = words({c.type});
             BinaryCgm::str(list, c.designation);
-            m.element(1, 14, list);
+            m.element(el::CHARACTER_SET_LIST, list);
         }
-        m.beginPicture("p").element(2, 6, words({0, 0, 1000, 1000})).beginPictureBody();
-        m.element(5, 15, words({50}));
-        m.element(4, 4, text(100, 500, 1, c.bytes));
+        m.beginPicture("p").element(el::VDC_EXTENT, words({0, 0, 1000, 1000})).beginPictureBody();
+        m.element(el::CHARACTER_HEIGHT, words({50}));
+        m.element(el::TEXT, text(100, 500, 1, c.bytes));
         m.endPicture().endMetafile();
         Settings s;
         s.overrideCharSet = c.overrideCharSet;
@@ -393,9 +393,9 @@ TEST(Text, SpacingAndExpansionWidenTheText)
     auto inkWidth = [](const std::string& name, const std::function<void(BinaryCgm&)>& attributes) {
         Import im;
         importFile(picture(name, [&](BinaryCgm& m) {
-                       m.element(5, 15, words({60}));
+                       m.element(el::CHARACTER_HEIGHT, words({60}));
                        attributes(m);
-                       m.element(4, 4, text(50, 500, 1, "HHHH"));
+                       m.element(el::TEXT, text(50, 500, 1, "HHHH"));
                    }),
                    &im);
         EXPECT_EQ(im.result, 0) << name;
@@ -410,8 +410,8 @@ TEST(Text, SpacingAndExpansionWidenTheText)
         return maxX - minX;
     };
     const int plain = inkWidth("text-plain-width", [](BinaryCgm&) {});
-    const int spaced = inkWidth("text-spaced", [](BinaryCgm& m) { m.element(5, 13, fixedReal(0.5)); });
-    const int expanded = inkWidth("text-expanded", [](BinaryCgm& m) { m.element(5, 12, fixedReal(2.0)); });
+    const int spaced = inkWidth("text-spaced", [](BinaryCgm& m) { m.element(el::CHARACTER_SPACING, fixedReal(0.5)); });
+    const int expanded = inkWidth("text-expanded", [](BinaryCgm& m) { m.element(el::CHARACTER_EXPANSION_FACTOR, fixedReal(2.0)); });
     ASSERT_GT(plain, 0);
     // Three gaps of half the height (60 VDC = 24 pixels) each.
     EXPECT_NEAR(spaced - plain, 3 * 12, 6);
@@ -424,9 +424,9 @@ TEST(Text, ContinuousAlignmentPlacesTheTextAsItsFraction)
     auto ink = [](const std::string& name, int h, double ch, int v, double cv, size_t* outs) {
         Import im;
         importFile(picture(name, [&](BinaryCgm& m) {
-                       m.element(5, 15, words({60}));
-                       m.element(5, 18, words({h, v}) + fixedReal(ch) + fixedReal(cv));
-                       m.element(4, 4, text(500, 500, 1, "HHHH"));
+                       m.element(el::CHARACTER_HEIGHT, words({60}));
+                       m.element(el::TEXT_ALIGNMENT, words({h, v}) + fixedReal(ch) + fixedReal(cv));
+                       m.element(el::TEXT, text(500, 500, 1, "HHHH"));
                    }),
                    &im);
         EXPECT_EQ(im.result, 0) << name;

@@ -249,9 +249,9 @@ TEST(TileImport, TileAboveTheImageCapIsNotDrawn)
         tilewriter::beginTileArray(m, {0, 200, 0, 1, 1, 1, 4000, 3000, 1, 1, 0, 0, 4000, 3000});
         tilewriter::tile(m, 7, 0, 8, readFixture("photo48x32.jpg"));
         tilewriter::endTileArray(m);
-        m.element(5, 22, BinaryCgm::words({1}));               // INTERIOR STYLE solid
-        m.element(5, 23, BinaryCgm::octets({0, 200, 130}));    // FILL COLOUR
-        m.element(4, 7, BinaryCgm::words({150, 150, 190, 150, 190, 190, 150, 190}));
+        m.element(el::INTERIOR_STYLE, BinaryCgm::words({1}));               // solid
+        m.element(el::FILL_COLOUR, BinaryCgm::octets({0, 200, 130}));
+        m.element(el::POLYGON, BinaryCgm::words({150, 150, 190, 150, 190, 190, 150, 190}));
     });
     int32_t result = -1;
     const Pixels px = importPicture("over-cap", cgm, &result);

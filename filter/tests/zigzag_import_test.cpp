@@ -18,7 +18,7 @@ TEST(ZigZagImport, OneFileImportedTwiceGivesTheSameRecords)
     ASSERT_NE(filter().importGR, nullptr) << "cannot load " << dllPath();
     BinaryCgm m;
     m.beginMetafile("zigzag").beginPicture("p").beginPictureBody();
-    m.element(5, 2, BinaryCgm::words({14}));
+    m.element(el::LINE_TYPE, BinaryCgm::words({14}));
     m.polyline({0, 0, 30000, 0, 30000, 30000, 0, 30000, 0, 1000, 29000, 29000});
     m.endPicture().endMetafile();
     const std::string path = windowsPath(testfiles::writeTemp("zigzag.cgm", m.data));

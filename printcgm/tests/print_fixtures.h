@@ -18,21 +18,21 @@ inline void Picture(BinaryCgm& cgm, const std::string& name, int left, int botto
     cgm.beginPicture(name);
     BinaryCgm::Bytes mode, extent;
     BinaryCgm::i16(mode, 1); // COLOUR SELECTION MODE direct
-    cgm.element(2, 2, mode);
+    cgm.element(el::COLOUR_SELECTION_MODE, mode);
     for (int v : {0, 0, 20000, 10000})
         BinaryCgm::i16(extent, v);
-    cgm.element(2, 6, extent); // VDC EXTENT
+    cgm.element(el::VDC_EXTENT, extent);
     cgm.beginPictureBody();
     if (right > left) {
         BinaryCgm::Bytes style, colour, polygon;
         BinaryCgm::i16(style, 1); // INTERIOR STYLE solid
-        cgm.element(5, 22, style);
+        cgm.element(el::INTERIOR_STYLE, style);
         for (int c : {0, 0, 0})
             BinaryCgm::i8(colour, c); // FILL COLOUR black
-        cgm.element(5, 23, colour);
+        cgm.element(el::FILL_COLOUR, colour);
         for (int v : {left, bottom, right, bottom, right, top, left, top})
             BinaryCgm::i16(polygon, v);
-        cgm.element(4, 7, polygon); // POLYGON: the most basic filled primitive
+        cgm.element(el::POLYGON, polygon); // POLYGON: the most basic filled primitive
     }
     cgm.endPicture();
 }

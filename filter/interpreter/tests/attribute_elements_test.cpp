@@ -24,8 +24,7 @@ const auto octets = BinaryCgm::octets;
 using Bytes = BinaryCgm::Bytes;
 
 struct Element {
-    int cls;
-    int id;
+    ElementId code;
     Bytes params;
 };
 
@@ -47,19 +46,16 @@ Bytes reals(std::initializer_list<double> values)
     return b;
 }
 
-Element attr(int id, Bytes params) { return {5, id, std::move(params)}; }
-Element control(int id, Bytes params) { return {3, id, std::move(params)}; }
-
-const Element polyline{4, 1, words({100, 100, 200, 100})};
-const Element polymarker{4, 3, words({100, 100})};
-const Element polygon{4, 7, words({100, 100, 200, 100, 200, 200})};
+const Element polyline{el::POLYLINE, words({100, 100, 200, 100})};
+const Element polymarker{el::POLYMARKER, words({100, 100})};
+const Element polygon{el::POLYGON, words({100, 100, 200, 100, 200, 200})};
 Element text()
 {
     Bytes p = words({100, 100, 1});
     BinaryCgm::str(p, "A");
-    return {4, 4, p};
+    return {el::TEXT, p};
 }
-const Element polysymbol{4, 27, words({1, 100, 100})};
+const Element polysymbol{el::POLYSYMBOL, words({1, 100, 100})};
 
 // ---- Attribute records as the driver receives them -----------------------
 
@@ -248,13 +244,13 @@ Picture picture(const PictureSetup& setup)
     BinaryCgm m;
     m.beginMetafile().version(4);
     for (const Element& e : setup.metafile)
-        m.element(e.cls, e.id, e.params);
-    m.beginPicture().element(2, 6, setup.extent);
+        m.element(e.code, e.params);
+    m.beginPicture().element(el::VDC_EXTENT, setup.extent);
     for (const Element& e : setup.descriptor)
-        m.element(e.cls, e.id, e.params);
+        m.element(e.code, e.params);
     m.beginPictureBody();
     for (const Element& e : setup.body)
-        m.element(e.cls, e.id, e.params);
+        m.element(e.code, e.params);
     m.endPicture().endMetafile();
 
     RecordingDriver d;
@@ -361,7 +357,7 @@ std::string changed(std::string base, const std::vector<std::pair<std::string, s
     return base;
 }
 
-Element asf(std::initializer_list<int> pairs) { return attr(35, words(pairs)); }
+Element asf(std::initializer_list<int> pairs) { return Element{el::ASPECT_SOURCE_FLAGS, words(pairs)}; }
 
 Bytes name(const std::string& text)
 {
@@ -386,117 +382,117 @@ struct RecordCase {
 // values and the bundle entry at the group's position.
 TEST(AttributeElements, EachElementReachesTheNextPrimitivesRecord)
 {
-    const Element fontList{1, 13, name("Helvetica") + name("Times")};
+    const Element fontList{el::FONT_LIST, name("Helvetica") + name("Times")};
     const RecordCase cases[] = {
-        {"LINE TYPE", {attr(2, words({4}))}, polyline, "line ", &DefaultLine, {{"t1", "t4"}}},
-        {"LINE WIDTH, scaled real", {attr(3, reals({2.5}))}, polyline, "line ", &DefaultLine, {{"w1.024", "w2.5"}}},
-        {"LINE COLOUR", {attr(4, octets({3}))}, polyline, "line ", &DefaultLine, {{"ci1", "ci3"}}},
-        {"LINE CAP", {attr(37, words({2, 3}))}, polyline, "line ", &DefaultLine, {{"cap1,1", "cap2,3"}}},
-        {"LINE JOIN", {attr(38, words({3}))}, polyline, "line ", &DefaultLine, {{"join1", "join3"}}},
-        {"LINE TYPE CONTINUATION", {attr(39, words({2}))}, polyline, "line ", &DefaultLine, {{"cont1", "cont2"}}},
-        {"LINE TYPE INITIAL OFFSET", {attr(40, reals({0.5}))}, polyline, "line ", &DefaultLine, {{"off0", "off0.5"}}},
-        {"MITRE LIMIT, line", {control(19, reals({4}))}, polyline, "line ", &DefaultLine, {{"mitre32767", "mitre4"}}},
-        {"MITRE LIMIT -1 changes nothing", {control(19, reals({-1}))}, polyline, "line ", &DefaultLine, {}},
-        {"AUXILIARY COLOUR", {control(3, octets({5}))}, polyline, "line ", &DefaultLine, {{"auxi0", "auxi5"}}},
-        {"TRANSPARENCY off", {control(4, words({0}))}, polyline, "line ", &DefaultLine, {{"tr1", "tr0"}}},
-        {"line type from bundle 2", {attr(1, words({2})), asf({0, 1})}, polyline, "line ", &DefaultLine,
+        {"LINE TYPE", {Element{el::LINE_TYPE, words({4})}}, polyline, "line ", &DefaultLine, {{"t1", "t4"}}},
+        {"LINE WIDTH, scaled real", {Element{el::LINE_WIDTH, reals({2.5})}}, polyline, "line ", &DefaultLine, {{"w1.024", "w2.5"}}},
+        {"LINE COLOUR", {Element{el::LINE_COLOUR, octets({3})}}, polyline, "line ", &DefaultLine, {{"ci1", "ci3"}}},
+        {"LINE CAP", {Element{el::LINE_CAP, words({2, 3})}}, polyline, "line ", &DefaultLine, {{"cap1,1", "cap2,3"}}},
+        {"LINE JOIN", {Element{el::LINE_JOIN, words({3})}}, polyline, "line ", &DefaultLine, {{"join1", "join3"}}},
+        {"LINE TYPE CONTINUATION", {Element{el::LINE_TYPE_CONTINUATION, words({2})}}, polyline, "line ", &DefaultLine, {{"cont1", "cont2"}}},
+        {"LINE TYPE INITIAL OFFSET", {Element{el::LINE_TYPE_INITIAL_OFFSET, reals({0.5})}}, polyline, "line ", &DefaultLine, {{"off0", "off0.5"}}},
+        {"MITRE LIMIT, line", {Element{el::MITRE_LIMIT, reals({4})}}, polyline, "line ", &DefaultLine, {{"mitre32767", "mitre4"}}},
+        {"MITRE LIMIT -1 changes nothing", {Element{el::MITRE_LIMIT, reals({-1})}}, polyline, "line ", &DefaultLine, {}},
+        {"AUXILIARY COLOUR", {Element{el::AUXILIARY_COLOUR, octets({5})}}, polyline, "line ", &DefaultLine, {{"auxi0", "auxi5"}}},
+        {"TRANSPARENCY off", {Element{el::TRANSPARENCY, words({0})}}, polyline, "line ", &DefaultLine, {{"tr1", "tr0"}}},
+        {"line type from bundle 2", {Element{el::LINE_BUNDLE_INDEX, words({2})}, asf({0, 1})}, polyline, "line ", &DefaultLine,
          {{"t1", "t2"}}},
-        {"LINE BUNDLE INDEX 7 takes the first bundle", {attr(2, words({4})), attr(1, words({7})), asf({0, 1})},
+        {"LINE BUNDLE INDEX 7 takes the first bundle", {Element{el::LINE_TYPE, words({4})}, Element{el::LINE_BUNDLE_INDEX, words({7})}, asf({0, 1})},
          polyline, "line ", &DefaultLine, {}},
-        {"bundled width ignores LINE WIDTH", {attr(3, reals({3})), attr(1, words({2})), asf({1, 1})}, polyline,
+        {"bundled width ignores LINE WIDTH", {Element{el::LINE_WIDTH, reals({3})}, Element{el::LINE_BUNDLE_INDEX, words({2})}, asf({1, 1})}, polyline,
          "line ", &DefaultLine, {}},
         {"ASF 510: type, width and colour from bundle 3",
-         {attr(2, words({4})), attr(4, octets({3})), attr(1, words({3})), asf({510, 1})}, polyline, "line ",
+         {Element{el::LINE_TYPE, words({4})}, Element{el::LINE_COLOUR, octets({3})}, Element{el::LINE_BUNDLE_INDEX, words({3})}, asf({510, 1})}, polyline, "line ",
          &DefaultLine, {{"t1", "t3"}}},
-        {"ASF 511 bundles the line type too", {attr(2, words({4})), attr(1, words({5})), asf({511, 1})}, polyline,
+        {"ASF 511 bundles the line type too", {Element{el::LINE_TYPE, words({4})}, Element{el::LINE_BUNDLE_INDEX, words({5})}, asf({511, 1})}, polyline,
          "line ", &DefaultLine, {{"t1", "t5"}}},
-        {"ASF type 30 is read and passed over", {attr(1, words({2})), asf({30, 1, 0, 1})}, polyline, "line ",
+        {"ASF type 30 is read and passed over", {Element{el::LINE_BUNDLE_INDEX, words({2})}, asf({30, 1, 0, 1})}, polyline, "line ",
          &DefaultLine, {{"t1", "t2"}}},
-        {"ASF back to individual", {attr(2, words({4})), attr(1, words({2})), asf({0, 1}), asf({0, 0})}, polyline,
+        {"ASF back to individual", {Element{el::LINE_TYPE, words({4})}, Element{el::LINE_BUNDLE_INDEX, words({2})}, asf({0, 1}), asf({0, 0})}, polyline,
          "line ", &DefaultLine, {{"t1", "t4"}}},
 
-        {"MARKER TYPE", {attr(6, words({5}))}, polymarker, "marker ", &DefaultMarker, {{"t3", "t5"}}},
-        {"MARKER SIZE", {attr(7, reals({20}))}, polymarker, "marker ", &DefaultMarker, {{"s10", "s20"}}},
-        {"MARKER COLOUR", {attr(8, octets({4}))}, polymarker, "marker ", &DefaultMarker, {{"ci1", "ci4"}}},
-        {"marker type from bundle 2", {attr(5, words({2})), asf({3, 1})}, polymarker, "marker ", &DefaultMarker,
+        {"MARKER TYPE", {Element{el::MARKER_TYPE, words({5})}}, polymarker, "marker ", &DefaultMarker, {{"t3", "t5"}}},
+        {"MARKER SIZE", {Element{el::MARKER_SIZE, reals({20})}}, polymarker, "marker ", &DefaultMarker, {{"s10", "s20"}}},
+        {"MARKER COLOUR", {Element{el::MARKER_COLOUR, octets({4})}}, polymarker, "marker ", &DefaultMarker, {{"ci1", "ci4"}}},
+        {"marker type from bundle 2", {Element{el::MARKER_BUNDLE_INDEX, words({2})}, asf({3, 1})}, polymarker, "marker ", &DefaultMarker,
          {{"t3", "t2"}}},
-        {"ASF 509 takes the bundle's colour too", {attr(8, octets({6})), attr(5, words({4})), asf({509, 1})},
+        {"ASF 509 takes the bundle's colour too", {Element{el::MARKER_COLOUR, octets({6})}, Element{el::MARKER_BUNDLE_INDEX, words({4})}, asf({509, 1})},
          polymarker, "marker ", &DefaultMarker, {{"t3", "t4"}}},
 
-        {"INTERIOR STYLE", {attr(22, words({1}))}, polygon, "fill ", &DefaultFill, {{"s0", "s1"}}},
-        {"FILL COLOUR", {attr(23, octets({6}))}, polygon, "fill ", &DefaultFill, {{"ci1", "ci6"}}},
-        {"HATCH INDEX", {attr(24, words({4}))}, polygon, "fill ", &DefaultFill, {{"h1", "h4"}}},
-        {"PATTERN INDEX", {attr(25, words({2}))}, polygon, "fill ", &DefaultFill, {{"p1", "p2"}}},
-        {"PATTERN INDEX 0 is ignored", {attr(25, words({0}))}, polygon, "fill ", &DefaultFill, {}},
-        {"FILL REFERENCE POINT", {attr(31, words({10, 20}))}, polygon, "fill ", &DefaultFill, {{"ref0,0", "ref10,20"}}},
-        {"PATTERN SIZE, absolute", {attr(33, words({0, 50, 60, 0}))}, polygon, "fill ", &DefaultFill,
+        {"INTERIOR STYLE", {Element{el::INTERIOR_STYLE, words({1})}}, polygon, "fill ", &DefaultFill, {{"s0", "s1"}}},
+        {"FILL COLOUR", {Element{el::FILL_COLOUR, octets({6})}}, polygon, "fill ", &DefaultFill, {{"ci1", "ci6"}}},
+        {"HATCH INDEX", {Element{el::HATCH_INDEX, words({4})}}, polygon, "fill ", &DefaultFill, {{"h1", "h4"}}},
+        {"PATTERN INDEX", {Element{el::PATTERN_INDEX, words({2})}}, polygon, "fill ", &DefaultFill, {{"p1", "p2"}}},
+        {"PATTERN INDEX 0 is ignored", {Element{el::PATTERN_INDEX, words({0})}}, polygon, "fill ", &DefaultFill, {}},
+        {"FILL REFERENCE POINT", {Element{el::FILL_REFERENCE_POINT, words({10, 20})}}, polygon, "fill ", &DefaultFill, {{"ref0,0", "ref10,20"}}},
+        {"PATTERN SIZE, absolute", {Element{el::PATTERN_SIZE, words({0, 50, 60, 0})}}, polygon, "fill ", &DefaultFill,
          {{"size0,32767,32767,0", "size0,50,60,0"}}},
-        {"interior style from bundle 2", {attr(21, words({2})), asf({11, 1})}, polygon, "fill ", &DefaultFill,
+        {"interior style from bundle 2", {Element{el::FILL_BUNDLE_INDEX, words({2})}, asf({11, 1})}, polygon, "fill ", &DefaultFill,
          {{"s0", "s3"}}},
-        {"ASF 507 takes style and hatch of bundle 4", {attr(21, words({4})), asf({507, 1})}, polygon, "fill ",
+        {"ASF 507 takes style and hatch of bundle 4", {Element{el::FILL_BUNDLE_INDEX, words({4})}, asf({507, 1})}, polygon, "fill ",
          &DefaultFill, {{"s0", "s3"}, {"h1", "h4"}}},
         {"INTERPOLATED INTERIOR, two stages",
-         {attr(43, words({2, 0, 0, 10, 10, 2}) + reals({0.25, 0.75}) + octets({1, 2, 3}))}, polygon, "fill ",
+         {Element{el::INTERPOLATED_INTERIOR, words({2, 0, 0, 10, 10, 2}) + reals({0.25, 0.75}) + octets({1, 2, 3})}}, polygon, "fill ",
          &DefaultFill, {{"interp1", "interp2"}, {"stages[ 1]", "stages[ 0.25 0.75]"}, {"colours[ i0]", "colours[ i1 i2 i3]"}}},
         {"INTERPOLATED INTERIOR style 3, no stages, three colours",
-         {attr(43, words({3, 0, 0, 10, 10, -1}) + octets({4, 5, 6}))}, polygon, "fill ", &DefaultFill,
+         {Element{el::INTERPOLATED_INTERIOR, words({3, 0, 0, 10, 10, -1}) + octets({4, 5, 6})}}, polygon, "fill ", &DefaultFill,
          {{"interp1", "interp3"}, {"stages[ 1]", "stages[]"}, {"colours[ i0]", "colours[ i4 i5 i6]"}}},
-        {"INTERPOLATED INTERIOR style 1, negative count: empty lists", {attr(43, words({1, 5, 5, -1}))}, polygon,
+        {"INTERPOLATED INTERIOR style 1, negative count: empty lists", {Element{el::INTERPOLATED_INTERIOR, words({1, 5, 5, -1})}}, polygon,
          "fill ", &DefaultFill, {{"stages[ 1]", "stages[]"}, {"colours[ i0]", "colours[]"}}},
 
-        {"EDGE VISIBILITY", {attr(30, words({1}))}, polygon, "edge ", &DefaultEdge, {{"v0", "v1"}}},
-        {"EDGE TYPE", {attr(27, words({2}))}, polygon, "edge ", &DefaultEdge, {{"t1", "t2"}}},
-        {"EDGE WIDTH", {attr(28, reals({3}))}, polygon, "edge ", &DefaultEdge, {{"w1.024", "w3"}}},
-        {"EDGE COLOUR", {attr(29, octets({7}))}, polygon, "edge ", &DefaultEdge, {{"ci1", "ci7"}}},
-        {"EDGE CAP", {attr(44, words({2, 2}))}, polygon, "edge ", &DefaultEdge, {{"cap1,1", "cap2,2"}}},
-        {"EDGE JOIN", {attr(45, words({2}))}, polygon, "edge ", &DefaultEdge, {{"join1", "join2"}}},
-        {"EDGE TYPE CONTINUATION", {attr(46, words({3}))}, polygon, "edge ", &DefaultEdge, {{"cont1", "cont3"}}},
-        {"EDGE TYPE INITIAL OFFSET", {attr(47, reals({0.25}))}, polygon, "edge ", &DefaultEdge, {{"off0", "off0.25"}}},
-        {"MITRE LIMIT, edge", {control(19, reals({4}))}, polygon, "edge ", &DefaultEdge, {{"mitre32767", "mitre4"}}},
-        {"edge type from bundle 5", {attr(26, words({5})), asf({15, 1})}, polygon, "edge ", &DefaultEdge,
+        {"EDGE VISIBILITY", {Element{el::EDGE_VISIBILITY, words({1})}}, polygon, "edge ", &DefaultEdge, {{"v0", "v1"}}},
+        {"EDGE TYPE", {Element{el::EDGE_TYPE, words({2})}}, polygon, "edge ", &DefaultEdge, {{"t1", "t2"}}},
+        {"EDGE WIDTH", {Element{el::EDGE_WIDTH, reals({3})}}, polygon, "edge ", &DefaultEdge, {{"w1.024", "w3"}}},
+        {"EDGE COLOUR", {Element{el::EDGE_COLOUR, octets({7})}}, polygon, "edge ", &DefaultEdge, {{"ci1", "ci7"}}},
+        {"EDGE CAP", {Element{el::EDGE_CAP, words({2, 2})}}, polygon, "edge ", &DefaultEdge, {{"cap1,1", "cap2,2"}}},
+        {"EDGE JOIN", {Element{el::EDGE_JOIN, words({2})}}, polygon, "edge ", &DefaultEdge, {{"join1", "join2"}}},
+        {"EDGE TYPE CONTINUATION", {Element{el::EDGE_TYPE_CONTINUATION, words({3})}}, polygon, "edge ", &DefaultEdge, {{"cont1", "cont3"}}},
+        {"EDGE TYPE INITIAL OFFSET", {Element{el::EDGE_TYPE_INITIAL_OFFSET, reals({0.25})}}, polygon, "edge ", &DefaultEdge, {{"off0", "off0.25"}}},
+        {"MITRE LIMIT, edge", {Element{el::MITRE_LIMIT, reals({4})}}, polygon, "edge ", &DefaultEdge, {{"mitre32767", "mitre4"}}},
+        {"edge type from bundle 5", {Element{el::EDGE_BUNDLE_INDEX, words({5})}, asf({15, 1})}, polygon, "edge ", &DefaultEdge,
          {{"t1", "t5"}}},
-        {"ASF 506 takes the edge bundle", {attr(26, words({3})), asf({506, 1})}, polygon, "edge ", &DefaultEdge,
+        {"ASF 506 takes the edge bundle", {Element{el::EDGE_BUNDLE_INDEX, words({3})}, asf({506, 1})}, polygon, "edge ", &DefaultEdge,
          {{"t1", "t3"}}},
 
-        {"TEXT FONT INDEX", {attr(10, words({2}))}, text(), "text ", &DefaultText, {{"font1", "font2"}}, {fontList}},
-        {"TEXT PRECISION", {attr(11, words({2}))}, text(), "text ", &DefaultText, {{"prec0", "prec2"}}},
-        {"CHARACTER EXPANSION FACTOR", {attr(12, reals({0.5}))}, text(), "text ", &DefaultText, {{"exp1", "exp0.5"}}},
-        {"CHARACTER EXPANSION FACTOR 0 is 1", {attr(12, reals({0.5})), attr(12, reals({0}))}, text(), "text ",
+        {"TEXT FONT INDEX", {Element{el::TEXT_FONT_INDEX, words({2})}}, text(), "text ", &DefaultText, {{"font1", "font2"}}, {fontList}},
+        {"TEXT PRECISION", {Element{el::TEXT_PRECISION, words({2})}}, text(), "text ", &DefaultText, {{"prec0", "prec2"}}},
+        {"CHARACTER EXPANSION FACTOR", {Element{el::CHARACTER_EXPANSION_FACTOR, reals({0.5})}}, text(), "text ", &DefaultText, {{"exp1", "exp0.5"}}},
+        {"CHARACTER EXPANSION FACTOR 0 is 1", {Element{el::CHARACTER_EXPANSION_FACTOR, reals({0.5})}, Element{el::CHARACTER_EXPANSION_FACTOR, reals({0})}}, text(), "text ",
          &DefaultText, {}},
-        {"CHARACTER SPACING", {attr(13, reals({0.25}))}, text(), "text ", &DefaultText, {{"sp0", "sp0.25"}}},
-        {"CHARACTER SPACING far below zero", {attr(13, reals({-32760}))}, text(), "text ", &DefaultText,
+        {"CHARACTER SPACING", {Element{el::CHARACTER_SPACING, reals({0.25})}}, text(), "text ", &DefaultText, {{"sp0", "sp0.25"}}},
+        {"CHARACTER SPACING far below zero", {Element{el::CHARACTER_SPACING, reals({-32760})}}, text(), "text ", &DefaultText,
          {{"sp0", "sp-32760"}}},
-        {"CHARACTER SPACING of the producer IMAGEMARK", {attr(13, reals({-32760}))}, text(), "text ", &DefaultText,
-         {{"sp0", "sp8"}}, {{1, 2, name("IMAGEMARK 2.0")}}},
-        {"TEXT COLOUR", {attr(14, octets({2}))}, text(), "text ", &DefaultText, {{"ci1", "ci2"}}},
-        {"CHARACTER HEIGHT", {attr(15, words({50}))}, text(), "text ", &DefaultText, {{"h327.67", "h50"}}},
-        {"CHARACTER ORIENTATION", {attr(16, words({0, 10, 10, 0}))}, text(), "text ", &DefaultText,
+        {"CHARACTER SPACING of the producer IMAGEMARK", {Element{el::CHARACTER_SPACING, reals({-32760})}}, text(), "text ", &DefaultText,
+         {{"sp0", "sp8"}}, {{el::METAFILE_DESCRIPTION, name("IMAGEMARK 2.0")}}},
+        {"TEXT COLOUR", {Element{el::TEXT_COLOUR, octets({2})}}, text(), "text ", &DefaultText, {{"ci1", "ci2"}}},
+        {"CHARACTER HEIGHT", {Element{el::CHARACTER_HEIGHT, words({50})}}, text(), "text ", &DefaultText, {{"h327.67", "h50"}}},
+        {"CHARACTER ORIENTATION", {Element{el::CHARACTER_ORIENTATION, words({0, 10, 10, 0})}}, text(), "text ", &DefaultText,
          {{"up0,32767", "up0,10"}, {"base32767,0", "base10,0"}}},
-        {"TEXT PATH", {attr(17, words({3}))}, text(), "text ", &DefaultText, {{"path0", "path3"}, {"align1,4,0,0", "align2,1,0,0"}}},   // the normal alignment follows the path
-        {"TEXT PATH 7 changes nothing", {attr(17, words({7}))}, text(), "text ", &DefaultText, {}},
-        {"TEXT ALIGNMENT", {attr(18, words({4, 6}) + reals({0.5, 0.25}))}, text(), "text ", &DefaultText,
+        {"TEXT PATH", {Element{el::TEXT_PATH, words({3})}}, text(), "text ", &DefaultText, {{"path0", "path3"}, {"align1,4,0,0", "align2,1,0,0"}}},   // the normal alignment follows the path
+        {"TEXT PATH 7 changes nothing", {Element{el::TEXT_PATH, words({7})}}, text(), "text ", &DefaultText, {}},
+        {"TEXT ALIGNMENT", {Element{el::TEXT_ALIGNMENT, words({4, 6}) + reals({0.5, 0.25})}}, text(), "text ", &DefaultText,
          {{"align1,4,0,0", "align4,6,0.5,0.25"}}},
-        {"CHARACTER SET INDEX", {attr(19, words({2}))}, text(), "text ", &DefaultText, {{"set1,1", "set2,1"}}},
-        {"CHARACTER SET INDEX 0 is ignored", {attr(19, words({0}))}, text(), "text ", &DefaultText, {}},
-        {"ALTERNATE CHARACTER SET INDEX", {attr(20, words({3}))}, text(), "text ", &DefaultText,
+        {"CHARACTER SET INDEX", {Element{el::CHARACTER_SET_INDEX, words({2})}}, text(), "text ", &DefaultText, {{"set1,1", "set2,1"}}},
+        {"CHARACTER SET INDEX 0 is ignored", {Element{el::CHARACTER_SET_INDEX, words({0})}}, text(), "text ", &DefaultText, {}},
+        {"ALTERNATE CHARACTER SET INDEX", {Element{el::ALTERNATE_CHARACTER_SET_INDEX, words({3})}}, text(), "text ", &DefaultText,
          {{"set1,1", "set1,3"}}},
-        {"RESTRICTED TEXT TYPE", {attr(42, words({3}))}, text(), "text ", &DefaultText, {{"rt1", "rt3"}}},
-        {"RESTRICTED TEXT TYPE 7 changes nothing", {attr(42, words({7}))}, text(), "text ", &DefaultText, {}},
-        {"TEXT SCORE TYPE: a repeated type replaces its indicator", {attr(41, words({1, 1, 2, 1, 1, 0}))}, text(),
+        {"RESTRICTED TEXT TYPE", {Element{el::RESTRICTED_TEXT_TYPE, words({3})}}, text(), "text ", &DefaultText, {{"rt1", "rt3"}}},
+        {"RESTRICTED TEXT TYPE 7 changes nothing", {Element{el::RESTRICTED_TEXT_TYPE, words({7})}}, text(), "text ", &DefaultText, {}},
+        {"TEXT SCORE TYPE: a repeated type replaces its indicator", {Element{el::TEXT_SCORE_TYPE, words({1, 1, 2, 1, 1, 0})}}, text(),
          "text ", &DefaultText, {{"scores[]", "scores[ 1:0 2:1]"}}},
-        {"GENERALIZED TEXT PATH MODE", {control(18, words({2}))}, text(), "text ", &DefaultText, {{"mode0", "mode2"}}},
-        {"GENERALIZED TEXT PATH MODE 0 keeps 1", {control(18, words({1})), control(18, words({0}))}, text(), "text ",
+        {"GENERALIZED TEXT PATH MODE", {Element{el::GENERALIZED_TEXT_PATH_MODE, words({2})}}, text(), "text ", &DefaultText, {{"mode0", "mode2"}}},
+        {"GENERALIZED TEXT PATH MODE 0 keeps 1", {Element{el::GENERALIZED_TEXT_PATH_MODE, words({1})}, Element{el::GENERALIZED_TEXT_PATH_MODE, words({0})}}, text(), "text ",
          &DefaultText, {{"mode0", "mode1"}}},
-        {"expansion from text bundle 2", {attr(9, words({2})), asf({8, 1})}, text(), "text ", &DefaultText,
+        {"expansion from text bundle 2", {Element{el::TEXT_BUNDLE_INDEX, words({2})}, asf({8, 1})}, text(), "text ", &DefaultText,
          {{"exp1", "exp0.7"}}},
-        {"ASF 508 takes precision and expansion of text bundle 2", {attr(9, words({2})), asf({508, 1})}, text(),
+        {"ASF 508 takes precision and expansion of text bundle 2", {Element{el::TEXT_BUNDLE_INDEX, words({2})}, asf({508, 1})}, text(),
          "text ", &DefaultText, {{"prec0", "prec2"}, {"exp1", "exp0.7"}}},
 
-        {"SYMBOL LIBRARY INDEX", {attr(48, words({2}))}, polysymbol, "symbol ", &DefaultSymbol, {{"lib0", "lib2"}}},
-        {"SYMBOL COLOUR", {attr(49, octets({3}))}, polysymbol, "symbol ", &DefaultSymbol, {{"ci1", "ci3"}}},
-        {"SYMBOL SIZE", {attr(50, words({2, 40, 30}))}, polysymbol, "symbol ", &DefaultSymbol,
+        {"SYMBOL LIBRARY INDEX", {Element{el::SYMBOL_LIBRARY_INDEX, words({2})}}, polysymbol, "symbol ", &DefaultSymbol, {{"lib0", "lib2"}}},
+        {"SYMBOL COLOUR", {Element{el::SYMBOL_COLOUR, octets({3})}}, polysymbol, "symbol ", &DefaultSymbol, {{"ci1", "ci3"}}},
+        {"SYMBOL SIZE", {Element{el::SYMBOL_SIZE, words({2, 40, 30})}}, polysymbol, "symbol ", &DefaultSymbol,
          {{"scale1", "scale2"}, {"size327.67x327.67", "size40x30"}}},
-        {"SYMBOL ORIENTATION", {attr(51, words({0, 10, 10, 0}))}, polysymbol, "symbol ", &DefaultSymbol,
+        {"SYMBOL ORIENTATION", {Element{el::SYMBOL_ORIENTATION, words({0, 10, 10, 0})}}, polysymbol, "symbol ", &DefaultSymbol,
          {{"up0,32767", "up0,10"}}},
     };
     for (const RecordCase& c : cases) {
@@ -523,15 +519,15 @@ TEST(AttributeElements, OnlyMarkedGroupsAreSentAgain)
         size_t records;
         bool sameRecord = true;
     } cases[] = {
-        {"TEXT PRECISION 5", text(), attr(11, words({5})), "text ", 2},
-        {"TEXT PATH 7", text(), attr(17, words({7})), "text ", 1},
-        {"LINE BUNDLE INDEX 1 stays at position 0", polyline, attr(1, words({1})), "line ", 1},
-        {"LINE BUNDLE INDEX 2 moves", polyline, attr(1, words({2})), "line ", 2},
-        {"FILL BUNDLE INDEX 9 stays at position 0", polygon, attr(21, words({9})), "fill ", 1},
-        {"PATTERN INDEX 0", polygon, attr(25, words({0})), "fill ", 1},
-        {"AUXILIARY COLOUR marks the line group", polyline, control(3, octets({2})), "line ", 2, false},
-        {"TRANSPARENCY marks the fill group", polygon, control(4, words({0})), "fill ", 2, false},
-        {"MITRE LIMIT -1 marks nothing", polygon, control(19, reals({-1})), "edge ", 1},
+        {"TEXT PRECISION 5", text(), Element{el::TEXT_PRECISION, words({5})}, "text ", 2},
+        {"TEXT PATH 7", text(), Element{el::TEXT_PATH, words({7})}, "text ", 1},
+        {"LINE BUNDLE INDEX 1 stays at position 0", polyline, Element{el::LINE_BUNDLE_INDEX, words({1})}, "line ", 1},
+        {"LINE BUNDLE INDEX 2 moves", polyline, Element{el::LINE_BUNDLE_INDEX, words({2})}, "line ", 2},
+        {"FILL BUNDLE INDEX 9 stays at position 0", polygon, Element{el::FILL_BUNDLE_INDEX, words({9})}, "fill ", 1},
+        {"PATTERN INDEX 0", polygon, Element{el::PATTERN_INDEX, words({0})}, "fill ", 1},
+        {"AUXILIARY COLOUR marks the line group", polyline, Element{el::AUXILIARY_COLOUR, octets({2})}, "line ", 2, false},
+        {"TRANSPARENCY marks the fill group", polygon, Element{el::TRANSPARENCY, words({0})}, "fill ", 2, false},
+        {"MITRE LIMIT -1 marks nothing", polygon, Element{el::MITRE_LIMIT, reals({-1})}, "edge ", 1},
     };
     for (const Case& c : cases) {
         Picture run = picture({c.first, c.between, c.first});
@@ -550,32 +546,32 @@ TEST(AttributeElements, EachIndividualAspectSourceFlagResolvesItsGroupAgain)
     struct Case {
         int type;
         Element individual;
-        int bundleElement;   // the group's BUNDLE INDEX element
+        ElementId bundleElement;   // the group's BUNDLE INDEX element
         Element primitive;
         const char* prefix;
     };
     const Case cases[] = {
-        {0, attr(2, words({4})), 1, polyline, "line "},
-        {1, attr(3, reals({3.5})), 1, polyline, "line "},
-        {2, attr(4, octets({7})), 1, polyline, "line "},
-        {3, attr(6, words({5})), 5, polymarker, "marker "},
-        {4, attr(7, reals({37})), 5, polymarker, "marker "},
-        {5, attr(8, octets({7})), 5, polymarker, "marker "},
-        {6, attr(10, words({3})), 9, text(), "text "},
-        {7, attr(11, words({1})), 9, text(), "text "},
-        {8, attr(12, reals({0.3})), 9, text(), "text "},
-        {9, attr(13, reals({0.45})), 9, text(), "text "},
-        {10, attr(14, octets({7})), 9, text(), "text "},
-        {11, attr(22, words({2})), 21, polygon, "fill "},
-        {12, attr(23, octets({7})), 21, polygon, "fill "},
-        {13, attr(24, words({5})), 21, polygon, "fill "},
-        {14, attr(25, words({3})), 21, polygon, "fill "},
-        {15, attr(27, words({4})), 26, polygon, "edge "},
-        {16, attr(28, reals({3.5})), 26, polygon, "edge "},
-        {17, attr(29, octets({7})), 26, polygon, "edge "},
+        {0, Element{el::LINE_TYPE, words({4})}, el::LINE_BUNDLE_INDEX, polyline, "line "},
+        {1, Element{el::LINE_WIDTH, reals({3.5})}, el::LINE_BUNDLE_INDEX, polyline, "line "},
+        {2, Element{el::LINE_COLOUR, octets({7})}, el::LINE_BUNDLE_INDEX, polyline, "line "},
+        {3, Element{el::MARKER_TYPE, words({5})}, el::MARKER_BUNDLE_INDEX, polymarker, "marker "},
+        {4, Element{el::MARKER_SIZE, reals({37})}, el::MARKER_BUNDLE_INDEX, polymarker, "marker "},
+        {5, Element{el::MARKER_COLOUR, octets({7})}, el::MARKER_BUNDLE_INDEX, polymarker, "marker "},
+        {6, Element{el::TEXT_FONT_INDEX, words({3})}, el::TEXT_BUNDLE_INDEX, text(), "text "},
+        {7, Element{el::TEXT_PRECISION, words({1})}, el::TEXT_BUNDLE_INDEX, text(), "text "},
+        {8, Element{el::CHARACTER_EXPANSION_FACTOR, reals({0.3})}, el::TEXT_BUNDLE_INDEX, text(), "text "},
+        {9, Element{el::CHARACTER_SPACING, reals({0.45})}, el::TEXT_BUNDLE_INDEX, text(), "text "},
+        {10, Element{el::TEXT_COLOUR, octets({7})}, el::TEXT_BUNDLE_INDEX, text(), "text "},
+        {11, Element{el::INTERIOR_STYLE, words({2})}, el::FILL_BUNDLE_INDEX, polygon, "fill "},
+        {12, Element{el::FILL_COLOUR, octets({7})}, el::FILL_BUNDLE_INDEX, polygon, "fill "},
+        {13, Element{el::HATCH_INDEX, words({5})}, el::FILL_BUNDLE_INDEX, polygon, "fill "},
+        {14, Element{el::PATTERN_INDEX, words({3})}, el::FILL_BUNDLE_INDEX, polygon, "fill "},
+        {15, Element{el::EDGE_TYPE, words({4})}, el::EDGE_BUNDLE_INDEX, polygon, "edge "},
+        {16, Element{el::EDGE_WIDTH, reals({3.5})}, el::EDGE_BUNDLE_INDEX, polygon, "edge "},
+        {17, Element{el::EDGE_COLOUR, octets({7})}, el::EDGE_BUNDLE_INDEX, polygon, "edge "},
     };
     for (const Case& c : cases) {
-        Picture run = picture({c.individual, attr(c.bundleElement, words({2})), c.primitive, asf({c.type, 1}),
+        Picture run = picture({c.individual, Element{c.bundleElement, words({2})}, c.primitive, asf({c.type, 1}),
                                c.primitive});
         const std::vector<std::string> records = lines(run, c.prefix);
         ASSERT_EQ(records.size(), 2u) << "type " << c.type;
@@ -599,8 +595,8 @@ TEST(AttributeElements, InheritanceFilterDecidesDuringAReplay)
         os.currentAttributes.inheritanceFlags[64] = 0;   // ASF "all line"
         os.currentAttributes.inheritanceFlags[22] = 0;   // FILL COLOUR
     };
-    setup.body = {attr(2, words({4})),     attr(3, reals({2.5})),      attr(1, words({3})), asf({510, 1}),
-                  attr(23, octets({6})),   attr(22, words({1})),       polyline,            polygon};
+    setup.body = {Element{el::LINE_TYPE, words({4})},     Element{el::LINE_WIDTH, reals({2.5})},      Element{el::LINE_BUNDLE_INDEX, words({3})}, asf({510, 1}),
+                  Element{el::FILL_COLOUR, octets({6})},   Element{el::INTERIOR_STYLE, words({1})},       polyline,            polygon};
     Picture run = picture(setup);
     EXPECT_EQ(last(run, "line "), changed(DefaultLine, {{"w1.024", "w2.5"}}));
     EXPECT_EQ(last(run, "fill "), changed(DefaultFill, {{"s0", "s1"}}));
@@ -627,7 +623,7 @@ int patternAndEntries(void* user, int32_t index, int32_t nx, int32_t ny, const f
 
 TEST(AttributeElements, PatternTableCellsReachTheDriverOnlyWhenComplete)
 {
-    const Element direct{2, 2, words({1})};
+    const Element direct{el::COLOUR_SELECTION_MODE, words({1})};
     struct Case {
         const char* name;
         Bytes params;
@@ -655,7 +651,7 @@ TEST(AttributeElements, PatternTableCellsReachTheDriverOnlyWhenComplete)
         PictureSetup setup;
         setup.descriptor = c.descriptor;
         setup.indexFlag = c.indexFlag;
-        setup.body = {attr(32, c.params)};
+        setup.body = {Element{el::PATTERN_TABLE, c.params}};
         setup.entries = {{Slot_patternTable, reinterpret_cast<DriverEntry>(patternAndEntries)}};
         Picture run = picture(setup);
         EXPECT_EQ(lines(run, "pattern"), c.calls) << c.name;
@@ -669,8 +665,8 @@ TEST(AttributeElements, PatternTableCellsReachTheDriverOnlyWhenComplete)
 TEST(AttributeElements, PatternTableLeavesTheColourValueExtentAsItWas)
 {
     PictureSetup setup;
-    setup.descriptor = {{2, 2, words({1})}};
-    setup.body = {attr(32, words({4, 1, 1, 4}) + octets({0xF0, 0x00})), attr(23, octets({15, 0, 0})), polygon};
+    setup.descriptor = {{el::COLOUR_SELECTION_MODE, words({1})}};
+    setup.body = {Element{el::PATTERN_TABLE, words({4, 1, 1, 4}) + octets({0xF0, 0x00})}, Element{el::FILL_COLOUR, octets({15, 0, 0})}, polygon};
     Picture run = picture(setup);
     EXPECT_EQ(lines(run, "pattern"), std::vector<std::string>{"pattern 4 1x1 rgb 1,0,0"});
     EXPECT_EQ(last(run, "fill "), changed(DefaultFill, {{"ci1", "crgb0.0588235,0,0"}}));
@@ -682,8 +678,8 @@ TEST(AttributeElements, PatternTableLeavesTheColourValueExtentAsItWas)
 TEST(AttributeElements, CountsFromTheFileSizeNothingBeyondTheirData)
 {
     kqrFailAbove(1 << 20);
-    Picture run = picture({attr(32, words({6, 30000, 30000, 0}) + octets({1, 2, 3})),
-                           attr(43, words({2, 0, 0, 10, 10, 30000}) + reals({0.5})), polygon});
+    Picture run = picture({Element{el::PATTERN_TABLE, words({6, 30000, 30000, 0}) + octets({1, 2, 3})},
+                           Element{el::INTERPOLATED_INTERIOR, words({2, 0, 0, 10, 10, 30000}) + reals({0.5})}, polygon});
     kqrFailAbove(0);
     EXPECT_EQ(lines(run, "pattern"), std::vector<std::string>{});
     EXPECT_EQ(run.errors, (std::vector<int>{-35, -35}));
@@ -692,8 +688,8 @@ TEST(AttributeElements, CountsFromTheFileSizeNothingBeyondTheirData)
 
 TEST(AttributeElements, ColourTableAndPickIdentifierReachTheDriver)
 {
-    Picture run = picture({polyline, attr(34, octets({5, 255, 0, 0, 0, 255, 0})), attr(36, words({9})),
-                           attr(4, octets({5})), polyline});
+    Picture run = picture({polyline, Element{el::COLOUR_TABLE, octets({5, 255, 0, 0, 0, 255, 0})}, Element{el::PICK_IDENTIFIER, words({9})},
+                           Element{el::LINE_COLOUR, octets({5})}, polyline});
     std::vector<std::string> calls;
     for (const std::string& line : run.log)
         if (line.rfind("colourTable", 0) == 0 || line.rfind("pick", 0) == 0)
@@ -712,19 +708,19 @@ TEST(AttributeElements, ShortElementsAreReportedAndStoreNothing)
         Element element;
         std::vector<int> errors;
     } cases[] = {
-        {"LINE TYPE without its index", attr(2, {}), {-35}},
-        {"LINE CAP with one index", attr(37, words({2})), {-35}},
-        {"LINE WIDTH, half a real", attr(3, words({2})), {-35}},
-        {"TEXT ALIGNMENT with one enumeration", attr(18, words({2})), {-35}},
-        {"CHARACTER ORIENTATION with three values", attr(16, words({0, 1, 1})), {-35}},
-        {"TEXT SCORE TYPE without a pair", attr(41, {}), {-35}},
-        {"ASPECT SOURCE FLAGS type without value", attr(35, words({0})), {-35}},
-        {"FILL REFERENCE POINT with one value", attr(31, words({5})), {-47}},
-        {"INTERPOLATED INTERIOR with its style only", attr(43, words({2})), {-35}},
-        {"INTERPOLATED INTERIOR one colour short", attr(43, words({3, 0, 0, 1, 1, 0}) + octets({1, 2})), {-35}},
-        {"SYMBOL SIZE without the width", attr(50, words({2, 40})), {-35}},
-        {"PATTERN TABLE with its index only", attr(32, words({1})), {}},
-        {"MITRE LIMIT without its real", control(19, {}), {-35}},
+        {"LINE TYPE without its index", Element{el::LINE_TYPE, {}}, {-35}},
+        {"LINE CAP with one index", Element{el::LINE_CAP, words({2})}, {-35}},
+        {"LINE WIDTH, half a real", Element{el::LINE_WIDTH, words({2})}, {-35}},
+        {"TEXT ALIGNMENT with one enumeration", Element{el::TEXT_ALIGNMENT, words({2})}, {-35}},
+        {"CHARACTER ORIENTATION with three values", Element{el::CHARACTER_ORIENTATION, words({0, 1, 1})}, {-35}},
+        {"TEXT SCORE TYPE without a pair", Element{el::TEXT_SCORE_TYPE, {}}, {-35}},
+        {"ASPECT SOURCE FLAGS type without value", Element{el::ASPECT_SOURCE_FLAGS, words({0})}, {-35}},
+        {"FILL REFERENCE POINT with one value", Element{el::FILL_REFERENCE_POINT, words({5})}, {-47}},
+        {"INTERPOLATED INTERIOR with its style only", Element{el::INTERPOLATED_INTERIOR, words({2})}, {-35}},
+        {"INTERPOLATED INTERIOR one colour short", Element{el::INTERPOLATED_INTERIOR, words({3, 0, 0, 1, 1, 0}) + octets({1, 2})}, {-35}},
+        {"SYMBOL SIZE without the width", Element{el::SYMBOL_SIZE, words({2, 40})}, {-35}},
+        {"PATTERN TABLE with its index only", Element{el::PATTERN_TABLE, words({1})}, {}},
+        {"MITRE LIMIT without its real", Element{el::MITRE_LIMIT, {}}, {-35}},
     };
     for (const Case& c : cases) {
         Picture run = picture({c.element, polyline, polygon, text()});
@@ -742,8 +738,8 @@ TEST(AttributeElements, ShortElementsAreReportedAndStoreNothing)
 TEST(AttributeElements, UndefinedCharacterSpacingBecomesOne)
 {
     PictureSetup setup;
-    setup.metafile = {{1, 5, words({0, 9, 23})}};
-    setup.body = {attr(13, octets({0xFF, 0xFF, 0xFF, 0xFF})), text()};
+    setup.metafile = {{el::REAL_PRECISION, words({0, 9, 23})}};
+    setup.body = {Element{el::CHARACTER_SPACING, octets({0xFF, 0xFF, 0xFF, 0xFF})}, text()};
     Picture run = picture(setup);
     EXPECT_EQ(last(run, "text "), changed(DefaultText, {{"sp0", "sp1"}}));
     EXPECT_EQ(run.errors, std::vector<int>{-42});

@@ -80,10 +80,10 @@ Bytes concat(std::initializer_list<Bytes> parts)
     return all;
 }
 
-Bytes element(int cls, int id, const Bytes& params)
+Bytes element(ElementId e, const Bytes& params)
 {
     BinaryCgm b;
-    b.element(cls, id, params);
+    b.element(e, params);
     return b.data;
 }
 
@@ -269,9 +269,9 @@ TEST(BinaryReader, ValuesSplitAcrossPartitions)
         BinaryCgm::i16(points, v);
 
     BinaryCgm b;
-    b.partitioned(4, 1, ints, {3, 5, 4});
-    b.partitioned(0, 1, text, {5, 7});
-    b.partitioned(4, 1, points, {1, 6, 1});
+    b.partitioned(el::POLYLINE, ints, {3, 5, 4});
+    b.partitioned(el::BEGIN_METAFILE, text, {5, 7});
+    b.partitioned(el::POLYLINE, points, {1, 6, 1});
     b.endMetafile();
 
     for (Source source : {Source::Memory, Source::File}) {
@@ -343,7 +343,7 @@ TEST(BinaryReader, StringsInChunks)
     BinaryCgm::str(params, "0123456789");
     params.insert(params.end(), {0xFF, 0x80, 0x03, 'x', 'y', 'z', 0x00, 0x02, 'u', 'v'});
     BinaryCgm::i16(params, 0x1234);
-    const Bytes bytes = element(0, 1, params);
+    const Bytes bytes = element(el::BEGIN_METAFILE, params);
 
     for (Source source : {Source::Memory, Source::File}) {
         SCOPED_TRACE(sourceName(source));
@@ -393,7 +393,7 @@ TEST(BinaryReader, StringLongerThanItsDataGivesMinus36)
             SCOPED_TRACE(std::string(k.name) + " from " + sourceName(source));
             // The element ends with the string; anything after it is
             // another element that must not be read into the string.
-            Bytes bytes = concat({element(0, 1, k.params), element(0, 2, {})});
+            Bytes bytes = concat({element(el::BEGIN_METAFILE, k.params), element(el::END_METAFILE, {})});
             Reader r(bytes, source);
             ASSERT_EQ(r.t->readHeader(), 0);
             int32_t length = -1;
@@ -427,7 +427,7 @@ TEST(BinaryReader, WidthsOneToThirtyTwoRoundTrip)
             bits.put(v, w);
         for (int64_t v : signedValues)
             bits.put(uint64_t(v) & umax, w);
-        const Bytes bytes = element(7, 1, bits.bytes);
+        const Bytes bytes = element(el::MESSAGE, bits.bytes);
 
         for (Source source : {Source::Memory, Source::File}) {
             SCOPED_TRACE("width " + std::to_string(w) + " from " + sourceName(source));
@@ -457,7 +457,7 @@ TEST(BinaryReader, WidthsOneToThirtyTwoRoundTrip)
 
 TEST(BinaryReader, WidthsOutsideOneToThirtyTwoAreRefused)
 {
-    const Bytes bytes = element(4, 1, Bytes(20, 0xFF));
+    const Bytes bytes = element(el::POLYLINE, Bytes(20, 0xFF));
     for (Source source : {Source::Memory, Source::File}) {
         SCOPED_TRACE(sourceName(source));
         Reader r(bytes, source);
@@ -488,14 +488,14 @@ TEST(BinaryReader, WidthsOutsideOneToThirtyTwoAreRefused)
 TEST(BinaryReader, ValueCutOffGivesMinus35AndEndGivesZero)
 {
     // Three bytes: one 16-bit value, then half of the next.
-    const Bytes bytes = element(4, 1, {0x12, 0x34, 0x56});
+    const Bytes bytes = element(el::POLYLINE, {0x12, 0x34, 0x56});
     for (Source source : {Source::Memory, Source::File}) {
         SCOPED_TRACE(sourceName(source));
         Reader r(bytes, source);
         ASSERT_EQ(r.t->readHeader(), 0);
         int32_t v[2];
         EXPECT_EQ(r.t->readInts(2, v), -35);
-        Reader exact(element(4, 1, {0x12, 0x34}), source);
+        Reader exact(element(el::POLYLINE, {0x12, 0x34}), source);
         ASSERT_EQ(exact.t->readHeader(), 0);
         EXPECT_EQ(exact.t->readInts(2, v), 1);
         EXPECT_EQ(v[0], 0x1234);
@@ -522,7 +522,7 @@ TEST(BinaryReader, MissingInputStoresMinusOne)
 TEST(BinaryReader, HeaderOfUnknownElementIsConsumed)
 {
     BinaryCgm b;
-    b.element(4, 30, {0x01, 0x02});
+    b.element(4, 30, {0x01, 0x02});  // class 4 assigns no id 30
     b.endMetafile();
     Reader r(b.data, Source::File);
     EXPECT_EQ(r.t->readHeader(), -45);
@@ -584,7 +584,7 @@ TEST(BinaryReader, DirectColours)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Reader r(element(4, 1, k.params), Source::File);
+        Reader r(element(el::POLYLINE, k.params), Source::File);
         r.c.element.colourSelectionMode = k.selectionMode;
         r.c.element.colourModel = k.model;
         ASSERT_EQ(r.t->readHeader(), 0);
@@ -597,7 +597,7 @@ TEST(BinaryReader, DirectColours)
             EXPECT_EQ(colour.component[i].i, k.components[i]) << i;
     }
 
-    Reader unknown(element(4, 1, {1, 2, 3}), Source::File);
+    Reader unknown(element(el::POLYLINE, {1, 2, 3}), Source::File);
     unknown.c.element.colourSelectionMode = 1;
     unknown.c.element.colourModel = 9;
     ASSERT_EQ(unknown.t->readHeader(), 0);
@@ -611,7 +611,7 @@ TEST(BinaryReader, DirectColours)
 TEST(BinaryReader, PackedColourListAndUnsetState)
 {
     // 4-bit colour indexes at a local precision, then direct RGB at 8 bits.
-    Reader r(element(4, 9, {0x12, 0x3F}), Source::File);
+    Reader r(element(el::CELL_ARRAY, {0x12, 0x3F}), Source::File);
     ASSERT_EQ(r.t->readHeader(), 0);
     CgmColour c[6];
     testing::internal::CaptureStdout();
@@ -625,7 +625,7 @@ TEST(BinaryReader, PackedColourListAndUnsetState)
         EXPECT_EQ(c[i].component[0].i, indexes[i]);
     }
 
-    Reader rgb(element(4, 9, {1, 2, 3, 4, 5}), Source::File);
+    Reader rgb(element(el::CELL_ARRAY, {1, 2, 3, 4, 5}), Source::File);
     rgb.c.element.colourSelectionMode = 1;
     ASSERT_EQ(rgb.t->readHeader(), 0);
     rgb.t->setupColrList(0, 1);
@@ -637,7 +637,7 @@ TEST(BinaryReader, BitmapRows)
     Bytes data;
     for (int i = 0; i < 7; ++i)
         data.push_back(uint8_t(0x10 + i));
-    const Bytes bytes = element(4, 9, data);
+    const Bytes bytes = element(el::CELL_ARRAY, data);
     for (Source source : {Source::Memory, Source::File}) {
         SCOPED_TRACE(sourceName(source));
         Reader r(bytes, source);
@@ -681,7 +681,7 @@ TEST(BinaryReader, LongBitmapRowAcrossPartitions)
     for (int i = 0; i < 1500; ++i)
         data.push_back(uint8_t(i * 7));
     BinaryCgm b;
-    b.partitioned(4, 9, data, {501, 999});
+    b.partitioned(el::CELL_ARRAY, data, {501, 999});
     for (Source source : {Source::Memory, Source::File}) {
         SCOPED_TRACE(sourceName(source));
         Reader r(b.data, source);
@@ -702,7 +702,7 @@ TEST(BinaryReader, CellColourRuns)
         BinaryCgm::i16(runs, pair);  // count at the integer precision, index at 16 bits below
     BinaryCgm::i16(runs, 9);
     BinaryCgm::i16(runs, 1);
-    Reader r(element(4, 9, runs), Source::File);
+    Reader r(element(el::CELL_ARRAY, runs), Source::File);
     ASSERT_EQ(r.t->readHeader(), 0);
     CellColourRun* list = nullptr;
     ASSERT_EQ(binReadCellRuns(5, 16, 0, &list), 5);
@@ -717,7 +717,7 @@ TEST(BinaryReader, CellColourRuns)
     Bytes negative;
     BinaryCgm::i16(negative, -1);
     BinaryCgm::i16(negative, 4);
-    Reader bad(element(4, 9, negative), Source::File);
+    Reader bad(element(el::CELL_ARRAY, negative), Source::File);
     ASSERT_EQ(bad.t->readHeader(), 0);
     CellColourRun* none = nullptr;
     EXPECT_EQ(binReadCellRuns(5, 16, 0, &none), -51);
@@ -748,7 +748,7 @@ TEST(BinaryReader, ElementListPairs)
         Bytes params;
         for (int w : k.words)
             BinaryCgm::i16(params, w);
-        Reader r(element(1, 11, params), Source::File);
+        Reader r(element(el::METAFILE_ELEMENT_LIST, params), Source::File);
         ASSERT_EQ(r.t->readHeader(), 0);
         Calls calls;
         EXPECT_EQ(binReadElementList(&Sink::take, &calls), k.result);
@@ -763,7 +763,7 @@ TEST(BinaryReader, RealVdcsAndMatrix)
         BinaryCgm::i16(params, v);
     for (int v : {0xFFFF, 0x8000, 3, 0x4000})  // VDC reals -0.5 and 3.25
         BinaryCgm::i16(params, v);
-    Reader r(element(4, 1, params), Source::File);
+    Reader r(element(el::POLYLINE, params), Source::File);
     r.c.element.vdcType = 1;
     ASSERT_EQ(r.t->readHeader(), 0);
     CgmMatrix m;
@@ -839,9 +839,9 @@ TEST(BinaryReader, DirectAccessEqualsByteWiseReading)
             for (int i = 0; i < n; ++i)
                 BinaryCgm::i16(p, next() - 16384);
             if (e % 3 == 0)
-                b.partitioned(4, 1, p, {size_t(2 * n) - 3, 3});
+                b.partitioned(el::POLYLINE, p, {size_t(2 * n) - 3, 3});
             else
-                b.element(4, 1, p);
+                b.element(el::POLYLINE, p);
             break;
         }
         case 1: {
@@ -849,25 +849,25 @@ TEST(BinaryReader, DirectAccessEqualsByteWiseReading)
             for (int i = next() % 300; i > 0; --i)
                 s.push_back(char('A' + next() % 26));
             BinaryCgm::str(p, s);
-            b.element(0, 1, p);
+            b.element(el::BEGIN_METAFILE, p);
             break;
         }
         case 2:  // fixed reals
             for (int i = 0; i < 2 * (1 + next() % 9); ++i)
                 BinaryCgm::i16(p, next());
-            b.element(5, 3, p);
+            b.element(el::LINE_WIDTH, p);
             break;
         case 3: {  // 3-bit values
             BitWriter bits;
             for (int i = next() % 60; i >= 0; --i)
                 bits.put(uint64_t(next() & 7), 3);
-            b.element(7, 1, bits.bytes);
+            b.element(el::MESSAGE, bits.bytes);
             break;
         }
         default:
             for (int i = next() % 50; i >= 0; --i)
                 p.push_back(uint8_t(next()));
-            b.element(4, 9, p);
+            b.element(el::CELL_ARRAY, p);
             break;
         }
     }

@@ -19,8 +19,6 @@ using Bytes = BinaryCgm::Bytes;
 using Log = std::vector<std::string>;
 using Body = std::function<void(BinaryCgm&)>;
 
-constexpr int CellArrayId = 9;
-
 // Values of w bits, most significant first, as the binary encoding packs
 // a cell row.
 struct Bits {
@@ -107,15 +105,15 @@ Bytes metafile(const Body& body, bool direct = false, int integerPrecision = 16)
     if (integerPrecision != 16) {
         Bytes p;
         BinaryCgm::i16(p, integerPrecision);
-        m.element(1, 4, p);
+        m.element(el::INTEGER_PRECISION, p);
     }
     m.beginPicture("p");
     if (direct) {
         Bytes p;
         BinaryCgm::i16(p, 1);
-        m.element(2, 2, p);
+        m.element(el::COLOUR_SELECTION_MODE, p);
     }
-    m.element(2, 6, {0, 0, 0, 0, 0x04, 0x00, 0x04, 0x00});
+    m.element(el::VDC_EXTENT, {0, 0, 0, 0, 0x04, 0x00, 0x04, 0x00});
     m.beginPictureBody();
     body(m);
     m.endPicture().endMetafile();
@@ -124,7 +122,7 @@ Bytes metafile(const Body& body, bool direct = false, int integerPrecision = 16)
 
 Body cellArray(const Bytes& params)
 {
-    return [params](BinaryCgm& m) { m.element(4, CellArrayId, params, true); };
+    return [params](BinaryCgm& m) { m.element(el::CELL_ARRAY, params, true); };
 }
 
 int backgroundEntry(void*, int, int32_t, const float*, float, float, float, float, int, int, int* status)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "element_names.h"
+
 class BinaryCgm {
 public:
     using Bytes = std::vector<uint8_t>;
@@ -77,6 +79,10 @@ public:
             data.push_back(0);
         return *this;
     }
+    BinaryCgm& element(ElementId e, const Bytes& params = {}, bool longForm = false)
+    {
+        return element(e.cls, e.id, params, longForm);
+    }
 
     // One element split into partitions of the given sizes (even sizes keep
     // the partition headers aligned).
@@ -95,6 +101,11 @@ public:
         return *this;
     }
 
+    BinaryCgm& partitioned(ElementId e, const Bytes& params, const std::vector<size_t>& sizes)
+    {
+        return partitioned(e.cls, e.id, params, sizes);
+    }
+
     BinaryCgm& raw(const Bytes& bytes)
     {
         data.insert(data.end(), bytes.begin(), bytes.end());
@@ -106,22 +117,22 @@ public:
     {
         Bytes p;
         str(p, name);
-        return element(0, 1, p);
+        return element(el::BEGIN_METAFILE, p);
     }
-    BinaryCgm& endMetafile() { return element(0, 2); }
+    BinaryCgm& endMetafile() { return element(el::END_METAFILE); }
     BinaryCgm& beginPicture(const std::string& name = "picture")
     {
         Bytes p;
         str(p, name);
-        return element(0, 3, p);
+        return element(el::BEGIN_PICTURE, p);
     }
-    BinaryCgm& beginPictureBody() { return element(0, 4); }
-    BinaryCgm& endPicture() { return element(0, 5); }
+    BinaryCgm& beginPictureBody() { return element(el::BEGIN_PICTURE_BODY); }
+    BinaryCgm& endPicture() { return element(el::END_PICTURE); }
     BinaryCgm& version(int v)
     {
         Bytes p;
         i16(p, v);
-        return element(1, 1, p);
+        return element(el::METAFILE_VERSION, p);
     }
     // POLYLINE at the default 16-bit integer VDC.
     BinaryCgm& polyline(const std::vector<int>& xy)
@@ -129,7 +140,7 @@ public:
         Bytes p;
         for (int v : xy)
             i16(p, v);
-        return element(4, 1, p);
+        return element(el::POLYLINE, p);
     }
 
     Bytes data;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "element_names.h"
 #include "interpreter/readers/character_opcodes.h"
 
 struct CharacterCgm {
@@ -29,6 +30,7 @@ struct CharacterCgm {
                     return raw(std::string{char(first), char(second)});
         return *this;
     }
+    CharacterCgm& op(ElementId e) { return op(e.cls, e.id); }
     // Basic format: 4 data bits in the first byte, 5 in each further one.
     static std::string basic(int64_t value, int firstBits = 4, int flags = 0)
     {

@@ -58,19 +58,19 @@ std::vector<std::string> polylines(const Walk& w)
 CharacterCgm start(const std::string& declarations = "", const std::string& name = "test", bool direct = false)
 {
     CharacterCgm m;
-    m.op(0, 1).raw(declarations).string(name);
-    m.op(1, 1).integer(3);
-    m.op(0, 3).string("p");
-    m.op(2, 6).integer(0).integer(0).integer(100).integer(100);
+    m.op(el::BEGIN_METAFILE).raw(declarations).string(name);
+    m.op(el::METAFILE_VERSION).integer(3);
+    m.op(el::BEGIN_PICTURE).string("p");
+    m.op(el::VDC_EXTENT).integer(0).integer(0).integer(100).integer(100);
     if (direct)
-        m.op(2, 2).integer(1);
-    m.op(0, 4);
+        m.op(el::COLOUR_SELECTION_MODE).integer(1);
+    m.op(el::BEGIN_PICTURE_BODY);
     return m;
 }
 
 std::string finish(CharacterCgm& m)
 {
-    m.op(0, 5).op(0, 2);
+    m.op(el::END_PICTURE).op(el::END_METAFILE);
     return m.data;
 }
 
@@ -80,13 +80,13 @@ const char* const ClearStart = "BEGMF 'test'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 
 TEST(CharacterEncoding, DrawingReadsLikeItsClearTextTwin)
 {
     CharacterCgm m = start();
-    m.op(4, 1).points({0, 0, 10, 10, 37, -1});
-    m.op(4, 2).points({0, 0, 10, 0, 0, 20, 10, 20});
-    m.op(5, 4).integer(2);
-    m.op(5, 3).real(2.5);
-    m.op(5, 22).integer(1);
-    m.op(4, 7).points({0, 0, 50, 0, 50, 50});
-    m.op(4, 4).integer(10).integer(10).integer(1).string("Hi");
+    m.op(el::POLYLINE).points({0, 0, 10, 10, 37, -1});
+    m.op(el::DISJOINT_POLYLINE).points({0, 0, 10, 0, 0, 20, 10, 20});
+    m.op(el::LINE_COLOUR).integer(2);
+    m.op(el::LINE_WIDTH).real(2.5);
+    m.op(el::INTERIOR_STYLE).integer(1);
+    m.op(el::POLYGON).points({0, 0, 50, 0, 50, 50});
+    m.op(el::TEXT).integer(10).integer(10).integer(1).string("Hi");
     const Walk character = walkBytes(finish(m));
     const Walk clear = walkBytes(std::string(ClearStart) +
                                  "LINE (0,0) (10,10) (37,-1); DISJTLINE (0,0) (10,0) (0,20) (10,20); LINECOLR 2;"
@@ -114,7 +114,7 @@ TEST(CharacterEncoding, OpcodesAndBasicFormatIntegers)
     // "1" "," is END METAFILE DEFAULTS REPLACEMENT (class 1, id 0): the
     // state check refuses it in a picture body.
     CharacterCgm d = start();
-    d.raw("1,").op(4, 1).points({0, 0, 10, 10});
+    d.raw("1,").op(el::POLYLINE).points({0, 0, 10, 10});
     const Walk refused = walkBytes(finish(d));
     bool seen = false;
     for (const auto& call : refused.log)
@@ -140,7 +140,7 @@ TEST(CharacterEncoding, SubstitutionDeclarations)
     };
     for (const Case& c : cases) {
         CharacterCgm m = start(c.declarations, c.name);
-        m.op(4, 1).points({0, 0, 10, 10});
+        m.op(el::POLYLINE).points({0, 0, 10, 10});
         const Walk w = walkBytes(finish(m));
         ASSERT_FALSE(w.log.empty()) << c.name;
         EXPECT_EQ(w.log.front(), "delimiter 1 " + c.delivered) << c.name;
@@ -157,8 +157,8 @@ TEST(CharacterEncoding, SubstitutionDeclarations)
 TEST(CharacterEncoding, PointListModes)
 {
     CharacterCgm m = start();
-    m.op(4, 1).integer(10).integer(10).raw("\x50" + CharacterCgm::stream("000001")).integer(5).integer(0);
-    m.op(4, 1).integer(10).integer(10).raw("\x50" + CharacterCgm::stream("000010" "10" "01" "00" "10" "110" "0" "110" "1"));
+    m.op(el::POLYLINE).integer(10).integer(10).raw("\x50" + CharacterCgm::stream("000001")).integer(5).integer(0);
+    m.op(el::POLYLINE).integer(10).integer(10).raw("\x50" + CharacterCgm::stream("000010" "10" "01" "00" "10" "110" "0" "110" "1"));
     const Walk w = walkBytes(finish(m));
     ASSERT_EQ(w.status, 0);
     EXPECT_EQ(polylines(w), (std::vector<std::string>{
@@ -196,7 +196,7 @@ TEST(CharacterEncoding, IncrementalControlCodes)
     };
     for (const Case& c : cases) {
         CharacterCgm m = start();
-        m.op(4, 1).raw(incrementalList(c.codes));
+        m.op(el::POLYLINE).raw(incrementalList(c.codes));
         const Walk character = walkBytes(finish(m));
         const Walk clear = walkBytes(std::string(ClearStart) + "LINE " + c.clear + "; ENDPIC; ENDMF;");
         ASSERT_EQ(character.status, 0) << c.name;
@@ -221,8 +221,8 @@ TEST(CharacterEncoding, IncrementalListErrors)
     };
     for (const Case& c : cases) {
         CharacterCgm m = start();
-        m.op(4, 1).raw(incrementalList(c.codes));
-        m.op(4, 1).points({0, 0, 10, 10});
+        m.op(el::POLYLINE).raw(incrementalList(c.codes));
+        m.op(el::POLYLINE).points({0, 0, 10, 10});
         const Walk w = walkBytes(finish(m));
         EXPECT_NE(std::find(w.errors.begin(), w.errors.end(), c.error), w.errors.end()) << c.name;
         EXPECT_EQ(polylines(w).back().rfind("polyline 2: 0,0 0.1,0.1", 0), 0u) << c.name << ": the next element is read";
@@ -235,7 +235,7 @@ TEST(CharacterEncoding, IncrementalListErrors)
 TEST(CharacterEncoding, IncrementalListsGoOnAcrossChunks)
 {
     CharacterCgm m = start();
-    m.op(4, 2).raw(incrementalList({1, 1, 2, 2, 3, 3, 1, 0, 0, 1, -24}));
+    m.op(el::DISJOINT_POLYLINE).raw(incrementalList({1, 1, 2, 2, 3, 3, 1, 0, 0, 1, -24}));
     // Six bits for the first displacement, four for each further one: the
     // second chunk starts inside a byte.
     std::vector<int> ramp{2, 0};
@@ -246,7 +246,7 @@ TEST(CharacterEncoding, IncrementalListsGoOnAcrossChunks)
         clearRamp += " (" + std::to_string(12 + (i + 1) / 2) + ",10)";
     }
     ramp.push_back(-24);
-    m.op(4, 1).raw(incrementalList(ramp));
+    m.op(el::POLYLINE).raw(incrementalList(ramp));
     const Walk character = walkBytes(finish(m));
     const Walk clear = walkBytes(std::string(ClearStart) + "DISJTLINE (10,10) (11,11) (13,13) (16,16) (17,16) (17,17);" +
                                  "LINE " + clearRamp + "; ENDPIC; ENDMF;");
@@ -261,10 +261,10 @@ TEST(CharacterEncoding, IncrementalListsGoOnAcrossChunks)
 TEST(CharacterEncoding, IncrementalScaleStaysWithTheMode)
 {
     CharacterCgm m = start();
-    m.op(4, 1).raw(incrementalList({20, 1, 1, -24}));
-    m.op(4, 1).raw(incrementalList({1, 1, -24}));
-    m.op(4, 1).integer(10).integer(10).raw("\x50" + CharacterCgm::stream("000001")).integer(1).integer(1);
-    m.op(4, 1).raw(incrementalList({1, 1, -24}));
+    m.op(el::POLYLINE).raw(incrementalList({20, 1, 1, -24}));
+    m.op(el::POLYLINE).raw(incrementalList({1, 1, -24}));
+    m.op(el::POLYLINE).integer(10).integer(10).raw("\x50" + CharacterCgm::stream("000001")).integer(1).integer(1);
+    m.op(el::POLYLINE).raw(incrementalList({1, 1, -24}));
     const Walk character = walkBytes(finish(m));
     const Walk clear = walkBytes(std::string(ClearStart) + "LINE (10,10) (12,12); LINE (10,10) (12,12);" +
                                  "LINE (10,10) (11,11); LINE (10,10) (11,11); ENDPIC; ENDMF;");
@@ -279,14 +279,14 @@ TEST(CharacterEncoding, IncrementalScaleStaysWithTheMode)
 TEST(CharacterEncoding, IncrementalUnitOfAVerySmallDefaultExponent)
 {
     CharacterCgm m;
-    m.op(0, 1).string("test");
-    m.op(1, 1).integer(3);
-    m.op(1, 3).integer(1);
-    m.op(0, 3).string("p");
-    m.op(2, 6).real(0).real(0).real(1).real(1);
-    m.op(0, 4);
-    m.op(3, 2).integer(10).integer(-10).integer(-200).integer(1);
-    m.op(4, 1).integer(0).integer(0).raw("\x50" + CharacterCgm::stream("000010" + CharacterCgm::incremental({1, 2, -24})));
+    m.op(el::BEGIN_METAFILE).string("test");
+    m.op(el::METAFILE_VERSION).integer(3);
+    m.op(el::VDC_TYPE).integer(1);
+    m.op(el::BEGIN_PICTURE).string("p");
+    m.op(el::VDC_EXTENT).real(0).real(0).real(1).real(1);
+    m.op(el::BEGIN_PICTURE_BODY);
+    m.op(el::VDC_REAL_PRECISION).integer(10).integer(-10).integer(-200).integer(1);
+    m.op(el::POLYLINE).integer(0).integer(0).raw("\x50" + CharacterCgm::stream("000010" + CharacterCgm::incremental({1, 2, -24})));
     const Walk character = walkBytes(finish(m));
     const Walk clear = walkBytes("BEGMF 'test'; MFVERSION 3; VDCTYPE real; BEGPIC 'p'; VDCEXT 0 0 1 1; BEGPICBODY;"
                                  "LINE (0,0) (0.00390625,0.0078125); ENDPIC; ENDMF;");
@@ -308,9 +308,9 @@ TEST(CharacterEncoding, BadInputEndsWithAnError)
         EXPECT_FALSE(w.errors.empty()) << testing::PrintToString(body);
     }
     CharacterCgm m = start("~G\x1b\\");
-    m.op(4, 1).points({0, 0, 10, 10, 20, 5});
-    m.op(5, 22).integer(1).op(4, 7).points({0, 0, 50, 0, 50, 50});
-    m.op(4, 4).integer(10).integer(10).integer(1).string("it~Gs");
+    m.op(el::POLYLINE).points({0, 0, 10, 10, 20, 5});
+    m.op(el::INTERIOR_STYLE).integer(1).op(el::POLYGON).points({0, 0, 50, 0, 50, 50});
+    m.op(el::TEXT).integer(10).integer(10).integer(1).string("it~Gs");
     const std::string whole = finish(m);
     ASSERT_EQ(walkBytes(whole, 1).status, 0);
     const size_t end = whole.size() - 4;
@@ -336,8 +336,8 @@ TEST(CharacterEncoding, DirectColoursAreInterleavedBitStreams)
     };
     for (const Case& c : cases) {
         CharacterCgm m = start("", "test", true);
-        m.op(5, 4).raw(CharacterCgm::stream(c.bits));
-        m.op(4, 1).points({0, 0, 10, 10});
+        m.op(el::LINE_COLOUR).raw(CharacterCgm::stream(c.bits));
+        m.op(el::POLYLINE).points({0, 0, 10, 10});
         const Walk character = walkBytes(finish(m));
         const Walk clear = walkBytes(std::string("BEGMF 'test'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 0 100 100; COLRMODE direct;"
                                                  "BEGPICBODY; LINECOLR ") +
@@ -352,13 +352,13 @@ TEST(CharacterEncoding, DirectColoursAreInterleavedBitStreams)
 TEST(CharacterEncoding, DefaultsReplacement)
 {
     CharacterCgm m;
-    m.op(0, 1).string("test");
-    m.op(1, 1).integer(3);
-    m.op(1, 12).op(5, 4).integer(2).op(1, 0);
-    m.op(0, 3).string("p");
-    m.op(2, 6).integer(0).integer(0).integer(100).integer(100);
-    m.op(0, 4);
-    m.op(4, 1).points({0, 0, 10, 10});
+    m.op(el::BEGIN_METAFILE).string("test");
+    m.op(el::METAFILE_VERSION).integer(3);
+    m.op(el::METAFILE_DEFAULTS_REPLACEMENT).op(el::LINE_COLOUR).integer(2).op(1, 0);  // the encoding's end of the replacement: no element of its own
+    m.op(el::BEGIN_PICTURE).string("p");
+    m.op(el::VDC_EXTENT).integer(0).integer(0).integer(100).integer(100);
+    m.op(el::BEGIN_PICTURE_BODY);
+    m.op(el::POLYLINE).points({0, 0, 10, 10});
     const Walk character = walkBytes(finish(m));
     const Walk clear = walkBytes(std::string("BEGMF 'test'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 0 100 100; BEGPICBODY;"
                                              "LINECOLR 2; LINE (0,0) (10,10); ENDPIC; ENDMF;"));
@@ -373,7 +373,7 @@ TEST(CharacterEncoding, LongStringsArriveInChunksThatJoin)
 {
     const std::string name = std::string(16383, 'a') + "\x1bXb\x1b\\" + std::string(100, 'c');
     CharacterCgm m = start("", name);
-    m.op(4, 1).points({0, 0, 10, 10});
+    m.op(el::POLYLINE).points({0, 0, 10, 10});
     const Walk w = walkBytes(finish(m));
     ASSERT_EQ(w.status, 0);
     std::string joined;

@@ -82,12 +82,13 @@ TEST(ClearTextRoundTrip, APrecisionNoReaderTakesIsNotWritten)
 {
     // Precisions of 0 and 33 bits: no range to write for them.
     for (int bits : {0, 33}) {
-        for (int id : {4, 6, 7, 8, 16}) {
+        for (ElementId e : {el::INTEGER_PRECISION, el::INDEX_PRECISION, el::COLOUR_PRECISION, el::COLOUR_INDEX_PRECISION,
+                            el::NAME_PRECISION}) {
             BinaryCgm m;
-            m.beginMetafile().element(1, id, BinaryCgm::words({bits})).endMetafile();
+            m.beginMetafile().element(e, BinaryCgm::words({bits})).endMetafile();
             std::string unsupported;
-            EXPECT_EQ(binaryToClearText(m.data, &unsupported), "") << "1/" << id << " of " << bits << " bits";
-            EXPECT_EQ(unsupported, "1/" + std::to_string(id)) << bits << " bits";
+            EXPECT_EQ(binaryToClearText(m.data, &unsupported), "") << "1/" << e.id << " of " << bits << " bits";
+            EXPECT_EQ(unsupported, "1/" + std::to_string(e.id)) << bits << " bits";
         }
     }
 }

@@ -59,13 +59,6 @@ Bytes fixeds(std::initializer_list<double> values)
     return b;
 }
 
-// Element ids of class 4.
-enum Id {
-    Rect = 11, Circle = 12, Arc3 = 13, Arc3Close = 14, ArcCentre = 15, ArcCentreClose = 16, Ellipse = 17,
-    EllipArc = 18, EllipArcClose = 19, ArcReversed = 20, ConnEdge = 21, Hyperbolic = 22, Parabolic = 23, Nub = 24,
-    Nurb = 25, Polybezier = 26,
-};
-
 // One picture over a VDC extent of 0..1024, version 4.
 Bytes metafile(const Body& body, bool extent = true)
 {
@@ -73,7 +66,7 @@ Bytes metafile(const Body& body, bool extent = true)
     m.beginMetafile("shapes").version(4);
     m.beginPicture("p");
     if (extent)
-        m.element(2, 6, i16s({0, 0, 1024, 1024}));
+        m.element(el::VDC_EXTENT, i16s({0, 0, 1024, 1024}));
     m.beginPictureBody();
     body(m);
     m.endPicture().endMetafile();
@@ -200,38 +193,38 @@ struct EntryCase {
 TEST(ClosedShapes, EachElementReachesItsDriverEntry)
 {
     const EntryCase cases[] = {
-        {"RECTANGLE", [](BinaryCgm& m) { m.element(4, Rect, i16s({10, 20, 30, 40})); },
+        {"RECTANGLE", [](BinaryCgm& m) { m.element(el::RECTANGLE, i16s({10, 20, 30, 40})); },
          {"rectangle 10,20 30,40 [s0 c1 e0]"}},
-        {"CIRCLE", [](BinaryCgm& m) { m.element(4, Circle, i16s({50, 60, 10})); }, {"circle 50,60 r10 [s0 c1 e0]"}},
+        {"CIRCLE", [](BinaryCgm& m) { m.element(el::CIRCLE, i16s({50, 60, 10})); }, {"circle 50,60 r10 [s0 c1 e0]"}},
         // First and third points exchanged: from (-10,0) over (0,10) to (10,0).
-        {"CIRCULAR ARC 3 POINT", [](BinaryCgm& m) { m.element(4, Arc3, i16s({10, 0, 0, 10, -10, 0})); },
+        {"CIRCULAR ARC 3 POINT", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_3_POINT, i16s({10, 0, 0, 10, -10, 0})); },
          {"circularArc 0,0 start -10,0 r10 sweep -3.14159 closure -1 [t1 c1 w1.024]"}},
-        {"CIRCULAR ARC 3 POINT CLOSE pie", [](BinaryCgm& m) { m.element(4, Arc3Close, i16s({0, -5, 5, 0, 0, 5, 0})); },
+        {"CIRCULAR ARC 3 POINT CLOSE pie", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_3_POINT_CLOSE, i16s({0, -5, 5, 0, 0, 5, 0})); },
          {"circularArcClose 0,0 start 0,-5 r5 sweep 3.14159 closure 0 [s0 c1 e0]"}},
-        {"CIRCULAR ARC CENTRE", [](BinaryCgm& m) { m.element(4, ArcCentre, i16s({100, 100, 1, 0, 0, 1, 20})); },
+        {"CIRCULAR ARC CENTRE", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE, i16s({100, 100, 1, 0, 0, 1, 20})); },
          {"circularArc 100,100 start 1,0 r20 sweep 1.5708 closure -1 [t1 c1 w1.024]"}},
         {"CIRCULAR ARC CENTRE CLOSE chord",
-         [](BinaryCgm& m) { m.element(4, ArcCentreClose, i16s({100, 100, 1, 0, -1, 0, 20, 1})); },
+         [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE_CLOSE, i16s({100, 100, 1, 0, -1, 0, 20, 1})); },
          {"circularArcClose 100,100 start 1,0 r20 sweep 3.14159 closure 1 [s0 c1 e0]"}},
         {"CIRCULAR ARC CENTRE REVERSED",
-         [](BinaryCgm& m) { m.element(4, ArcReversed, i16s({100, 100, 1, 0, 0, 1, 20})); },
+         [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE_REVERSED, i16s({100, 100, 1, 0, 0, 1, 20})); },
          {"circularArc 100,100 start 1,0 r20 sweep -4.71239 closure -1 [t1 c1 w1.024]"}},
         // The same vectors reversed: a whole turn clockwise, not nothing.
         {"CIRCULAR ARC CENTRE REVERSED full turn",
-         [](BinaryCgm& m) { m.element(4, ArcReversed, i16s({100, 100, 1, 0, 2, 0, 20})); },
+         [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE_REVERSED, i16s({100, 100, 1, 0, 2, 0, 20})); },
          {"circularArc 100,100 start 1,0 r20 sweep -6.28319 closure -1 [t1 c1 w1.024]"}},
-        {"ELLIPSE", [](BinaryCgm& m) { m.element(4, Ellipse, i16s({100, 100, 150, 100, 100, 120})); },
+        {"ELLIPSE", [](BinaryCgm& m) { m.element(el::ELLIPSE, i16s({100, 100, 150, 100, 100, 120})); },
          {"ellipse 100,100 150,100 100,120 [s0 c1 e0]"}},
-        {"ELLIPTICAL ARC", [](BinaryCgm& m) { m.element(4, EllipArc, i16s({100, 100, 150, 100, 100, 120, 1, 0, 0, 1})); },
+        {"ELLIPTICAL ARC", [](BinaryCgm& m) { m.element(el::ELLIPTICAL_ARC, i16s({100, 100, 150, 100, 100, 120, 1, 0, 0, 1})); },
          {"ellipticalArc 100,100 150,100 100,120 vectors 1,0 0,1 sweep 1.5708 closure -1 [t1 c1 w1.024]"}},
         // A clockwise conjugate frame turns the sweep clockwise.
         {"ELLIPTICAL ARC CLOSE clockwise frame",
-         [](BinaryCgm& m) { m.element(4, EllipArcClose, i16s({100, 100, 150, 100, 100, 80, 1, 0, 0, -1, 0})); },
+         [](BinaryCgm& m) { m.element(el::ELLIPTICAL_ARC_CLOSE, i16s({100, 100, 150, 100, 100, 80, 1, 0, 0, -1, 0})); },
          {"ellipticalArcClose 100,100 150,100 100,80 vectors 1,0 0,-1 sweep -1.5708 closure 0 [s0 c1 e0]"}},
         {"HYPERBOLIC ARC",
-         [](BinaryCgm& m) { m.element(4, Hyperbolic, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1})); },
+         [](BinaryCgm& m) { m.element(el::HYPERBOLIC_ARC, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1})); },
          {"hyperbolicArc 0,0 10,0 0,10 vectors 2,-1 2,1 [t1 c1 w1.024]"}},
-        {"PARABOLIC ARC", [](BinaryCgm& m) { m.element(4, Parabolic, i16s({0, 0, 10, 0, 0, 10})); },
+        {"PARABOLIC ARC", [](BinaryCgm& m) { m.element(el::PARABOLIC_ARC, i16s({0, 0, 10, 0, 0, 10})); },
          {"parabolicArc 0,0 10,0 0,10 [t1 c1 w1.024]"}},
     };
     for (const EntryCase& c : cases) {
@@ -256,30 +249,30 @@ struct FallbackCase {
 TEST(ClosedShapes, WithoutTheirEntriesShapesAreTessellated)
 {
     const FallbackCase cases[] = {
-        {"RECTANGLE as a ring", [](BinaryCgm& m) { m.element(4, Rect, i16s({10, 20, 30, 40})); }, 0, 1, 5, {}, 0},
+        {"RECTANGLE as a ring", [](BinaryCgm& m) { m.element(el::RECTANGLE, i16s({10, 20, 30, 40})); }, 0, 1, 5, {}, 0},
         // 2 pi 10 device units at one per nominal unit: 63 segments.
-        {"CIRCLE", [](BinaryCgm& m) { m.element(4, Circle, i16s({50, 60, 10})); }, 0, 1, 64, {50, 60}, 10},
+        {"CIRCLE", [](BinaryCgm& m) { m.element(el::CIRCLE, i16s({50, 60, 10})); }, 0, 1, 64, {50, 60}, 10},
         // Half a turn of radius 10: 31 segments.
-        {"ARC 3 POINT", [](BinaryCgm& m) { m.element(4, Arc3, i16s({10, 0, 0, 10, -10, 0})); }, 1, 0, 32, {0, 0},
+        {"ARC 3 POINT", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_3_POINT, i16s({10, 0, 0, 10, -10, 0})); }, 1, 0, 32, {0, 0},
          10},
         // The chord closes the ring: arc points plus the first again.
-        {"ARC CENTRE CLOSE chord", [](BinaryCgm& m) { m.element(4, ArcCentreClose, i16s({100, 100, 1, 0, -1, 0, 20, 1})); },
+        {"ARC CENTRE CLOSE chord", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE_CLOSE, i16s({100, 100, 1, 0, -1, 0, 20, 1})); },
          0, 1, 65, {100, 100}, 0},
         // A pie adds the centre, then the first point closes it.
-        {"ARC CENTRE CLOSE pie", [](BinaryCgm& m) { m.element(4, ArcCentreClose, i16s({100, 100, 1, 0, 0, 1, 20, 0})); },
+        {"ARC CENTRE CLOSE pie", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE_CLOSE, i16s({100, 100, 1, 0, 0, 1, 20, 0})); },
          0, 1, 34, {100, 100}, 0},
-        {"ARC CENTRE REVERSED", [](BinaryCgm& m) { m.element(4, ArcReversed, i16s({100, 100, 1, 0, 0, 1, 20})); }, 1, 0,
+        {"ARC CENTRE REVERSED", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE_REVERSED, i16s({100, 100, 1, 0, 0, 1, 20})); }, 1, 0,
          95, {100, 100}, 20},
         // (50 + 20) 2 pi / 4 = 110 segments: 111 points, and the layer
         // closes the ring the rotations left a little open.
-        {"ELLIPSE", [](BinaryCgm& m) { m.element(4, Ellipse, i16s({100, 100, 150, 100, 100, 120})); }, 0, 1, 112,
+        {"ELLIPSE", [](BinaryCgm& m) { m.element(el::ELLIPSE, i16s({100, 100, 150, 100, 100, 120})); }, 0, 1, 112,
          {100, 100}, 0},
         {"ELLIPTICAL ARC quarter",
-         [](BinaryCgm& m) { m.element(4, EllipArc, i16s({100, 100, 150, 100, 100, 120, 1, 0, 0, 1})); }, 1, 0, 28,
+         [](BinaryCgm& m) { m.element(el::ELLIPTICAL_ARC, i16s({100, 100, 150, 100, 100, 120, 1, 0, 0, 1})); }, 1, 0, 28,
          {100, 100}, 0},
-        {"HYPERBOLIC ARC", [](BinaryCgm& m) { m.element(4, Hyperbolic, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1})); }, 1,
+        {"HYPERBOLIC ARC", [](BinaryCgm& m) { m.element(el::HYPERBOLIC_ARC, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1})); }, 1,
          0, 12, {}, 0},
-        {"PARABOLIC ARC", [](BinaryCgm& m) { m.element(4, Parabolic, i16s({0, 0, 10, 0, 0, 10})); }, 1, 0, 80, {}, 0},
+        {"PARABOLIC ARC", [](BinaryCgm& m) { m.element(el::PARABOLIC_ARC, i16s({0, 0, 10, 0, 0, 10})); }, 1, 0, 80, {}, 0},
     };
     for (const FallbackCase& c : cases) {
         Shapes s(metafile(c.body), Capturing);
@@ -299,7 +292,7 @@ TEST(ClosedShapes, WithoutTheirEntriesShapesAreTessellated)
 TEST(ClosedShapes, FallbackArcsStartAndEndWhereTheElementSays)
 {
     {
-        Shapes s(metafile([](BinaryCgm& m) { m.element(4, Arc3, i16s({10, 0, 0, 10, -10, 0})); }), Capturing);
+        Shapes s(metafile([](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_3_POINT, i16s({10, 0, 0, 10, -10, 0})); }), Capturing);
         ASSERT_EQ(s.got.polylines.size(), 1u);
         const Points& p = s.got.polylines[0];
         EXPECT_NEAR(p.front().x, -10, 1e-4);
@@ -308,7 +301,7 @@ TEST(ClosedShapes, FallbackArcsStartAndEndWhereTheElementSays)
     }
     {
         // Reversed from (1,0) to (0,1): three quarters clockwise, through (0,-1).
-        Shapes s(metafile([](BinaryCgm& m) { m.element(4, ArcReversed, i16s({100, 100, 1, 0, 0, 1, 20})); }),
+        Shapes s(metafile([](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE_REVERSED, i16s({100, 100, 1, 0, 0, 1, 20})); }),
                  Capturing);
         ASSERT_EQ(s.got.polylines.size(), 1u);
         const Points& p = s.got.polylines[0];
@@ -319,7 +312,7 @@ TEST(ClosedShapes, FallbackArcsStartAndEndWhereTheElementSays)
     {
         // The quarter of the ellipse from the first conjugate point to the second.
         Shapes s(metafile([](BinaryCgm& m) {
-                     m.element(4, EllipArc, i16s({100, 100, 150, 100, 100, 120, 1, 0, 0, 1}));
+                     m.element(el::ELLIPTICAL_ARC, i16s({100, 100, 150, 100, 100, 120, 1, 0, 0, 1}));
                  }),
                  Capturing);
         ASSERT_EQ(s.got.polylines.size(), 1u);
@@ -342,24 +335,24 @@ TEST(ClosedShapes, RefusedEntriesAreSimulated)
         const char* fallback;    // prefix of the layer's drawing
     };
     const Case cases[] = {
-        {"rectangle", Slot_rectangle, [](BinaryCgm& m) { m.element(4, Rect, i16s({10, 20, 30, 40})); }, "rectangle ",
+        {"rectangle", Slot_rectangle, [](BinaryCgm& m) { m.element(el::RECTANGLE, i16s({10, 20, 30, 40})); }, "rectangle ",
          "polygon 5: 10,20 30,20 30,40 10,40 10,20"},
-        {"circle", Slot_circle, [](BinaryCgm& m) { m.element(4, Circle, i16s({50, 60, 10})); }, "circle ",
+        {"circle", Slot_circle, [](BinaryCgm& m) { m.element(el::CIRCLE, i16s({50, 60, 10})); }, "circle ",
          "polygon 64:"},
-        {"open arc", Slot_circularArc, [](BinaryCgm& m) { m.element(4, ArcCentre, i16s({100, 100, 1, 0, 0, 1, 20})); },
+        {"open arc", Slot_circularArc, [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE, i16s({100, 100, 1, 0, 0, 1, 20})); },
          "circularArc ", "polyline 32:"},
         {"closed arc", Slot_circularArcClose,
-         [](BinaryCgm& m) { m.element(4, ArcCentreClose, i16s({100, 100, 1, 0, -1, 0, 20, 1})); },
+         [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE_CLOSE, i16s({100, 100, 1, 0, -1, 0, 20, 1})); },
          "circularArcClose ", "polygon 65:"},
-        {"ellipse", Slot_ellipse, [](BinaryCgm& m) { m.element(4, Ellipse, i16s({100, 100, 150, 100, 100, 120})); },
+        {"ellipse", Slot_ellipse, [](BinaryCgm& m) { m.element(el::ELLIPSE, i16s({100, 100, 150, 100, 100, 120})); },
          "ellipse ", "polygon 112:"},
         {"elliptical arc", Slot_ellipticalArc,
-         [](BinaryCgm& m) { m.element(4, EllipArc, i16s({100, 100, 150, 100, 100, 120, 1, 0, 0, 1})); },
+         [](BinaryCgm& m) { m.element(el::ELLIPTICAL_ARC, i16s({100, 100, 150, 100, 100, 120, 1, 0, 0, 1})); },
          "ellipticalArc ", "polyline 28:"},
         {"hyperbolic arc", Slot_hyperbolicArc,
-         [](BinaryCgm& m) { m.element(4, Hyperbolic, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1})); }, "hyperbolicArc ",
+         [](BinaryCgm& m) { m.element(el::HYPERBOLIC_ARC, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1})); }, "hyperbolicArc ",
          "polyline 12:"},
-        {"parabolic arc", Slot_parabolicArc, [](BinaryCgm& m) { m.element(4, Parabolic, i16s({0, 0, 10, 0, 0, 10})); },
+        {"parabolic arc", Slot_parabolicArc, [](BinaryCgm& m) { m.element(el::PARABOLIC_ARC, i16s({0, 0, 10, 0, 0, 10})); },
          "parabolicArc ", "polyline 80: 10,0"},
     };
     for (const Case& c : cases) {
@@ -376,29 +369,29 @@ TEST(ClosedShapes, RefusedEntriesAreSimulated)
 TEST(ClosedShapes, DegenerateShapes)
 {
     const EntryCase cases[] = {
-        {"rectangle with equal corners", [](BinaryCgm& m) { m.element(4, Rect, i16s({7, 7, 7, 7})); },
+        {"rectangle with equal corners", [](BinaryCgm& m) { m.element(el::RECTANGLE, i16s({7, 7, 7, 7})); },
          {"dot 7,7 [t1 c1 w1.024]"}},
-        {"circle of radius 0", [](BinaryCgm& m) { m.element(4, Circle, i16s({5, 6, 0})); }, {"dot 5,6 [t1 c1 w1.024]"}},
-        {"circle of negative radius", [](BinaryCgm& m) { m.element(4, Circle, i16s({5, 6, -3})); },
+        {"circle of radius 0", [](BinaryCgm& m) { m.element(el::CIRCLE, i16s({5, 6, 0})); }, {"dot 5,6 [t1 c1 w1.024]"}},
+        {"circle of negative radius", [](BinaryCgm& m) { m.element(el::CIRCLE, i16s({5, 6, -3})); },
          {"dot 5,6 [t1 c1 w1.024]"}},
-        {"centre arc of radius 0", [](BinaryCgm& m) { m.element(4, ArcCentre, i16s({5, 6, 1, 0, 0, 1, 0})); },
+        {"centre arc of radius 0", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE, i16s({5, 6, 1, 0, 0, 1, 0})); },
          {"dot 5,6 [t1 c1 w1.024]"}},
-        {"three equal points", [](BinaryCgm& m) { m.element(4, Arc3, i16s({3, 4, 3, 4, 3, 4})); },
+        {"three equal points", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_3_POINT, i16s({3, 4, 3, 4, 3, 4})); },
          {"dot 3,4 [t1 c1 w1.024]"}},
-        {"collinear, middle between", [](BinaryCgm& m) { m.element(4, Arc3, i16s({0, 0, 5, 5, 10, 10})); },
+        {"collinear, middle between", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_3_POINT, i16s({0, 0, 5, 5, 10, 10})); },
          {"polyline 2: 0,0 10,10 [t1 c1 w1.024]"}},
-        {"collinear, middle outside", [](BinaryCgm& m) { m.element(4, Arc3, i16s({0, 0, 30, 0, 10, 0})); },
+        {"collinear, middle outside", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_3_POINT, i16s({0, 0, 30, 0, 10, 0})); },
          {"polyline 2: 0,0 -32767,0 [t1 c1 w1.024]", "polyline 2: 10,0 32767,0 [t1 c1 w1.024]"}},
         // P1 = P3: the whole circle on the diameter P1 P2.
-        {"first and third equal", [](BinaryCgm& m) { m.element(4, Arc3, i16s({0, 0, 0, 20, 0, 0})); },
+        {"first and third equal", [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_3_POINT, i16s({0, 0, 0, 20, 0, 0})); },
          {"circularArc 0,10 start 0,-10 r10 sweep 6.28319 closure -1 [t1 c1 w1.024]"}},
         {"ellipse with collinear conjugate points",
-         [](BinaryCgm& m) { m.element(4, Ellipse, i16s({0, 0, 10, 10, 20, 20})); }, {}},
-        {"ellipse with a zero axis", [](BinaryCgm& m) { m.element(4, Ellipse, i16s({0, 0, 10, 0, 0, 0})); }, {}},
+         [](BinaryCgm& m) { m.element(el::ELLIPSE, i16s({0, 0, 10, 10, 20, 20})); }, {}},
+        {"ellipse with a zero axis", [](BinaryCgm& m) { m.element(el::ELLIPSE, i16s({0, 0, 10, 0, 0, 0})); }, {}},
         {"elliptical arc with a zero axis",
-         [](BinaryCgm& m) { m.element(4, EllipArc, i16s({0, 0, 0, 0, 0, 10, 1, 0, 0, 1})); }, {}},
+         [](BinaryCgm& m) { m.element(el::ELLIPTICAL_ARC, i16s({0, 0, 0, 0, 0, 10, 1, 0, 0, 1})); }, {}},
         // Tessellated (no entry): the direction is parallel to the conjugate axis.
-        {"impossible hyperbola", [](BinaryCgm& m) { m.element(4, Hyperbolic, i16s({0, 0, 10, 0, 0, 10, 0, 1, 2, 1})); },
+        {"impossible hyperbola", [](BinaryCgm& m) { m.element(el::HYPERBOLIC_ARC, i16s({0, 0, 10, 0, 0, 10, 0, 1, 2, 1})); },
          {"hyperbolicArc 0,0 10,0 0,10 vectors 0,1 2,1 [t1 c1 w1.024]"}},
     };
     for (const EntryCase& c : cases) {
@@ -417,14 +410,14 @@ TEST(ClosedShapes, DegenerateCurvesWithoutEntriesDrawNothingOrLittle)
         size_t polygons;
     };
     const Case cases[] = {
-        {"impossible hyperbola", [](BinaryCgm& m) { m.element(4, Hyperbolic, i16s({0, 0, 10, 0, 0, 10, 0, 1, 2, 1})); },
+        {"impossible hyperbola", [](BinaryCgm& m) { m.element(el::HYPERBOLIC_ARC, i16s({0, 0, 10, 0, 0, 10, 0, 1, 2, 1})); },
          0, 0},
         {"hyperbola outside the asymptotes",
-         [](BinaryCgm& m) { m.element(4, Hyperbolic, i16s({0, 0, 10, 0, 0, 10, 1, 2, 2, 1})); }, 0, 0},
-        {"zero-length ellipse axes", [](BinaryCgm& m) { m.element(4, EllipArcClose, i16s({0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1})); },
+         [](BinaryCgm& m) { m.element(el::HYPERBOLIC_ARC, i16s({0, 0, 10, 0, 0, 10, 1, 2, 2, 1})); }, 0, 0},
+        {"zero-length ellipse axes", [](BinaryCgm& m) { m.element(el::ELLIPTICAL_ARC_CLOSE, i16s({0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1})); },
          0, 0},
         // A huge radius stays within the cap of one segment per degree.
-        {"huge circle", [](BinaryCgm& m) { m.element(4, Circle, i16s({0, 0, 32767})); }, 0, 1},
+        {"huge circle", [](BinaryCgm& m) { m.element(el::CIRCLE, i16s({0, 0, 32767})); }, 0, 1},
     };
     for (const Case& c : cases) {
         Shapes s(metafile(c.body), Capturing);
@@ -452,7 +445,7 @@ TEST(ClosedShapes, MirroredDeviceTurnsTheSweep)
 {
     // VDC y up, device y down: the arc through the top of the VDC circle
     // must pass the device point above the centre in VDC terms.
-    Shapes s(metafile([](BinaryCgm& m) { m.element(4, Arc3, i16s({110, 100, 100, 110, 90, 100})); }), Capturing,
+    Shapes s(metafile([](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_3_POINT, i16s({110, 100, 100, 110, 90, 100})); }), Capturing,
              [](Shapes& x) { x.driver.table.entry[Slot_inquireDeviceExtent] = reinterpret_cast<DriverEntry>(rotatedExtent); },
              false);
     ASSERT_EQ(s.got.polylines.size(), 1u);
@@ -471,7 +464,7 @@ TEST(ClosedShapes, MirroredDeviceTurnsTheSweep)
 TEST(ClosedShapes, RotatedRectangleIsAPolygon)
 {
     // Option 18 turns the picture by 30 degrees: no rectangle entry then.
-    const Bytes file = metafile([](BinaryCgm& m) { m.element(4, Rect, i16s({412, 412, 612, 612})); });
+    const Bytes file = metafile([](BinaryCgm& m) { m.element(el::RECTANGLE, i16s({412, 412, 612, 612})); });
     Shapes s(file, WithCurveEntries, {}, false, [](Shapes& x) { x.front.option(18, 30); });
     Log kinds;
     for (const auto& line : s.drawn())
@@ -646,31 +639,31 @@ TEST(ClosedShapes, OverrideBitsKeepShapesFromTheDriver)
         const char* first;   // prefix of the first primitive drawn
     };
     const Case cases[] = {
-        {"circle, bit 2", 2, [](BinaryCgm& m) { m.element(4, Circle, i16s({50, 60, 10})); }, "polygon 64:"},
-        {"circle, bit 1", 1, [](BinaryCgm& m) { m.element(4, Circle, i16s({50, 60, 10})); }, "circle "},
-        {"open arc, bit 1", 1, [](BinaryCgm& m) { m.element(4, ArcCentre, i16s({100, 100, 1, 0, 0, 1, 20})); },
+        {"circle, bit 2", 2, [](BinaryCgm& m) { m.element(el::CIRCLE, i16s({50, 60, 10})); }, "polygon 64:"},
+        {"circle, bit 1", 1, [](BinaryCgm& m) { m.element(el::CIRCLE, i16s({50, 60, 10})); }, "circle "},
+        {"open arc, bit 1", 1, [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE, i16s({100, 100, 1, 0, 0, 1, 20})); },
          "polyline 32:"},
-        {"open arc, bit 2", 2, [](BinaryCgm& m) { m.element(4, ArcCentre, i16s({100, 100, 1, 0, 0, 1, 20})); },
+        {"open arc, bit 2", 2, [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE, i16s({100, 100, 1, 0, 0, 1, 20})); },
          "circularArc "},
         {"closed arc, bit 2", 2,
-         [](BinaryCgm& m) { m.element(4, ArcCentreClose, i16s({100, 100, 1, 0, -1, 0, 20, 1})); }, "polygon 65:"},
-        {"rectangle, bit 2", 2, [](BinaryCgm& m) { m.element(4, Rect, i16s({10, 20, 30, 40})); }, "polygon 5:"},
-        {"ellipse, bit 2", 2, [](BinaryCgm& m) { m.element(4, Ellipse, i16s({100, 100, 150, 100, 100, 120})); },
+         [](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_CENTRE_CLOSE, i16s({100, 100, 1, 0, -1, 0, 20, 1})); }, "polygon 65:"},
+        {"rectangle, bit 2", 2, [](BinaryCgm& m) { m.element(el::RECTANGLE, i16s({10, 20, 30, 40})); }, "polygon 5:"},
+        {"ellipse, bit 2", 2, [](BinaryCgm& m) { m.element(el::ELLIPSE, i16s({100, 100, 150, 100, 100, 120})); },
          "polygon 112:"},
         {"elliptical arc, bit 1", 1,
-         [](BinaryCgm& m) { m.element(4, EllipArc, i16s({100, 100, 150, 100, 100, 120, 1, 0, 0, 1})); },
+         [](BinaryCgm& m) { m.element(el::ELLIPTICAL_ARC, i16s({100, 100, 150, 100, 100, 120, 1, 0, 0, 1})); },
          "polyline 28:"},
         {"hyperbolic arc, bit 1", 1,
-         [](BinaryCgm& m) { m.element(4, Hyperbolic, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1})); }, "polyline 12:"},
-        {"parabolic arc, bit 1", 1, [](BinaryCgm& m) { m.element(4, Parabolic, i16s({0, 0, 10, 0, 0, 10})); },
+         [](BinaryCgm& m) { m.element(el::HYPERBOLIC_ARC, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1})); }, "polyline 12:"},
+        {"parabolic arc, bit 1", 1, [](BinaryCgm& m) { m.element(el::PARABOLIC_ARC, i16s({0, 0, 10, 0, 0, 10})); },
          "polyline 80:"},
         {"spline, bit 1", 1,
          [](BinaryCgm& m) {
-             m.element(4, Nub,
+             m.element(el::NON_UNIFORM_B_SPLINE,
                        concat({i16s({2, 3}), i16s({0, 0, 10, 0, 10, 10}), fixeds({0, 0, 1, 2, 2}), fixeds({0, 2})}));
          },
          "polyline 200:"},
-        {"polybezier, bit 1", 1, [](BinaryCgm& m) { m.element(4, Polybezier, i16s({1, 0, 0, 0, 20, 30, 20, 30, 0})); },
+        {"polybezier, bit 1", 1, [](BinaryCgm& m) { m.element(el::POLYBEZIER, i16s({1, 0, 0, 0, 20, 30, 20, 30, 0})); },
          "polyline 31:"},
     };
     for (const Case& c : cases) {
@@ -732,20 +725,20 @@ TEST(ClosedShapes, HostileSplineAndBezierSizes)
 {
     const EntryCase cases[] = {
         {"a billion control points announced, three given",
-         [](BinaryCgm& m) { m.element(4, Nub, concat({i16s({2}), i16s({0x7FFF}), i16s({0, 0, 10, 0, 10, 10})})); },
+         [](BinaryCgm& m) { m.element(el::NON_UNIFORM_B_SPLINE, concat({i16s({2}), i16s({0x7FFF}), i16s({0, 0, 10, 0, 10, 10})})); },
          {"error -35 at 4/24"}},
         {"order 32767 with 4 points",
          [](BinaryCgm& m) {
-             m.element(4, Nub, concat({i16s({32767, 4}), i16s({0, 0, 10, 0, 10, 10, 0, 10}), fixeds({0, 1, 2})}));
+             m.element(el::NON_UNIFORM_B_SPLINE, concat({i16s({32767, 4}), i16s({0, 0, 10, 0, 10, 10, 0, 10}), fixeds({0, 1, 2})}));
          },
          {"error -35 at 4/24"}},
         // No knots to read: the reals left over are too much data.
         {"negative order",
          [](BinaryCgm& m) {
-             m.element(4, Nub, concat({i16s({-5, 3}), i16s({0, 0, 10, 0, 10, 10}), fixeds({0, 0, 1, 2})}));
+             m.element(el::NON_UNIFORM_B_SPLINE, concat({i16s({-5, 3}), i16s({0, 0, 10, 0, 10, 10}), fixeds({0, 0, 1, 2})}));
          },
          {"error -37 at 4/24"}},
-        {"negative count", [](BinaryCgm& m) { m.element(4, Nurb, i16s({2, -3})); }, {}},
+        {"negative count", [](BinaryCgm& m) { m.element(el::NON_UNIFORM_RATIONAL_B_SPLINE, i16s({2, -3})); }, {}},
     };
     for (const EntryCase& c : cases) {
         // Allocations above a megabyte fail, so an unbounded one shows up.
@@ -776,38 +769,38 @@ TEST(ClosedShapes, SplineElements)
 {
     const SplineCase cases[] = {
         {"NUB of order 2",
-         [](BinaryCgm& m) { m.element(4, Nub, nub(2, {0, 0, 10, 0, 10, 10}, {0, 0, 1, 2, 2}, 0, 2)); },
+         [](BinaryCgm& m) { m.element(el::NON_UNIFORM_B_SPLINE, nub(2, {0, 0, 10, 0, 10, 10}, {0, 0, 1, 2, 2}, 0, 2)); },
          {"nub order2 3: 0,0 10,0 10,10 knots 0,0,1,2,2 t0..2 [t1 c1 w1.024]"},
          {},
          200},
         {"NUB without its end value",
          [](BinaryCgm& m) {
-             m.element(4, Nub, concat({i16s({2, 3}), i16s({0, 0, 10, 0, 10, 10}), fixeds({0, 0, 1, 2, 2, 0})}));
+             m.element(el::NON_UNIFORM_B_SPLINE, concat({i16s({2, 3}), i16s({0, 0, 10, 0, 10, 10}), fixeds({0, 0, 1, 2, 2, 0})}));
          },
          {"error -35 at 4/24"},
          {-35},
          0},
         {"NUB whose points end early",
-         [](BinaryCgm& m) { m.element(4, Nub, concat({i16s({2, 3}), i16s({0, 0, 10, 0})})); },
+         [](BinaryCgm& m) { m.element(el::NON_UNIFORM_B_SPLINE, concat({i16s({2, 3}), i16s({0, 0, 10, 0})})); },
          {"error -35 at 4/24"},
          {-35},
          0},
         // Order above the point count: de Boor would read before the first point.
         {"NUB of order 4 with 3 points",
-         [](BinaryCgm& m) { m.element(4, Nub, nub(4, {0, 0, 10, 0, 10, 10}, {0, 0, 0, 0, 1, 1, 1}, 0, 1)); },
+         [](BinaryCgm& m) { m.element(el::NON_UNIFORM_B_SPLINE, nub(4, {0, 0, 10, 0, 10, 10}, {0, 0, 0, 0, 1, 1, 1}, 0, 1)); },
          {},
          {},
          0},
-        {"NUB with no points", [](BinaryCgm& m) { m.element(4, Nub, i16s({2, 0})); }, {}, {}, 0},
+        {"NUB with no points", [](BinaryCgm& m) { m.element(el::NON_UNIFORM_B_SPLINE, i16s({2, 0})); }, {}, {}, 0},
         {"NURB of order 3",
          [](BinaryCgm& m) {
-             m.element(4, Nurb, concat({nub(3, {100, 0, 100, 100, 0, 100}, {0, 0, 0, 1, 1, 1}, 0, 1), fixeds({1, 0.5, 1})}));
+             m.element(el::NON_UNIFORM_RATIONAL_B_SPLINE, concat({nub(3, {100, 0, 100, 100, 0, 100}, {0, 0, 0, 1, 1, 1}, 0, 1), fixeds({1, 0.5, 1})}));
          },
          {"nurb order3 3: 100,0 100,100 0,100 knots 0,0,0,1,1,1 t0..1 weights 1,0.5,1 [t1 c1 w1.024]"},
          {},
          200},
         {"NURB without its weights",
-         [](BinaryCgm& m) { m.element(4, Nurb, nub(3, {100, 0, 100, 100, 0, 100}, {0, 0, 0, 1, 1, 1}, 0, 1)); },
+         [](BinaryCgm& m) { m.element(el::NON_UNIFORM_RATIONAL_B_SPLINE, nub(3, {100, 0, 100, 100, 0, 100}, {0, 0, 0, 1, 1, 1}, 0, 1)); },
          {"error -35 at 4/25"},
          {-35},
          0},
@@ -832,7 +825,7 @@ TEST(ClosedShapes, RationalSplineWeightsBendTheCurve)
 {
     // Weight sqrt(2)/2 on the corner of a quadratic makes a quarter circle.
     const Bytes file = metafile([](BinaryCgm& m) {
-        m.element(4, Nurb,
+        m.element(el::NON_UNIFORM_RATIONAL_B_SPLINE,
                   concat({nub(3, {200, 100, 200, 200, 100, 200}, {0, 0, 0, 1, 1, 1}, 0, 1), fixeds({1, 0.70710678, 1})}));
     });
     Shapes s(file, Capturing);
@@ -881,7 +874,7 @@ TEST(ClosedShapes, PolybezierTable)
         {"broken point list", concat({bezierPoints(2, 4), i16s({5})}), 1024, {"error -35 at 4/26"}, {}, {-35}},
     };
     for (const Case& c : cases) {
-        const Bytes file = metafile([&](BinaryCgm& m) { m.element(4, Polybezier, c.params); });
+        const Bytes file = metafile([&](BinaryCgm& m) { m.element(el::POLYBEZIER, c.params); });
         const auto options = [&](Shapes& x) { x.front.option(11, c.perCall); };
         {
             Shapes s(file, WithCurveEntries, {}, true, options);
@@ -918,11 +911,11 @@ TEST(ClosedShapes, ShapesInAGatheredFigureReachTheFigureNotTheDriver)
     auto* const real = outputLayerServices()->figure;
     {
         Shapes s(metafile([](BinaryCgm& m) {
-                     m.element(0, 8);   // BEGIN FIGURE
-                     m.element(4, Circle, i16s({50, 60, 10}));
-                     m.element(4, Hyperbolic, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1}));
-                     m.element(4, Arc3, i16s({10, 0, 0, 10, -10, 0}));
-                     m.element(0, 9);   // END FIGURE
+                     m.element(el::BEGIN_FIGURE);
+                     m.element(el::CIRCLE, i16s({50, 60, 10}));
+                     m.element(el::HYPERBOLIC_ARC, i16s({0, 0, 10, 0, 0, 10, 2, -1, 2, 1}));
+                     m.element(el::CIRCULAR_ARC_3_POINT, i16s({10, 0, 0, 10, -10, 0}));
+                     m.element(el::END_FIGURE);
                  }),
                  WithCurveEntries, {}, true, [](Shapes&) { outputLayerServices()->figure = figureStage; });
         EXPECT_EQ(s.drawn(), Log{});
@@ -988,7 +981,7 @@ TEST(ClosedShapes, ConnectingEdgeMarksTheLastCollectedEdge)
 
 TEST(ClosedShapes, SuppressedElementsAreReadNotDrawn)
 {
-    Shapes s(metafile([](BinaryCgm& m) { m.element(4, Circle, i16s({50, 60, 10})); }), WithCurveEntries,
+    Shapes s(metafile([](BinaryCgm& m) { m.element(el::CIRCLE, i16s({50, 60, 10})); }), WithCurveEntries,
              [](Shapes&) {});
     EXPECT_EQ(s.drawn().size(), 1u);
     currentOutputState()->suppressElement = 1;
@@ -1009,22 +1002,22 @@ TEST(ClosedShapes, SuppressedElementsAreReadNotDrawn)
 const char* kindName(int id)
 {
     switch (id) {
-    case Rect: return "RECTANGLE";
-    case Circle: return "CIRCLE";
-    case Arc3: return "ARC 3 POINT";
-    case Arc3Close: return "ARC 3 POINT CLOSE";
-    case ArcCentre: return "ARC CENTRE";
-    case ArcCentreClose: return "ARC CENTRE CLOSE";
-    case Ellipse: return "ELLIPSE";
-    case EllipArc: return "ELLIPTICAL ARC";
-    case EllipArcClose: return "ELLIPTICAL ARC CLOSE";
-    case ArcReversed: return "ARC CENTRE REVERSED";
-    case ConnEdge: return "CONNECTING EDGE";
-    case Hyperbolic: return "HYPERBOLIC ARC";
-    case Parabolic: return "PARABOLIC ARC";
-    case Nub: return "NUB";
-    case Nurb: return "NURB";
-    case Polybezier: return "POLYBEZIER";
+    case el::RECTANGLE.id: return "RECTANGLE";
+    case el::CIRCLE.id: return "CIRCLE";
+    case el::CIRCULAR_ARC_3_POINT.id: return "ARC 3 POINT";
+    case el::CIRCULAR_ARC_3_POINT_CLOSE.id: return "ARC 3 POINT CLOSE";
+    case el::CIRCULAR_ARC_CENTRE.id: return "ARC CENTRE";
+    case el::CIRCULAR_ARC_CENTRE_CLOSE.id: return "ARC CENTRE CLOSE";
+    case el::ELLIPSE.id: return "ELLIPSE";
+    case el::ELLIPTICAL_ARC.id: return "ELLIPTICAL ARC";
+    case el::ELLIPTICAL_ARC_CLOSE.id: return "ELLIPTICAL ARC CLOSE";
+    case el::CIRCULAR_ARC_CENTRE_REVERSED.id: return "ARC CENTRE REVERSED";
+    case el::CONNECTING_EDGE.id: return "CONNECTING EDGE";
+    case el::HYPERBOLIC_ARC.id: return "HYPERBOLIC ARC";
+    case el::PARABOLIC_ARC.id: return "PARABOLIC ARC";
+    case el::NON_UNIFORM_B_SPLINE.id: return "NUB";
+    case el::NON_UNIFORM_RATIONAL_B_SPLINE.id: return "NURB";
+    case el::POLYBEZIER.id: return "POLYBEZIER";
     default: return nullptr;
     }
 }
@@ -1079,9 +1072,9 @@ TEST(ClosedShapes, CorpusDrawingsDrawTheirCurves)
                       std::to_string(e.second);
             // Degenerate ellipses and arcs too short for 3 points draw nothing
             // by rule; everything else draws.
-            if (e.first != Ellipse && e.first != EllipArc && e.first != EllipArcClose && e.first != ConnEdge) {
+            if (e.first != el::ELLIPSE.id && e.first != el::ELLIPTICAL_ARC.id && e.first != el::ELLIPTICAL_ARC_CLOSE.id && e.first != el::CONNECTING_EDGE.id) {
                 EXPECT_EQ(drawn[e.first], e.second) << name << " " << kindName(e.first);
-            } else if (e.first != ConnEdge) {
+            } else if (e.first != el::CONNECTING_EDGE.id) {
                 EXPECT_GE(drawn[e.first] * 4, e.second * 3) << name << " " << kindName(e.first);
             }
         }

@@ -267,7 +267,7 @@ struct ColourTableElement {
         if (cutLast)
             p.pop_back();
         BinaryCgm m;
-        m.element(5, 34, p);
+        m.element(el::COLOUR_TABLE, p);
         bytes = m.data;
     }
     // Status of the implementation; the element error word is left in error.
@@ -372,7 +372,7 @@ TEST_F(ColourTables, BinaryDirectColoursNormaliseOverTheirWholeWidth)
             for (int shift = k.precision - 8; shift >= 0; shift -= 8)
                 p.push_back(uint8_t(v >> shift));
         BinaryCgm m;
-        m.element(4, 1, p);
+        m.element(el::POLYLINE, p);
         readFromMemory(int32_t(m.data.size()), m.data.data(), nullptr);
         ASSERT_EQ(c.readers->readHeader(), 0);
         CgmColour low{}, high{}, colour{};

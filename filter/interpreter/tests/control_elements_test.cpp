@@ -26,8 +26,7 @@ const auto octets = BinaryCgm::octets;
 using Bytes = BinaryCgm::Bytes;
 
 struct Element {
-    int cls;
-    int id;
+    ElementId code;
     Bytes params;
 };
 
@@ -74,24 +73,21 @@ Bytes doubles(std::initializer_list<double> values)
     return b;
 }
 
-Element control(int id, Bytes params) { return {3, id, std::move(params)}; }
-Element attr(int id, Bytes params) { return {5, id, std::move(params)}; }
-
-const Element polyline{4, 1, words({100, 100, 200, 100})};
-const Element polygon{4, 7, words({100, 100, 200, 100, 200, 200})};
+const Element polyline{el::POLYLINE, words({100, 100, 200, 100})};
+const Element polygon{el::POLYGON, words({100, 100, 200, 100, 200, 200})};
 Element text()
 {
     Bytes p = words({100, 100, 1});
     BinaryCgm::str(p, "A");
-    return {4, 4, p};
+    return {el::TEXT, p};
 }
-const Element beginFigure{0, 8, {}};
-const Element endFigure{0, 9, {}};
+const Element beginFigure{el::BEGIN_FIGURE, {}};
+const Element endFigure{el::END_FIGURE, {}};
 
-Element save(int name) { return control(11, words({name})); }
-Element restore(int name) { return control(12, words({name})); }
-Element lineColour(int index) { return attr(4, octets({index})); }
-Element clipRectangle(int x1, int y1, int x2, int y2) { return control(5, words({x1, y1, x2, y2})); }
+Element save(int name) { return Element{el::SAVE_PRIMITIVE_CONTEXT, words({name})}; }
+Element restore(int name) { return Element{el::RESTORE_PRIMITIVE_CONTEXT, words({name})}; }
+Element lineColour(int index) { return Element{el::LINE_COLOUR, octets({index})}; }
+Element clipRectangle(int x1, int y1, int x2, int y2) { return Element{el::CLIP_RECTANGLE, words({x1, y1, x2, y2})}; }
 
 // ---- Driver entries --------------------------------------------------------
 
@@ -219,11 +215,11 @@ Picture pictures(const PictureSetup& setup)
     BinaryCgm m;
     m.beginMetafile().version(4);
     for (const Element& e : setup.metafile)
-        m.element(e.cls, e.id, e.params);
+        m.element(e.code, e.params);
     for (const auto& body : setup.bodies) {
-        m.beginPicture().element(2, 6, setup.extent).beginPictureBody();
+        m.beginPicture().element(el::VDC_EXTENT, setup.extent).beginPictureBody();
         for (const Element& e : body)
-            m.element(e.cls, e.id, e.params);
+            m.element(e.code, e.params);
         m.endPicture();
     }
     m.endMetafile();
@@ -301,7 +297,7 @@ std::vector<std::string> polylines(const Picture& run)
 // VDC precisions decide how every later VDC value of the picture is read.
 TEST(ControlElements, VdcPrecisionsChangeLaterReads)
 {
-    const Element realVdc{1, 3, words({1})};
+    const Element realVdc{el::VDC_TYPE, words({1})};
     const std::string expected = "polyline 2: 100,100 200,100";
     struct Case {
         const char* name;
@@ -310,28 +306,28 @@ TEST(ControlElements, VdcPrecisionsChangeLaterReads)
         std::vector<Element> before;
         Bytes points;
     } cases[] = {
-        {"integer 32", {}, words({0, 0, 1000, 1000}), {control(1, words({32}))}, longs({100, 100, 200, 100})},
-        {"integer 24", {}, words({0, 0, 1000, 1000}), {control(1, words({24}))},
+        {"integer 32", {}, words({0, 0, 1000, 1000}), {Element{el::VDC_INTEGER_PRECISION, words({32})}}, longs({100, 100, 200, 100})},
+        {"integer 24", {}, words({0, 0, 1000, 1000}), {Element{el::VDC_INTEGER_PRECISION, words({24})}},
          octets({0, 0, 100, 0, 0, 100, 0, 0, 200, 0, 0, 100})},
-        {"integer 8 is ignored", {}, words({0, 0, 1000, 1000}), {control(1, words({8}))}, words({100, 100, 200, 100})},
+        {"integer 8 is ignored", {}, words({0, 0, 1000, 1000}), {Element{el::VDC_INTEGER_PRECISION, words({8})}}, words({100, 100, 200, 100})},
         {"real: fixed 16.16 by default", {realVdc}, fixed16({0, 0, 1000, 1000}), {}, fixed16({100, 100, 200, 100})},
-        {"real (9, 23) floating", {realVdc}, fixed16({0, 0, 1000, 1000}), {control(2, words({0, 9, 23}))},
+        {"real (9, 23) floating", {realVdc}, fixed16({0, 0, 1000, 1000}), {Element{el::VDC_REAL_PRECISION, words({0, 9, 23})}},
          singles({100, 100, 200, 100})},
-        {"real (12, 52) floating", {realVdc}, fixed16({0, 0, 1000, 1000}), {control(2, words({0, 12, 52}))},
+        {"real (12, 52) floating", {realVdc}, fixed16({0, 0, 1000, 1000}), {Element{el::VDC_REAL_PRECISION, words({0, 12, 52})}},
          doubles({100, 100, 200, 100})},
         {"real (12, 52) with the fixed form is still a double", {realVdc}, fixed16({0, 0, 1000, 1000}),
-         {control(2, words({1, 12, 52}))}, doubles({100, 100, 200, 100})},
+         {Element{el::VDC_REAL_PRECISION, words({1, 12, 52})}}, doubles({100, 100, 200, 100})},
         {"real (9, 23) after (12, 52) is single again", {realVdc}, fixed16({0, 0, 1000, 1000}),
-         {control(2, words({0, 12, 52})), control(2, words({0, 9, 23}))}, singles({100, 100, 200, 100})},
+         {Element{el::VDC_REAL_PRECISION, words({0, 12, 52})}, Element{el::VDC_REAL_PRECISION, words({0, 9, 23})}}, singles({100, 100, 200, 100})},
         {"real (9, 23) with the fixed form: 9 whole bits, 23 fraction bits", {realVdc}, fixed16({0, 0, 1000, 1000}),
-         {control(2, words({1, 9, 23}))}, longs({100 << 23, 100 << 23, 200 << 23, 100 << 23})},
-        {"real (32, 32) fixed", {realVdc}, fixed16({0, 0, 1000, 1000}), {control(2, words({1, 32, 32}))},
+         {Element{el::VDC_REAL_PRECISION, words({1, 9, 23})}}, longs({100 << 23, 100 << 23, 200 << 23, 100 << 23})},
+        {"real (32, 32) fixed", {realVdc}, fixed16({0, 0, 1000, 1000}), {Element{el::VDC_REAL_PRECISION, words({1, 32, 32})}},
          longs({100, 0, 100, 0, 200, 0, 100, 0})},
         {"real (32, 32) with the floating form is still 64-bit fixed", {realVdc}, fixed16({0, 0, 1000, 1000}),
-         {control(2, words({0, 32, 32}))}, longs({100, 0, 100, 0, 200, 0, 100, 0})},
+         {Element{el::VDC_REAL_PRECISION, words({0, 32, 32})}}, longs({100, 0, 100, 0, 200, 0, 100, 0})},
         {"real (16, 16) floating is an IEEE single", {realVdc}, fixed16({0, 0, 1000, 1000}),
-         {control(2, words({0, 16, 16}))}, singles({100, 100, 200, 100})},
-        {"real (10, 20) is ignored", {realVdc}, fixed16({0, 0, 1000, 1000}), {control(2, words({0, 10, 20}))},
+         {Element{el::VDC_REAL_PRECISION, words({0, 16, 16})}}, singles({100, 100, 200, 100})},
+        {"real (10, 20) is ignored", {realVdc}, fixed16({0, 0, 1000, 1000}), {Element{el::VDC_REAL_PRECISION, words({0, 10, 20})}},
          fixed16({100, 100, 200, 100})},
     };
     for (const Case& c : cases) {
@@ -352,18 +348,18 @@ TEST(ControlElements, VdcPrecisionsChangeLaterReads)
 TEST(ControlElements, PrecisionsLastForTheirPictureUnlessDefaults)
 {
     BinaryCgm inner;
-    inner.element(3, 1, words({32}));
+    inner.element(el::VDC_INTEGER_PRECISION, words({32}));
     PictureSetup defaults;
-    defaults.metafile = {{1, 12, inner.data}};
+    defaults.metafile = {{el::METAFILE_DEFAULTS_REPLACEMENT, inner.data}};
     defaults.extent = longs({0, 0, 1000, 1000});
-    defaults.bodies = {{{4, 1, longs({100, 100, 200, 100})}}, {{4, 1, longs({300, 300, 400, 300})}}};
+    defaults.bodies = {{{el::POLYLINE, longs({100, 100, 200, 100})}}, {{el::POLYLINE, longs({300, 300, 400, 300})}}};
     Picture run = pictures(defaults);
     EXPECT_EQ(polylines(run), (std::vector<std::string>{"polyline 2: 100,100 200,100", "polyline 2: 300,300 400,300"}));
     EXPECT_EQ(run.errors, std::vector<int>{});
 
     PictureSetup body;
-    body.bodies = {{control(1, words({32})), {4, 1, longs({100, 100, 200, 100})}},
-                   {{4, 1, words({300, 300, 400, 300})}}};
+    body.bodies = {{Element{el::VDC_INTEGER_PRECISION, words({32})}, {el::POLYLINE, longs({100, 100, 200, 100})}},
+                   {{el::POLYLINE, words({300, 300, 400, 300})}}};
     run = pictures(body);
     EXPECT_EQ(polylines(run), (std::vector<std::string>{"polyline 2: 100,100 200,100", "polyline 2: 300,300 400,300"}));
     EXPECT_EQ(run.errors, std::vector<int>{});
@@ -374,7 +370,7 @@ TEST(ControlElements, PrecisionsLastForTheirPictureUnlessDefaults)
 TEST(ControlElements, ClipRectangleAndIndicatorReachTheDriverOncePerChange)
 {
     Picture run = picture({clipRectangle(100, 100, 500, 400), clipRectangle(100, 100, 500, 400), polyline,
-                           control(6, words({0})), control(6, words({0})), control(6, words({1})),
+                           Element{el::CLIP_INDICATOR, words({0})}, Element{el::CLIP_INDICATOR, words({0})}, Element{el::CLIP_INDICATOR, words({1})},
                            // Outside the extent the area is empty, not the gap between the two.
                            clipRectangle(2000, 2000, 3000, 3000)});
     EXPECT_EQ(lines(run, "clipRectangle"),
@@ -390,9 +386,9 @@ TEST(ControlElements, ClipRectangleAndIndicatorReachTheDriverOncePerChange)
 TEST(ControlElements, ClipRectangleOfTheDefaultsStartsEveryPicture)
 {
     BinaryCgm inner;
-    inner.element(3, 5, words({100, 100, 500, 400}));
+    inner.element(el::CLIP_RECTANGLE, words({100, 100, 500, 400}));
     PictureSetup setup;
-    setup.metafile = {{1, 12, inner.data}};
+    setup.metafile = {{el::METAFILE_DEFAULTS_REPLACEMENT, inner.data}};
     setup.bodies = {{polyline}, {polyline}};
     Picture run = pictures(setup);
     std::vector<std::string> seen;
@@ -408,8 +404,8 @@ TEST(ControlElements, ClipRectangleOfTheDefaultsStartsEveryPicture)
 
 TEST(ControlElements, ClippingModesReachTheDriverWhenTheyChange)
 {
-    Picture run = picture({control(7, words({1})), control(7, words({1})), control(8, words({2})),
-                           control(9, words({2})), control(7, words({5}))});
+    Picture run = picture({Element{el::LINE_CLIPPING_MODE, words({1})}, Element{el::LINE_CLIPPING_MODE, words({1})}, Element{el::MARKER_CLIPPING_MODE, words({2})},
+                           Element{el::EDGE_CLIPPING_MODE, words({2})}, Element{el::LINE_CLIPPING_MODE, words({5})}});
     EXPECT_EQ(lines(run, "clippingModes"),
               // The first call marks all three: the driver knew none of them.
               (std::vector<std::string>{"clippingModes bits7 1,0,0", "clippingModes bits2 1,2,0",
@@ -426,9 +422,9 @@ TEST(ControlElements, RegionsAndTransparentCellColourReachTheDriver)
     auto* services = outputLayerServices();
     auto* savedFigure = services->figure;
     PictureSetup setup;
-    setup.bodies = {{beginFigure, control(10, {}), polyline, endFigure, control(17, words({2, 1})),
-                     control(17, words({3, 0})), control(17, words({2, 0})), control(20, words({1}) + octets({4})),
-                     polygon, control(20, words({2}) + octets({4})), polygon}};
+    setup.bodies = {{beginFigure, Element{el::NEW_REGION, {}}, polyline, endFigure, Element{el::PROTECTION_REGION_INDICATOR, words({2, 1})},
+                     Element{el::PROTECTION_REGION_INDICATOR, words({3, 0})}, Element{el::PROTECTION_REGION_INDICATOR, words({2, 0})}, Element{el::TRANSPARENT_CELL_COLOUR, words({1}) + octets({4})},
+                     polygon, Element{el::TRANSPARENT_CELL_COLOUR, words({2}) + octets({4})}, polygon}};
     setup.afterOpen = [services] { services->figure = figureService; };
     Picture run = pictures(setup);
     services->figure = savedFigure;
@@ -454,7 +450,7 @@ TEST(ControlElements, RestoredContextReachesTheNextPrimitive)
         std::string held;
     } cases[] = {
         {"save, change, restore",
-         {lineColour(3), save(1), lineColour(5), attr(2, words({2})), polyline, restore(1), polyline},
+         {lineColour(3), save(1), lineColour(5), Element{el::LINE_TYPE, words({2})}, polyline, restore(1), polyline},
          {"line t2 c5", "line t1 c3"}, "contexts 1 regions 0"},
         {"a second save under one name replaces the record",
          {lineColour(3), save(1), lineColour(4), save(1), lineColour(5), restore(1), polyline},
@@ -464,7 +460,7 @@ TEST(ControlElements, RestoredContextReachesTheNextPrimitive)
         {"a name never saved changes nothing", {lineColour(3), restore(9), polyline}, {"line t1 c3"},
          "contexts 0 regions 0"},
         {"the protection regions come back",
-         {control(17, words({2, 1})), save(1), control(17, words({3, 0})), restore(1), polyline},
+         {Element{el::PROTECTION_REGION_INDICATOR, words({2, 1})}, save(1), Element{el::PROTECTION_REGION_INDICATOR, words({3, 0})}, restore(1), polyline},
          {"line t1 c1"}, "contexts 1 regions 1"},
     };
     for (const Case& c : cases) {
@@ -478,11 +474,11 @@ TEST(ControlElements, RestoredContextReachesTheNextPrimitive)
 // The copied lists come back too, and the restored clip state is sent.
 TEST(ControlElements, RestoredContextBringsBackListsAndClipping)
 {
-    const Element interpolated{5, 43, words({2, 0, 0, 10, 10, 2}) + fixed16({0.25, 0.75}) + octets({1, 2, 3})};
+    const Element interpolated{el::INTERPOLATED_INTERIOR, words({2, 0, 0, 10, 10, 2}) + fixed16({0.25, 0.75}) + octets({1, 2, 3})};
     const Element otherInterpolated{5, 43, words({3, 0, 0, 10, 10, -1}) + octets({4, 5, 6})};
-    Picture run = picture({interpolated, attr(41, words({1, 1})), clipRectangle(100, 100, 500, 400),
-                           control(7, words({1})), save(1), otherInterpolated, attr(41, words({2, 1, 3, 1})),
-                           clipRectangle(0, 0, 200, 200), control(7, words({2})), restore(1), polygon, text()});
+    Picture run = picture({interpolated, Element{el::TEXT_SCORE_TYPE, words({1, 1})}, clipRectangle(100, 100, 500, 400),
+                           Element{el::LINE_CLIPPING_MODE, words({1})}, save(1), otherInterpolated, Element{el::TEXT_SCORE_TYPE, words({2, 1, 3, 1})},
+                           clipRectangle(0, 0, 200, 200), Element{el::LINE_CLIPPING_MODE, words({2})}, restore(1), polygon, text()});
     EXPECT_EQ(lines(run, "fill "), std::vector<std::string>{"fill s0 interp2 stages[ 0.25 0.75] colours3"});
     EXPECT_EQ(lines(run, "text "), std::vector<std::string>{"text scores1 mode0"});
     EXPECT_EQ(lines(run, "clipRectangle"),
@@ -503,8 +499,8 @@ TEST(ControlElements, ContextCopiesThatFailLeaveEverythingAsItWas)
     for (int type = 1; type <= 200; ++type)
         scores = scores + words({type, 1});   // 1600 bytes of list
     onPick = [](int32_t identifier) { kqrFailAbove(identifier == 1 ? 1024 : 0); };
-    Picture run = picture({attr(41, scores), save(1), attr(41, words({999, 1})), attr(36, words({1})), save(2),
-                           restore(1), attr(36, words({0})), text(), restore(1), text()});
+    Picture run = picture({Element{el::TEXT_SCORE_TYPE, scores}, save(1), Element{el::TEXT_SCORE_TYPE, words({999, 1})}, Element{el::PICK_IDENTIFIER, words({1})}, save(2),
+                           restore(1), Element{el::PICK_IDENTIFIER, words({0})}, text(), restore(1), text()});
     onPick = nullptr;
     kqrFailAbove(0);
     EXPECT_EQ(run.errors, (std::vector<int>{-104, -104}));
@@ -516,8 +512,8 @@ TEST(ControlElements, ContextCopiesThatFailLeaveEverythingAsItWas)
 // contexts itself; without one the interpreter does.
 TEST(ControlElements, InsideASegmentTheDriversEntryTakesTheContext)
 {
-    const Element beginSegment{0, 6, words({1})};
-    const Element endSegment{0, 7, {}};
+    const Element beginSegment{el::BEGIN_SEGMENT, words({1})};
+    const Element endSegment{el::END_SEGMENT, {}};
     for (bool entry : {true, false}) {
         PictureSetup setup;
         setup.contextEntry = entry;

@@ -19,8 +19,7 @@ namespace {
 using Bytes = BinaryCgm::Bytes;
 
 struct Element {
-    int cls;
-    int id;
+    ElementId code;
     Bytes params;
     std::vector<size_t> partitions = {};
 };
@@ -163,11 +162,11 @@ Outcome run(const std::vector<Element>& body, bool twoByteStrings = false)
 {
     BinaryCgm m;
     m.beginMetafile(twoByteStrings ? "\x1B%/L" : "test").version(4);
-    m.beginPicture().element(2, 6, BinaryCgm::words({0, 0, 1000, 1000})).beginPictureBody();
+    m.beginPicture().element(el::VDC_EXTENT, BinaryCgm::words({0, 0, 1000, 1000})).beginPictureBody();
     for (const Element& e : body) {
         if (e.partitions.empty())
-            m.element(e.cls, e.id, e.params);
-        else if (m.partitioned(e.cls, e.id, e.params, e.partitions).data.size() & 1)
+            m.element(e.code, e.params);
+        else if (m.partitioned(e.code, e.params, e.partitions).data.size() & 1)
             m.raw({0});
     }
     m.endPicture().endMetafile();
@@ -186,14 +185,14 @@ Element escape(int id, const Bytes& data)
 {
     Bytes p = BinaryCgm::words({id});
     p.insert(p.end(), data.begin(), data.end());
-    return {6, 1, p};
+    return {el::ESCAPE, p};
 }
 
 Element applicationData(int id, const Bytes& data)
 {
     Bytes p = BinaryCgm::words({id});
     p.insert(p.end(), data.begin(), data.end());
-    return {7, 2, p};
+    return {el::APPLICATION_DATA, p};
 }
 
 // An SDR as the binary encoding carries it: a string of the record's bytes.
@@ -204,7 +203,7 @@ Bytes sdr(const Bytes& record) { return text(std::string(record.begin(), record.
 std::vector<Element> inStructure(const Element& e, const std::string& id = "s1", const std::string& type = "grobject")
 {
     Bytes begin = text(id) + text(type) + BinaryCgm::words({0});
-    return {{0, 21, begin}, e, {0, 22, {}}, {0, 23, {}}};
+    return {{el::BEGIN_APPLICATION_STRUCTURE, begin}, e, {el::BEGIN_APPLICATION_STRUCTURE_BODY, {}}, {el::END_APPLICATION_STRUCTURE, {}}};
 }
 
 const Element probe = applicationData(1, text("x"));
@@ -251,14 +250,14 @@ TEST(EscapeElements, MessageInThreeChunksIsOneCall)
     Bytes p = BinaryCgm::words({1});
     const Bytes t = longText(32773);
     p.insert(p.end(), t.begin(), t.end());
-    Outcome r = run({{7, 1, p, split(p)}});
+    Outcome r = run({{el::MESSAGE, p, split(p)}});
     ASSERT_EQ(r.calls.size(), 1u);
     EXPECT_EQ(r.calls[0], "message 1 32773");
 }
 
 TEST(EscapeElements, MessageWithoutTextIsStillDelivered)
 {
-    Outcome r = run({{7, 1, BinaryCgm::words({0})}});
+    Outcome r = run({{el::MESSAGE, BinaryCgm::words({0})}});
     ASSERT_EQ(r.calls.size(), 1u);
     EXPECT_EQ(r.calls[0], "message 0 0 <null>");
     EXPECT_TRUE(contains(r.errors, -49));
@@ -271,7 +270,7 @@ TEST(EscapeElements, ApplicationDataFailingInItsSecondChunkMakesNoCall)
     Bytes t = longText(40000);
     t.resize(2 + 1 + 32767 + 2 + 100);
     p.insert(p.end(), t.begin(), t.end());
-    Outcome r = run({{7, 2, p, split(p)}, probe});
+    Outcome r = run({{el::APPLICATION_DATA, p, split(p)}, probe});
     ASSERT_EQ(r.calls.size(), 1u);
     EXPECT_EQ(r.calls[0].substr(0, 7), "appl 1 ");
 }

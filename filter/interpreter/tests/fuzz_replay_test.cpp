@@ -77,7 +77,7 @@ TEST(FuzzReplay, AHostsOwnEntriesReceiveTheRegionsOfAStructure)
     BinaryCgm::str(begin, "grobject");
     BinaryCgm::i16(begin, 0);
     m.beginMetafile().version(4).beginPicture().beginPictureBody();
-    m.element(0, 21, begin).element(0, 22).polyline({0, 0, 100, 0, 100, 100, 0, 100}).element(0, 23);
+    m.element(el::BEGIN_APPLICATION_STRUCTURE, begin).element(el::BEGIN_APPLICATION_STRUCTURE_BODY).polyline({0, 0, 100, 0, 100, 100, 0, 100}).element(el::END_APPLICATION_STRUCTURE);
     m.endPicture().endMetafile();
     std::vector<uint8_t> input = importLike(m.data);
     input[0] |= 32;
@@ -99,7 +99,7 @@ std::vector<uint8_t> oneText(const std::string& text)
     BinaryCgm::i16(params, 1);
     BinaryCgm::str(params, text);
     m.beginMetafile().version(4).beginPicture().beginPictureBody();
-    m.element(5, 15, {0, 100}).element(4, 4, params);
+    m.element(el::CHARACTER_HEIGHT, {0, 100}).element(el::TEXT, params);
     m.endPicture().endMetafile();
     return importLike(m.data);
 }

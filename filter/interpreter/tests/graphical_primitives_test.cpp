@@ -271,14 +271,14 @@ Bytes longString(const std::vector<int>& lengths)
 }
 
 // An element of any length, in partitions that are not point aligned.
-void longElement(BinaryCgm& m, int cls, int id, const Bytes& params)
+void longElement(BinaryCgm& m, ElementId e, const Bytes& params)
 {
     std::vector<size_t> sizes;
     for (size_t at = 0; at < params.size(); at += 10002)
         sizes.push_back(std::min<size_t>(10002, params.size() - at));
     if (sizes.empty())
         sizes.push_back(0);
-    m.partitioned(cls, id, params, sizes);
+    m.partitioned(e, params, sizes);
     // The next header starts on 16 bits.
     if (m.data.size() & 1)
         m.data.push_back(0);
@@ -377,26 +377,26 @@ TEST(GraphicalPrimitives, PointListElementsReachTheDriver)
         {"polyline of equal points is one dot", [](BinaryCgm& m) { m.polyline({4, 4, 4, 4, 4, 4}); }, {"dot 4,4"}, {}},
         // The lone fifth point goes to the output layer, which draws pairs.
         {"disjoint polyline of five points",
-         [](BinaryCgm& m) { m.element(4, 2, i16s({0, 0, 1, 0, 2, 2, 3, 3, 9, 9})); },
+         [](BinaryCgm& m) { m.element(el::DISJOINT_POLYLINE, i16s({0, 0, 1, 0, 2, 2, 3, 3, 9, 9})); },
          {"disjoint 4: 0,0 1,0 2,2 3,3"},
          {}},
         {"disjoint pair of equal points is a dot",
-         [](BinaryCgm& m) { m.element(4, 2, i16s({3, 3, 3, 3, 5, 5, 6, 6})); },
+         [](BinaryCgm& m) { m.element(el::DISJOINT_POLYLINE, i16s({3, 3, 3, 3, 5, 5, 6, 6})); },
          {"dot 3,3", "disjoint 2: 5,5 6,6"},
          {}},
-        {"polymarker", [](BinaryCgm& m) { m.element(4, 3, i16s({1, 2, 3, 4})); }, {"marker 2: 1,2 3,4"}, {}},
-        {"polygon", [](BinaryCgm& m) { m.element(4, 7, i16s({0, 0, 10, 0, 10, 10})); },
+        {"polymarker", [](BinaryCgm& m) { m.element(el::POLYMARKER, i16s({1, 2, 3, 4})); }, {"marker 2: 1,2 3,4"}, {}},
+        {"polygon", [](BinaryCgm& m) { m.element(el::POLYGON, i16s({0, 0, 10, 0, 10, 10})); },
          {"polygon 4: 0,0 10,0 10,10 0,0"},
          {}},
         {"polygon set",
-         [](BinaryCgm& m) { m.element(4, 8, i16s({0, 0, 1, 10, 0, 1, 10, 10, 3, 20, 20, 1, 30, 20, 1, 30, 30, 3})); },
+         [](BinaryCgm& m) { m.element(el::POLYGON_SET, i16s({0, 0, 1, 10, 0, 1, 10, 10, 3, 20, 20, 1, 30, 20, 1, 30, 30, 3})); },
          {"polygonset 6: 0,0 10,0 10,10 20,20 30,20 30,30 flags 1 1 3 1 1 3"},
          {}},
-        {"polygon set of two points draws nothing", [](BinaryCgm& m) { m.element(4, 8, i16s({0, 0, 1, 10, 0, 1})); },
+        {"polygon set of two points draws nothing", [](BinaryCgm& m) { m.element(el::POLYGON_SET, i16s({0, 0, 1, 10, 0, 1})); },
          {},
          {}},
-        {"polygon set ending after one point", [](BinaryCgm& m) { m.element(4, 8, i16s({0, 0, 1})); }, {}, {-35}},
-        {"polygon set point without its flag", [](BinaryCgm& m) { m.element(4, 8, i16s({0, 0, 1, 4, 4, 1, 8, 8})); },
+        {"polygon set ending after one point", [](BinaryCgm& m) { m.element(el::POLYGON_SET, i16s({0, 0, 1})); }, {}, {-35}},
+        {"polygon set point without its flag", [](BinaryCgm& m) { m.element(el::POLYGON_SET, i16s({0, 0, 1, 4, 4, 1, 8, 8})); },
          {},
          {-35}},
     };
@@ -498,7 +498,7 @@ TEST(GraphicalPrimitives, LongPolylineIsDrawnInRunsSharingEndpoints)
         }
         BinaryCgm m;
         m.beginMetafile("long").version(4).beginPicture("p").beginPictureBody();
-        longElement(m, 4, 1, params);
+        longElement(m, el::POLYLINE, params);
         m.endPicture().endMetafile();
         Drawing run(m.data, c.maximum);
         const std::string name = std::to_string(c.points) + " points, maximum " + std::to_string(c.maximum);
@@ -548,14 +548,14 @@ TEST(GraphicalPrimitives, TextElementsAreJoinedAndHandedOnWhole)
     const std::string b(16384, 'b');
     const std::string c(7232, 'c');
     const TextCase cases[] = {
-        {"final TEXT", [](BinaryCgm& m) { m.element(4, 4, textParams(5, 6, 1, str("Hello"))); },
+        {"final TEXT", [](BinaryCgm& m) { m.element(el::TEXT, textParams(5, 6, 1, str("Hello"))); },
          {"text 5,6 'Hello' (5) final 1"},
          {}},
         {"TEXT not final, then two APPEND TEXT",
          [](BinaryCgm& m) {
-             m.element(4, 4, textParams(5, 6, 0, str("Hello ")));
-             m.element(4, 6, concat({i16s({0}), str("big ")}));
-             m.element(4, 6, concat({i16s({1}), str("world")}));
+             m.element(el::TEXT, textParams(5, 6, 0, str("Hello ")));
+             m.element(el::APPEND_TEXT, concat({i16s({0}), str("big ")}));
+             m.element(el::APPEND_TEXT, concat({i16s({1}), str("world")}));
              // The wait for APPEND TEXT is over: a POLYLINE is allowed again.
              m.polyline({0, 0, 1, 1});
          },
@@ -564,29 +564,29 @@ TEST(GraphicalPrimitives, TextElementsAreJoinedAndHandedOnWhole)
          {}},
         {"a POLYLINE while APPEND TEXT is awaited is refused",
          [](BinaryCgm& m) {
-             m.element(4, 4, textParams(5, 6, 0, str("Hello")));
+             m.element(el::TEXT, textParams(5, 6, 0, str("Hello")));
              m.polyline({0, 0, 1, 1});
-             m.element(4, 6, concat({i16s({1}), str("!")}));
+             m.element(el::APPEND_TEXT, concat({i16s({1}), str("!")}));
          },
          {"text 5,6 'Hello' (5) final 0", "append '!' (1) final 1"},
          {-70}},
         {"a string of three chunks is one text",
-         [&](BinaryCgm& m) { longElement(m, 4, 4, textParams(0, 0, 1, longString({16384, 16384, 7232}))); },
+         [&](BinaryCgm& m) { longElement(m, el::TEXT, textParams(0, 0, 1, longString({16384, 16384, 7232}))); },
          {"text 0,0 '" + a + b + c + "' (40000) final 1"},
          {}},
-        {"empty string", [](BinaryCgm& m) { m.element(4, 4, textParams(1, 2, 1, str(""))); },
+        {"empty string", [](BinaryCgm& m) { m.element(el::TEXT, textParams(1, 2, 1, str(""))); },
          {"text 1,2 '' (0) final 1"},
          {}},
-        {"no string at all", [](BinaryCgm& m) { m.element(4, 4, i16s({1, 2, 1})); }, {}, {-12}},
-        {"no final flag", [](BinaryCgm& m) { m.element(4, 4, i16s({1, 2})); }, {}, {-35}},
+        {"no string at all", [](BinaryCgm& m) { m.element(el::TEXT, i16s({1, 2, 1})); }, {}, {-12}},
+        {"no final flag", [](BinaryCgm& m) { m.element(el::TEXT, i16s({1, 2})); }, {}, {-35}},
         {"restricted text",
-         [](BinaryCgm& m) { m.element(4, 5, concat({i16s({40, 20, 5, 6, 1}), str("Box")})); },
+         [](BinaryCgm& m) { m.element(el::RESTRICTED_TEXT, concat({i16s({40, 20, 5, 6, 1}), str("Box")})); },
          {"restricted 5,6 box 40x20 'Box' (3) final 1"},
          {}},
         {"restricted text without its deltas leaves nothing behind",
          [](BinaryCgm& m) {
-             m.element(4, 5, i16s({40}));
-             m.element(4, 4, textParams(1, 1, 1, str("after")));
+             m.element(el::RESTRICTED_TEXT, i16s({40}));
+             m.element(el::TEXT, textParams(1, 1, 1, str("after")));
          },
          {"text 1,1 'after' (5) final 1"},
          {-35}},
@@ -624,7 +624,7 @@ TEST(GraphicalPrimitives, TextWhoseBufferCannotGrowKeepsWhatArrived)
     for (const auto& c : cases) {
         textAllocationLimit = c.limit;
         const Bytes text = textParams(0, 0, 1, longString({16384, 16384, 100}));
-        Drawing run(metafile([&](BinaryCgm& m) { longElement(m, 4, 4, text); }), 0,
+        Drawing run(metafile([&](BinaryCgm& m) { longElement(m, el::TEXT, text); }), 0,
                     [](OutputDriverTable& t) { set(t, Slot_bracket, failingTextBracket); });
         EXPECT_EQ(run.status, 0) << c.limit;
         EXPECT_EQ(run.drawn(), c.drawn) << c.limit;
@@ -638,22 +638,22 @@ TEST(GraphicalPrimitives, GdpAndPolysymbolGoToTheirDriverEntries)
 {
     const PointListCase cases[] = {
         {"GDP with points and data",
-         [](BinaryCgm& m) { m.element(4, 10, concat({i16s({7, 2, 1, 1, 2, 2}), str("xyz")})); },
+         [](BinaryCgm& m) { m.element(el::GENERALIZED_DRAWING_PRIMITIVE, concat({i16s({7, 2, 1, 1, 2, 2}), str("xyz")})); },
          {"gdp 7 2: 1,1 2,2 data 'xyz'"},
          {}},
         {"GDP without data record still reaches the driver",
-         [](BinaryCgm& m) { m.element(4, 10, i16s({7, 3, 1, 1, 2, 2, 3, 3})); },
+         [](BinaryCgm& m) { m.element(el::GENERALIZED_DRAWING_PRIMITIVE, i16s({7, 3, 1, 1, 2, 2, 3, 3})); },
          {"gdp 7 3: 1,1 2,2 3,3 data ''"},
          {-49}},
-        {"GDP whose points end early is not drawn", [](BinaryCgm& m) { m.element(4, 10, i16s({7, 3, 1, 1, 2, 2})); },
+        {"GDP whose points end early is not drawn", [](BinaryCgm& m) { m.element(el::GENERALIZED_DRAWING_PRIMITIVE, i16s({7, 3, 1, 1, 2, 2})); },
          {},
          {-35}},
         {"GDP with a negative count has no points",
-         [](BinaryCgm& m) { m.element(4, 10, concat({i16s({7, -5}), str("d")})); },
+         [](BinaryCgm& m) { m.element(el::GENERALIZED_DRAWING_PRIMITIVE, concat({i16s({7, -5}), str("d")})); },
          {"gdp 7 0: data 'd'"},
          {}},
-        {"POLYSYMBOL", [](BinaryCgm& m) { m.element(4, 27, i16s({3, 1, 2, 3, 4})); }, {"symbol 1 3 2: 1,2 3,4"}, {}},
-        {"POLYSYMBOL without its index", [](BinaryCgm& m) { m.element(4, 27); }, {}, {-35}},
+        {"POLYSYMBOL", [](BinaryCgm& m) { m.element(el::POLYSYMBOL, i16s({3, 1, 2, 3, 4})); }, {"symbol 1 3 2: 1,2 3,4"}, {}},
+        {"POLYSYMBOL without its index", [](BinaryCgm& m) { m.element(el::POLYSYMBOL); }, {}, {-35}},
     };
     for (const auto& c : cases) {
         Drawing run(metafile(c.body));
@@ -690,46 +690,46 @@ TEST(GraphicalPrimitives, TilesReachTheDriverOnlyWithACompleteDescriptor)
 {
     const TileCase cases[] = {
         {"bitonal tile in an open array", true,
-         [](BinaryCgm& m) { m.element(4, 28, bitonalTile(5, {0xA5, 0x0F})); },
+         [](BinaryCgm& m) { m.element(el::BITONAL_TILE, bitonalTile(5, {0xA5, 0x0F})); },
          {"bitonaltile 5 pad 1 params 'pq'", "bitonaldata 0 bits 0", "bitonaldata 1 bits 16 165 15",
           "bitonaldata 2 bits 0"},
          {},
          1},
         {"compression the driver lacks is not offered", true,
-         [](BinaryCgm& m) { m.element(4, 28, bitonalTile(7, {0xA5, 0x0F})); },
+         [](BinaryCgm& m) { m.element(el::BITONAL_TILE, bitonalTile(7, {0xA5, 0x0F})); },
          {},
          {},
          1},
         {"T.6 goes to a driver of bitmaps decoded; data that does not decode gives no rows", true,
-         [](BinaryCgm& m) { m.element(4, 28, bitonalTile(2, {0xA5, 0x0F})); },
+         [](BinaryCgm& m) { m.element(el::BITONAL_TILE, bitonalTile(2, {0xA5, 0x0F})); },
          {"bitonaltile 5 pad 1 params 'pq'", "bitonaldata 0 bits 0", "bitonaldata 2 bits 0"},
          {},
          1},
         {"T.6 of two EOLs decodes to white rows for the driver", true,
-         [](BinaryCgm& m) { m.element(4, 28, bitonalTile(2, {0x00, 0x10, 0x01, 0x00})); },
+         [](BinaryCgm& m) { m.element(el::BITONAL_TILE, bitonalTile(2, {0x00, 0x10, 0x01, 0x00})); },
          {"bitonaltile 5 pad 1 params 'pq'", "bitonaldata 0 bits 0", "bitonaldata 1 bits 16 0 0",
           "bitonaldata 2 bits 0"},
          {},
          1},
         {"bitonal tile with no array open is read and not drawn", false,
-         [](BinaryCgm& m) { m.element(4, 28, bitonalTile(5, {0xA5, 0x0F})); },
+         [](BinaryCgm& m) { m.element(el::BITONAL_TILE, bitonalTile(5, {0xA5, 0x0F})); },
          {},
          {-35},
          0},
         {"bitonal tile without its colours", true,
          [](BinaryCgm& m) {
-             m.element(4, 28, i16s({5, 1}));
-             m.element(4, 28, bitonalTile(5, {0x01, 0x02}));
+             m.element(el::BITONAL_TILE, i16s({5, 1}));
+             m.element(el::BITONAL_TILE, bitonalTile(5, {0x01, 0x02}));
          },
          {"bitonaltile 5 pad 1 params 'pq'", "bitonaldata 0 bits 0", "bitonaldata 1 bits 16 1 2",
           "bitonaldata 2 bits 0"},
          {-35},
          2},
-        {"tile", true, [](BinaryCgm& m) { m.element(4, 29, concat({i16s({6, 0, 8}), str(""), Bytes{1, 2, 3, 4}})); },
+        {"tile", true, [](BinaryCgm& m) { m.element(el::TILE, concat({i16s({6, 0, 8}), str(""), Bytes{1, 2, 3, 4}})); },
          {"tile 6 pad 0 precision 8", "tiledata 0 bits 0", "tiledata 1 bits 32 1 2 3 4", "tiledata 2 bits 0"},
          {},
          1},
-        {"tile without its parameters record", true, [](BinaryCgm& m) { m.element(4, 29, i16s({6, 0, 8})); },
+        {"tile without its parameters record", true, [](BinaryCgm& m) { m.element(el::TILE, i16s({6, 0, 8})); },
          {},
          {-35},
          1},
@@ -741,11 +741,11 @@ TEST(GraphicalPrimitives, TilesReachTheDriverOnlyWithACompleteDescriptor)
         // in 16.16 fixed point), taken by the driver.
         // Without its parameters it opens no array.
         if (c.arrayOpen)
-            m.element(0, 19, i16s({0, 0, 0, 1, 1, 1, 16, 1, 1, 0, 1, 0, 0, 0, 16, 1}));
+            m.element(el::BEGIN_TILE_ARRAY, i16s({0, 0, 0, 1, 1, 1, 16, 1, 1, 0, 1, 0, 0, 0, 16, 1}));
         else
-            m.element(0, 19);
+            m.element(el::BEGIN_TILE_ARRAY);
         c.body(m);
-        m.element(0, 20);
+        m.element(el::END_TILE_ARRAY);
         m.endPicture().endMetafile();
         int tiles = -1;
         {
@@ -795,22 +795,22 @@ Bytes brokenString()
 
 TEST(GraphicalPrimitives, ReaderFailingMidElementLeavesNoStageBehind)
 {
-    const Body next = [](BinaryCgm& m) { m.element(4, 7, i16s({0, 0, 4, 0, 4, 4})); };
+    const Body next = [](BinaryCgm& m) { m.element(el::POLYGON, i16s({0, 0, 4, 0, 4, 4})); };
     const std::string nextDrawn = "polygon 4: 0,0 4,0 4,4 0,0";
     const BrokenCase cases[] = {
-        {"polyline draws what was read", [](BinaryCgm& m) { m.element(4, 1, points(1030, 1)); },
+        {"polyline draws what was read", [](BinaryCgm& m) { m.element(el::POLYLINE, points(1030, 1)); },
          {"polyline 1024: 0,1 .. 1023,1"},
          {-47}},
-        {"disjoint polyline", [](BinaryCgm& m) { m.element(4, 2, points(6, 1)); }, {}, {-47}},
-        {"polymarker", [](BinaryCgm& m) { m.element(4, 3, points(1100, 1)); }, {}, {-47}},
-        {"polygon", [](BinaryCgm& m) { m.element(4, 7, points(1100, 1)); }, {}, {-47}},
-        {"polygon set", [](BinaryCgm& m) { m.element(4, 8, concat({i16s({0, 0, 1, 5, 0, 1, 5, 5, 1}), i16s({7})})); },
+        {"disjoint polyline", [](BinaryCgm& m) { m.element(el::DISJOINT_POLYLINE, points(6, 1)); }, {}, {-47}},
+        {"polymarker", [](BinaryCgm& m) { m.element(el::POLYMARKER, points(1100, 1)); }, {}, {-47}},
+        {"polygon", [](BinaryCgm& m) { m.element(el::POLYGON, points(1100, 1)); }, {}, {-47}},
+        {"polygon set", [](BinaryCgm& m) { m.element(el::POLYGON_SET, concat({i16s({0, 0, 1, 5, 0, 1, 5, 5, 1}), i16s({7})})); },
          {"polygonset 3: 0,0 5,0 5,5 flags 1 1 3"},
          {-47}},
-        {"GDP data record", [](BinaryCgm& m) { m.element(4, 10, concat({i16s({7, 1, 1, 1}), brokenString()})); },
+        {"GDP data record", [](BinaryCgm& m) { m.element(el::GENERALIZED_DRAWING_PRIMITIVE, concat({i16s({7, 1, 1, 1}), brokenString()})); },
          {},
          {-36}},
-        {"TEXT string", [](BinaryCgm& m) { m.element(4, 4, concat({i16s({0, 0, 1}), brokenString()})); },
+        {"TEXT string", [](BinaryCgm& m) { m.element(el::TEXT, concat({i16s({0, 0, 1}), brokenString()})); },
          {"text 0,0 '" + std::string(16384, 'a') + "' (16384) final 1"},
          {-36}},
     };
@@ -832,16 +832,16 @@ TEST(GraphicalPrimitives, ReaderFailingMidElementLeavesNoStageBehind)
 TEST(GraphicalPrimitives, TruncatedElementsEndCleanly)
 {
     const Body bodies[] = {
-        [](BinaryCgm& m) { m.element(4, 1, points(40)); },
-        [](BinaryCgm& m) { m.element(4, 2, points(40)); },
-        [](BinaryCgm& m) { m.element(4, 3, points(40)); },
-        [](BinaryCgm& m) { m.element(4, 7, points(40)); },
-        [](BinaryCgm& m) { m.element(4, 8, concat({i16s({0, 0, 1, 5, 0, 1, 5, 5, 1, 0, 5, 3})})); },
-        [](BinaryCgm& m) { m.element(4, 4, textParams(0, 0, 0, longString({30, 20}))); },
-        [](BinaryCgm& m) { m.element(4, 10, concat({i16s({7, 3, 1, 1, 2, 2, 3, 3}), str("data")})); },
-        [](BinaryCgm& m) { m.element(4, 27, i16s({3, 1, 2, 3, 4, 5, 6})); },
-        [](BinaryCgm& m) { m.element(4, 28, bitonalTile(5, Bytes(40, 0x55))); },
-        [](BinaryCgm& m) { m.element(4, 29, concat({i16s({6, 0, 8}), str("params"), Bytes(40, 7)})); },
+        [](BinaryCgm& m) { m.element(el::POLYLINE, points(40)); },
+        [](BinaryCgm& m) { m.element(el::DISJOINT_POLYLINE, points(40)); },
+        [](BinaryCgm& m) { m.element(el::POLYMARKER, points(40)); },
+        [](BinaryCgm& m) { m.element(el::POLYGON, points(40)); },
+        [](BinaryCgm& m) { m.element(el::POLYGON_SET, concat({i16s({0, 0, 1, 5, 0, 1, 5, 5, 1, 0, 5, 3})})); },
+        [](BinaryCgm& m) { m.element(el::TEXT, textParams(0, 0, 0, longString({30, 20}))); },
+        [](BinaryCgm& m) { m.element(el::GENERALIZED_DRAWING_PRIMITIVE, concat({i16s({7, 3, 1, 1, 2, 2, 3, 3}), str("data")})); },
+        [](BinaryCgm& m) { m.element(el::POLYSYMBOL, i16s({3, 1, 2, 3, 4, 5, 6})); },
+        [](BinaryCgm& m) { m.element(el::BITONAL_TILE, bitonalTile(5, Bytes(40, 0x55))); },
+        [](BinaryCgm& m) { m.element(el::TILE, concat({i16s({6, 0, 8}), str("params"), Bytes(40, 7)})); },
     };
     for (size_t k = 0; k < sizeof bodies / sizeof bodies[0]; ++k) {
         BinaryCgm head;

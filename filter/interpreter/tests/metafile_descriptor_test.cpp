@@ -117,10 +117,10 @@ TEST(MetafileDescriptor, VersionFourElementsAreTakenOnceVersionFourIsDeclared)
     BinaryCgm::str(directory, "p1");
     BinaryCgm::i16(directory, 0x0010);
     BinaryCgm::i16(directory, 0x0200);
-    Opened v4(metafile([&](BinaryCgm& m) { m.version(4).element(1, 24, directory); }));
+    Opened v4(metafile([&](BinaryCgm& m) { m.version(4).element(el::PICTURE_DIRECTORY, directory); }));
     EXPECT_EQ(v4.status, 0);
     EXPECT_TRUE(v4.driver.errors.empty()) << v4.errorText();
-    Opened v1(metafile([&](BinaryCgm& m) { m.version(1).element(1, 24, directory); }));
+    Opened v1(metafile([&](BinaryCgm& m) { m.version(1).element(el::PICTURE_DIRECTORY, directory); }));
     EXPECT_TRUE(contains(v1.driver.errors, ErrVersion)) << v1.errorText();
 }
 
@@ -128,7 +128,7 @@ TEST(MetafileDescriptor, VersionBelowAnElementAlreadySeenIsReported)
 {
     // NAME PRECISION needs version 2; a later declaration of version 1
     // contradicts it.
-    Opened o(metafile([](BinaryCgm& m) { m.element(1, 16, i16s({16})).version(1); }));
+    Opened o(metafile([](BinaryCgm& m) { m.element(el::NAME_PRECISION, i16s({16})).version(1); }));
     EXPECT_TRUE(contains(o.driver.errors, ErrVersionIncompatible)) << o.errorText();
 }
 
@@ -144,26 +144,26 @@ TEST(MetafileDescriptor, PrecisionsChangeHowLaterValuesDecode)
              Bytes p;
              BinaryCgm::i32(p, 5);
              BinaryCgm::i32(p, -70000);
-             m.element(1, 4, i16s({32})).element(1, 18, p);
+             m.element(el::INTEGER_PRECISION, i16s({32})).element(el::SEGMENT_PRIORITY_EXTENT, p);
          },
          "mfd 18 5 -70000"},
         {"integer 8",
-         [](BinaryCgm& m) { m.element(1, 4, i16s({8})).element(1, 18, Bytes{3, 0xFE}); },
+         [](BinaryCgm& m) { m.element(el::INTEGER_PRECISION, i16s({8})).element(el::SEGMENT_PRIORITY_EXTENT, Bytes{3, 0xFE}); },
          "mfd 18 3 -2"},
         {"integer 24",
-         [](BinaryCgm& m) { m.element(1, 4, i16s({24})).element(1, 18, Bytes{0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF}); },
+         [](BinaryCgm& m) { m.element(el::INTEGER_PRECISION, i16s({24})).element(el::SEGMENT_PRIORITY_EXTENT, Bytes{0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF}); },
          "mfd 18 65536 -1"},
-        {"index 8", [](BinaryCgm& m) { m.element(1, 6, i16s({8})).element(1, 19, Bytes{4}); }, "mfd 19 4"},
+        {"index 8", [](BinaryCgm& m) { m.element(el::INDEX_PRECISION, i16s({8})).element(el::COLOUR_MODEL, Bytes{4}); }, "mfd 19 4"},
         {"index 32",
          [](BinaryCgm& m) {
              Bytes p;
              BinaryCgm::i32(p, 3);
-             m.element(1, 6, i16s({32})).element(1, 19, p);
+             m.element(el::INDEX_PRECISION, i16s({32})).element(el::COLOUR_MODEL, p);
          },
          "mfd 19 3"},
         {"colour index 16",
-         [](BinaryCgm& m) { m.element(1, 8, i16s({16})).element(1, 9, i16s({1000})); }, "mfd 9 1000"},
-        {"colour index 8 default", [](BinaryCgm& m) { m.element(1, 9, Bytes{200}); }, "mfd 9 200"},
+         [](BinaryCgm& m) { m.element(el::COLOUR_INDEX_PRECISION, i16s({16})).element(el::MAXIMUM_COLOUR_INDEX, i16s({1000})); }, "mfd 9 1000"},
+        {"colour index 8 default", [](BinaryCgm& m) { m.element(el::MAXIMUM_COLOUR_INDEX, Bytes{200}); }, "mfd 9 200"},
     };
     for (const Case& c : cases) {
         Opened o(metafile([&](BinaryCgm& m) {
@@ -181,11 +181,11 @@ TEST(MetafileDescriptor, PrecisionsHoldForTheMetafileAndArePictureDefaults)
     Opened o(metafile([](BinaryCgm& m) {
         // Each precision value is itself an integer: INTEGER PRECISION last.
         m.version(2)
-            .element(1, 6, i16s({8}))
-            .element(1, 16, i16s({24}))
-            .element(1, 7, i16s({16}))
-            .element(1, 8, i16s({32}))
-            .element(1, 4, i16s({32}));
+            .element(el::INDEX_PRECISION, i16s({8}))
+            .element(el::NAME_PRECISION, i16s({24}))
+            .element(el::COLOUR_PRECISION, i16s({16}))
+            .element(el::COLOUR_INDEX_PRECISION, i16s({32}))
+            .element(el::INTEGER_PRECISION, i16s({32}));
     }));
     for (const PrecisionSet* set : {&o.ctx().element.precision, &o.ctx().metafilePrecision}) {
         EXPECT_EQ(set->integerPrecision, 32);
@@ -215,17 +215,17 @@ TEST(MetafileDescriptor, RealPrecisionAlwaysDecodesAtTheLatestDeclaredFormat)
                 BinaryCgm::i32(p, int64_t((v - std::floor(v)) * 4294967296.0));
             }
         }
-        m.element(1, 10, p);
+        m.element(el::COLOUR_VALUE_EXTENT, p);
     };
     Opened o(metafile([&](BinaryCgm& m) {
-        m.version(3).element(1, 19, i16s({2}));
-        m.element(1, 5, realPrecision(0, 9, 23));
+        m.version(3).element(el::COLOUR_MODEL, i16s({2}));
+        m.element(el::REAL_PRECISION, realPrecision(0, 9, 23));
         extent(m, 32, 1.5f);
-        m.element(1, 5, realPrecision(0, 12, 52));
+        m.element(el::REAL_PRECISION, realPrecision(0, 12, 52));
         extent(m, 64, 10.25f);
-        m.element(1, 5, realPrecision(0, 9, 23));
+        m.element(el::REAL_PRECISION, realPrecision(0, 9, 23));
         extent(m, 32, 20.5f);
-        m.element(1, 5, realPrecision(1, 32, 32));
+        m.element(el::REAL_PRECISION, realPrecision(1, 32, 32));
         extent(m, 0, 30.75f);
     }));
     EXPECT_TRUE(o.driver.errors.empty()) << o.errorText();
@@ -247,27 +247,27 @@ TEST(MetafileDescriptor, PrecisionValuesTheEncodingLacksAreErrorsAndChangeNothin
 {
     struct Case {
         const char* name;
-        int id;
+        ElementId element;
         Bytes params;
         int error;
     } cases[] = {
-        {"integer 12", 4, i16s({12}), ErrIllegalData},
-        {"integer 0", 4, i16s({0}), ErrIllegalData},
-        {"index 64", 6, i16s({64}), ErrIllegalData},
-        {"name 33", 16, i16s({33}), ErrIllegalData},
-        {"colour 12", 7, i16s({12}), ErrIllegalData},
-        {"colour index 1", 8, i16s({1}), ErrIllegalData},
-        {"real float 9/24", 5, realPrecision(0, 9, 24), ErrIllegalData},
-        {"real fixed 16/32", 5, realPrecision(1, 16, 32), ErrIllegalData},
-        {"real fixed 9/23", 5, realPrecision(1, 9, 23), ErrIllegalData},
-        {"real float 16/16", 5, realPrecision(0, 16, 16), ErrIllegalData},
-        {"real form 2", 5, realPrecision(2, 16, 16), ErrInvalidEnum},
-        {"vdc type 2", 3, i16s({2}), ErrInvalidEnum},
-        {"vdc type -1", 3, i16s({-1}), ErrInvalidEnum},
+        {"integer 12", el::INTEGER_PRECISION, i16s({12}), ErrIllegalData},
+        {"integer 0", el::INTEGER_PRECISION, i16s({0}), ErrIllegalData},
+        {"index 64", el::INDEX_PRECISION, i16s({64}), ErrIllegalData},
+        {"name 33", el::NAME_PRECISION, i16s({33}), ErrIllegalData},
+        {"colour 12", el::COLOUR_PRECISION, i16s({12}), ErrIllegalData},
+        {"colour index 1", el::COLOUR_INDEX_PRECISION, i16s({1}), ErrIllegalData},
+        {"real float 9/24", el::REAL_PRECISION, realPrecision(0, 9, 24), ErrIllegalData},
+        {"real fixed 16/32", el::REAL_PRECISION, realPrecision(1, 16, 32), ErrIllegalData},
+        {"real fixed 9/23", el::REAL_PRECISION, realPrecision(1, 9, 23), ErrIllegalData},
+        {"real float 16/16", el::REAL_PRECISION, realPrecision(0, 16, 16), ErrIllegalData},
+        {"real form 2", el::REAL_PRECISION, realPrecision(2, 16, 16), ErrInvalidEnum},
+        {"vdc type 2", el::VDC_TYPE, i16s({2}), ErrInvalidEnum},
+        {"vdc type -1", el::VDC_TYPE, i16s({-1}), ErrInvalidEnum},
     };
     for (const Case& c : cases) {
         Opened o(metafile([&](BinaryCgm& m) {
-            m.version(2).element(1, c.id, c.params).element(1, 18, i16s({1, 2}));
+            m.version(2).element(c.element, c.params).element(el::SEGMENT_PRIORITY_EXTENT, i16s({1, 2}));
         }));
         EXPECT_EQ(o.driver.errors, std::vector<int>{c.error}) << c.name;
         // What follows is still read with the precisions in force before.
@@ -292,7 +292,7 @@ TEST(MetafileDescriptor, RefusedPrecisionIsReportedButNotStored)
 {
     // Version 1 lacks NAME PRECISION and COLOUR MODEL; with a driver that
     // answers severity 0 both are still interpreted.
-    Opened o(metafile([](BinaryCgm& m) { m.version(1).element(1, 16, i16s({8})).element(1, 19, i16s({4})); }),
+    Opened o(metafile([](BinaryCgm& m) { m.version(1).element(el::NAME_PRECISION, i16s({8})).element(el::COLOUR_MODEL, i16s({4})); }),
              withSeverityZero);
     EXPECT_EQ(reported(), (std::vector<int>{ErrVersion, ErrVersion}));
     EXPECT_EQ(o.events("mfd 16"), std::vector<std::string>{"mfd 16 8 0"});
@@ -302,7 +302,7 @@ TEST(MetafileDescriptor, RefusedPrecisionIsReportedButNotStored)
 
 TEST(MetafileDescriptor, VdcTypeRealMakesTheDefaultsFollowTheUnitExtent)
 {
-    Opened o(metafile([](BinaryCgm& m) { m.version(1).element(1, 3, i16s({1})); }));
+    Opened o(metafile([](BinaryCgm& m) { m.version(1).element(el::VDC_TYPE, i16s({1})); }));
     EXPECT_TRUE(o.driver.errors.empty()) << o.errorText();
     EXPECT_EQ(o.ctx().element.vdcType, 1);
     EXPECT_EQ(o.os().vdcType, 1);
@@ -328,7 +328,7 @@ TEST(MetafileDescriptor, ColourModelAndValueExtentAreReadInTheirModel)
         {"maximum not above minimum", 1, Bytes{7, 7, 7, 7, 6, 9}, {7, 7, 7, 0}, {8, 8, 9, 0}},
     };
     for (const Case& c : cases) {
-        Opened o(metafile([&](BinaryCgm& m) { m.version(3).element(1, 19, i16s({c.model})).element(1, 10, c.extent); }));
+        Opened o(metafile([&](BinaryCgm& m) { m.version(3).element(el::COLOUR_MODEL, i16s({c.model})).element(el::COLOUR_VALUE_EXTENT, c.extent); }));
         EXPECT_TRUE(o.driver.errors.empty()) << c.name << o.errorText();
         const ColourModelTable& t = o.os().colourModels;
         ASSERT_GE(t.current, 0);
@@ -348,10 +348,10 @@ TEST(MetafileDescriptor, ColourValueExtentAtSixteenBitsAndMaximumColourIndexClam
         Bytes index;
         BinaryCgm::i32(index, 0xFFFFFFFFll);
         m.version(1)
-            .element(1, 7, i16s({16}))
-            .element(1, 10, i16s({0, 0, 0, 1000, 1000, 1000}))
-            .element(1, 8, i16s({32}))
-            .element(1, 9, index);
+            .element(el::COLOUR_PRECISION, i16s({16}))
+            .element(el::COLOUR_VALUE_EXTENT, i16s({0, 0, 0, 1000, 1000, 1000}))
+            .element(el::COLOUR_INDEX_PRECISION, i16s({32}))
+            .element(el::MAXIMUM_COLOUR_INDEX, index);
     }));
     EXPECT_TRUE(o.driver.errors.empty()) << o.errorText();
     const ColourModelTable& t = o.os().colourModels;
@@ -364,10 +364,10 @@ TEST(MetafileDescriptor, ElementsReportedToTheDriver)
     Bytes list = i16s({2, 1, 1, -1, 6});
     Opened o(metafile([&](BinaryCgm& m) {
         m.version(2)
-            .element(1, 11, list)
-            .element(1, 15, i16s({1}))
-            .element(1, 17, i16s({0, 0, 100, 200}))
-            .element(1, 18, i16s({0, 7}));
+            .element(el::METAFILE_ELEMENT_LIST, list)
+            .element(el::CHARACTER_CODING_ANNOUNCER, i16s({1}))
+            .element(el::MAXIMUM_VDC_EXTENT, i16s({0, 0, 100, 200}))
+            .element(el::SEGMENT_PRIORITY_EXTENT, i16s({0, 7}));
     }));
     EXPECT_TRUE(o.driver.errors.empty()) << o.errorText();
     EXPECT_EQ(o.events("mfd 1"), (std::vector<std::string>{"mfd 1 2", "mfd 11", "mfd 15 1", "mfd 17", "mfd 18 0 7"}));
@@ -376,13 +376,19 @@ TEST(MetafileDescriptor, ElementsReportedToTheDriver)
 TEST(MetafileDescriptor, MissingParametersAreInsufficientData)
 {
     struct Case {
-        int id;
+        ElementId element;
         Bytes params;
-    } cases[] = {{1, {}}, {3, {}}, {4, {}}, {5, i16s({0, 9})}, {9, {}}, {10, Bytes{0, 0, 0, 255}}, {17, i16s({1, 2})},
-                 {18, i16s({1})}};
+    } cases[] = {{el::METAFILE_VERSION, {}},
+                 {el::VDC_TYPE, {}},
+                 {el::INTEGER_PRECISION, {}},
+                 {el::REAL_PRECISION, i16s({0, 9})},
+                 {el::MAXIMUM_COLOUR_INDEX, {}},
+                 {el::COLOUR_VALUE_EXTENT, Bytes{0, 0, 0, 255}},
+                 {el::MAXIMUM_VDC_EXTENT, i16s({1, 2})},
+                 {el::SEGMENT_PRIORITY_EXTENT, i16s({1})}};
     for (const Case& c : cases) {
-        Opened o(metafile([&](BinaryCgm& m) { m.version(2).element(1, c.id, c.params); }));
-        EXPECT_TRUE(contains(o.driver.errors, ErrInsufficientData)) << c.id << o.errorText();
+        Opened o(metafile([&](BinaryCgm& m) { m.version(2).element(c.element, c.params); }));
+        EXPECT_TRUE(contains(o.driver.errors, ErrInsufficientData)) << c.element.id << o.errorText();
     }
 }
 
@@ -391,12 +397,12 @@ TEST(MetafileDescriptor, MissingParametersAreInsufficientData)
 TEST(MetafileDescriptorDefaults, ElementsInsideBecomeMetafileDefaults)
 {
     Bytes inner = embedded([](BinaryCgm& m) {
-        m.element(2, 3, i16s({0}))                   // LINE WIDTH SPECIFICATION MODE absolute
-            .element(2, 6, i16s({0, 0, 100, 200}))   // VDC EXTENT
-            .element(2, 11, Bytes{0, 7, 0, 2, 0, 30, 3});   // LINE REPRESENTATION 7: type 2, width 30 VDC, colour 3
+        m.element(el::LINE_WIDTH_SPECIFICATION_MODE, i16s({0}))                   // absolute
+            .element(el::VDC_EXTENT, i16s({0, 0, 100, 200}))
+            .element(el::LINE_REPRESENTATION, Bytes{0, 7, 0, 2, 0, 30, 3});   // LINE REPRESENTATION 7: type 2, width 30 VDC, colour 3
     });
     Opened o(metafile([&](BinaryCgm& m) {
-        m.version(2).element(1, 12, inner).element(1, 3, i16s({1}));   // then VDC TYPE real
+        m.version(2).element(el::METAFILE_DEFAULTS_REPLACEMENT, inner).element(el::VDC_TYPE, i16s({1}));   // then VDC TYPE real
     }));
     EXPECT_TRUE(o.driver.errors.empty()) << o.errorText();
     OutputState& os = o.os();
@@ -433,12 +439,12 @@ TEST(MetafileDescriptorDefaults, LengthAccountingEndsExactlyAtTheReplacement)
     } cases[] = {
         // An odd-length element is padded inside the replacement.
         {"odd length", embedded([](BinaryCgm& m) {
-             m.element(2, 7, Bytes{1, 2, 3}).element(2, 3, i16s({2}));
+             m.element(el::BACKGROUND_COLOUR, Bytes{1, 2, 3}).element(el::LINE_WIDTH_SPECIFICATION_MODE, i16s({2}));
          }),
          {}, 2},
-        // An unknown element ends the embedded loop; the rest is passed over.
+        // An unknown element (class 2 has no id 30) ends the embedded loop; the rest is passed over.
         {"unknown element", embedded([](BinaryCgm& m) {
-             m.element(2, 30, i16s({5})).element(2, 3, i16s({2}));
+             m.element(2, 30, i16s({5})).element(el::LINE_WIDTH_SPECIFICATION_MODE, i16s({2}));
          }),
          {ErrUnrecognizedElement}, 1},
         // An element claiming more bytes than the replacement holds is cut
@@ -454,7 +460,7 @@ TEST(MetafileDescriptorDefaults, LengthAccountingEndsExactlyAtTheReplacement)
     };
     for (const Case& c : cases) {
         Opened o(metafile([&](BinaryCgm& m) {
-            m.version(2).element(1, 12, c.inner).element(1, 18, i16s({4, 9}));
+            m.version(2).element(el::METAFILE_DEFAULTS_REPLACEMENT, c.inner).element(el::SEGMENT_PRIORITY_EXTENT, i16s({4, 9}));
         }));
         EXPECT_EQ(o.driver.errors, c.errors) << c.name << o.errorText();
         EXPECT_EQ(o.events("mfd 18"), std::vector<std::string>{"mfd 18 4 9"}) << c.name;
@@ -466,10 +472,10 @@ TEST(MetafileDescriptorDefaults, LengthAccountingEndsExactlyAtTheReplacement)
 
 TEST(MetafileDescriptorDefaults, PartitionedReplacementIsRefusedAndTheDefaultsStay)
 {
-    Bytes inner = embedded([](BinaryCgm& m) { m.element(2, 3, i16s({0})).element(2, 4, i16s({0})); });
+    Bytes inner = embedded([](BinaryCgm& m) { m.element(el::LINE_WIDTH_SPECIFICATION_MODE, i16s({0})).element(el::MARKER_SIZE_SPECIFICATION_MODE, i16s({0})); });
     Opened o(metafile([&](BinaryCgm& m) {
         m.version(2);
-        m.partitioned(1, 12, inner, {4, inner.size() - 4});
+        m.partitioned(el::METAFILE_DEFAULTS_REPLACEMENT, inner, {4, inner.size() - 4});
     }));
     EXPECT_TRUE(contains(o.driver.errors, ErrDefaultsContinuation)) << o.errorText();
     EXPECT_EQ(o.os().defaultAttributes.lineWidthMode, 1);
@@ -482,8 +488,8 @@ TEST(MetafileDescriptorDefaults, PartitionedReplacementIsRefusedAndTheDefaultsSt
 
 TEST(MetafileDescriptorDefaults, ReplacementInsideItselfIsUnrecognized)
 {
-    Bytes inner = embedded([](BinaryCgm& m) { m.element(1, 12).element(2, 3, i16s({3})); });
-    Opened o(metafile([&](BinaryCgm& m) { m.version(2).element(1, 12, inner); }), withSeverityZero);
+    Bytes inner = embedded([](BinaryCgm& m) { m.element(el::METAFILE_DEFAULTS_REPLACEMENT).element(el::LINE_WIDTH_SPECIFICATION_MODE, i16s({3})); });
+    Opened o(metafile([&](BinaryCgm& m) { m.version(2).element(el::METAFILE_DEFAULTS_REPLACEMENT, inner); }), withSeverityZero);
     EXPECT_TRUE(contains(reported(), ErrUnrecognizedElement)) << ::testing::PrintToString(reported());
     EXPECT_EQ(o.events("mfd 12"), std::vector<std::string>{"mfd 12"});
     EXPECT_EQ(o.os().defaultAttributes.lineWidthMode, 3) << "the loop goes on after the inner element";
@@ -515,7 +521,7 @@ TEST(MetafileDescriptorProducer, DetectedFromTheDescriptionWhileTheOptionAsks)
         Opened o(metafile([&](BinaryCgm& m) {
                      m.version(1);
                      for (const auto& d : c.descriptions)
-                         m.element(1, 2, strings({d}));
+                         m.element(el::METAFILE_DESCRIPTION, strings({d}));
                  }),
                  [&](Opened& self) { self.front.option(31, c.option); });
         EXPECT_EQ(o.os().metafileProducer, c.producer) << c.descriptions[0];
@@ -527,7 +533,7 @@ TEST(MetafileDescriptorProducer, LongDescriptionIsReportedInChunksAndEachIsSearc
 {
     std::string text(DescriptionChunk + 100, 'x');
     text.replace(DescriptionChunk + 10, 7, "HARVARD");
-    Opened o(metafile([&](BinaryCgm& m) { m.version(1).element(1, 2, strings({text})); }));
+    Opened o(metafile([&](BinaryCgm& m) { m.version(1).element(el::METAFILE_DESCRIPTION, strings({text})); }));
     const auto chunks = o.events("mfd 2");
     ASSERT_EQ(chunks.size(), 2u);
     EXPECT_EQ(chunks[0].size(), std::string("mfd 2 ").size() + DescriptionChunk);
@@ -537,7 +543,7 @@ TEST(MetafileDescriptorProducer, LongDescriptionIsReportedInChunksAndEachIsSearc
 
 TEST(MetafileDescriptorProducer, DescriptionWithoutStringIsAnError)
 {
-    Opened o(metafile([](BinaryCgm& m) { m.version(1).element(1, 2); }));
+    Opened o(metafile([](BinaryCgm& m) { m.version(1).element(el::METAFILE_DESCRIPTION); }));
     EXPECT_EQ(o.driver.errors, std::vector<int>{ErrStringMissing});
 }
 
@@ -550,7 +556,7 @@ TEST(MetafileDescriptorLists, FontListGrowsAndHoldsEveryName)
         names.push_back("Font-" + std::to_string(i));
     names.push_back(std::string(300, 'L'));
     Opened o(metafile([&](BinaryCgm& m) {
-        m.version(1).element(1, 13, strings({"Old"})).element(1, 13, strings(names));
+        m.version(1).element(el::FONT_LIST, strings({"Old"})).element(el::FONT_LIST, strings(names));
     }));
     EXPECT_TRUE(o.driver.errors.empty()) << o.errorText();
     ASSERT_EQ(o.os().fontListCount, 21);
@@ -565,7 +571,7 @@ TEST(MetafileDescriptorLists, FontListGrowsAndHoldsEveryName)
 
 TEST(MetafileDescriptorLists, EmptyFontListEmptiesTheListAndIsReported)
 {
-    Opened o(metafile([](BinaryCgm& m) { m.version(1).element(1, 13, strings({"A", "B"})).element(1, 13); }));
+    Opened o(metafile([](BinaryCgm& m) { m.version(1).element(el::FONT_LIST, strings({"A", "B"})).element(el::FONT_LIST); }));
     EXPECT_EQ(o.driver.errors, std::vector<int>{ErrStringMissing});
     EXPECT_EQ(o.os().fontListCount, 0);
 }
@@ -605,7 +611,7 @@ TEST(MetafileDescriptorLists, CharacterSetListPairsReachTheDriver)
          "mfd 14 B 0", {ErrDataRecordMissing}},
     };
     for (const Case& c : cases) {
-        Opened o(metafile([&](BinaryCgm& m) { m.version(1).element(1, 14, c.params); }, {}, c.metafileName));
+        Opened o(metafile([&](BinaryCgm& m) { m.version(1).element(el::CHARACTER_SET_LIST, c.params); }, {}, c.metafileName));
         EXPECT_EQ(o.driver.errors, c.errors) << c.name << o.errorText();
         EXPECT_EQ(o.events("mfd 14"), std::vector<std::string>{c.report}) << c.name;
     }
@@ -699,10 +705,10 @@ TEST(MetafileDescriptorLists, DriverOnlyElementsReachTheirEntries)
     BinaryCgm::str(glyph, "map");
     Opened o(metafile([&](BinaryCgm& m) {
                  m.version(3)
-                     .element(1, 20, calibrationParams(2, 2, 12, 2))
-                     .element(1, 21, properties)
-                     .element(1, 22, glyph)
-                     .element(1, 23, strings({"lib1", "library two"}));
+                     .element(el::COLOUR_CALIBRATION, calibrationParams(2, 2, 12, 2))
+                     .element(el::FONT_PROPERTIES, properties)
+                     .element(el::GLYPH_MAPPING, glyph)
+                     .element(el::SYMBOL_LIBRARY_LIST, strings({"lib1", "library two"}));
              }),
              withDriverOnlyEntries);
     EXPECT_TRUE(o.driver.errors.empty()) << o.errorText();
@@ -718,8 +724,8 @@ TEST(MetafileDescriptorLists, CountsFromTheFileSizeNothingBeyondTheirData)
     // behind them: the element ends as short of data, the entry is not called.
     Opened o(metafile([&](BinaryCgm& m) {
                  m.version(3)
-                     .element(1, 4, i16s({32}))
-                     .element(1, 20, [] {
+                     .element(el::INTEGER_PRECISION, i16s({32}))
+                     .element(el::COLOUR_CALIBRATION, [] {
                          Bytes b = i16s({1});
                          for (int k = 0; k < 21; ++k)
                              BinaryCgm::i32(b, 0);
@@ -727,7 +733,7 @@ TEST(MetafileDescriptorLists, CountsFromTheFileSizeNothingBeyondTheirData)
                          BinaryCgm::i32(b, 0);
                          return b;
                      }())
-                     .element(1, 20, [] {
+                     .element(el::COLOUR_CALIBRATION, [] {
                          Bytes b = i16s({1});
                          for (int k = 0; k < 21; ++k)
                              BinaryCgm::i32(b, 0);

@@ -97,7 +97,7 @@ TEST(PictureDescriptor, ScalingModeNeedsAPositiveMetricFactor)
         {"unknown mode", [] { Bytes b = i16s({7}); f32(b, 3.0f); return b; }(), 3.0f, {}, "pcd 1 0 3"},
     };
     for (const Case& c : cases) {
-        PictureRun r(metafile({[&](BinaryCgm& m) { m.element(2, 1, c.params); }}));
+        PictureRun r(metafile({[&](BinaryCgm& m) { m.element(el::SCALING_MODE, c.params); }}));
         ASSERT_EQ(r.picture(1), 0) << c.name;
         EXPECT_EQ(r.driver.errors, c.errors) << c.name << r.errorText();
         // The mode reaches the driver; the picture set-up then resets the block's.
@@ -115,14 +115,14 @@ TEST(PictureDescriptor, ScalingFactorIsFloatingPointAtTheDeclaredWidth)
     PictureRun r(metafile({[](BinaryCgm& m) {
                        Bytes b = i16s({1});
                        f64(b, 0.125);
-                       m.element(2, 1, b).element(2, 11, [] {
+                       m.element(el::SCALING_MODE, b).element(el::LINE_REPRESENTATION, [] {
                            Bytes l = i16s({2, 1});
                            f64(l, 4.5);   // LINE REPRESENTATION width, a real under the scaled mode
                            l.push_back(1);
                            return l;
                        }());
                    }},
-                   [](BinaryCgm& m) { m.element(1, 5, i16s({0, 12, 52})); }));
+                   [](BinaryCgm& m) { m.element(el::REAL_PRECISION, i16s({0, 12, 52})); }));
     ASSERT_EQ(r.picture(1), 0);
     EXPECT_TRUE(r.driver.errors.empty()) << r.errorText();
     EXPECT_FLOAT_EQ(r.block().metricScaleFactor, 0.125f);
@@ -138,29 +138,29 @@ TEST(PictureDescriptor, SpecificationModesDecideHowWidthsAreRead)
     // size the mode decides.
     struct Case {
         const char* name;
-        int modeId;
+        ElementId modeElement;
         int mode;
-        int representationId;
+        ElementId representationElement;
         Bytes representation;
         int32_t AttributeBlock::*blockMode;
         int32_t SpecificationModes::*readingMode;
         int kind;
         float width;
     } cases[] = {
-        {"line absolute", 3, 0, 11, concat({i16s({1, 2, 40}), Bytes{1}}), &AttributeBlock::lineWidthMode, &SpecificationModes::lineWidth,
+        {"line absolute", el::LINE_WIDTH_SPECIFICATION_MODE, 0, el::LINE_REPRESENTATION, concat({i16s({1, 2, 40}), Bytes{1}}), &AttributeBlock::lineWidthMode, &SpecificationModes::lineWidth,
          VdcInteger, 40.0f},
-        {"line fractional", 3, 2, 11, [] { Bytes b = i16s({1, 2}); fixed(b, 0.25); b.push_back(1); return b; }(),
+        {"line fractional", el::LINE_WIDTH_SPECIFICATION_MODE, 2, el::LINE_REPRESENTATION, [] { Bytes b = i16s({1, 2}); fixed(b, 0.25); b.push_back(1); return b; }(),
          &AttributeBlock::lineWidthMode, &SpecificationModes::lineWidth, VdcReal, 0.25f},
-        {"marker absolute", 4, 0, 12, concat({i16s({1, 2, 33}), Bytes{1}}), &AttributeBlock::markerSizeMode,
+        {"marker absolute", el::MARKER_SIZE_SPECIFICATION_MODE, 0, el::MARKER_REPRESENTATION, concat({i16s({1, 2, 33}), Bytes{1}}), &AttributeBlock::markerSizeMode,
          &SpecificationModes::markerSize, VdcInteger, 33.0f},
-        {"edge millimetres", 5, 3, 15, [] { Bytes b = i16s({1, 2}); fixed(b, 1.5); b.push_back(1); return b; }(),
+        {"edge millimetres", el::EDGE_WIDTH_SPECIFICATION_MODE, 3, el::EDGE_REPRESENTATION, [] { Bytes b = i16s({1, 2}); fixed(b, 1.5); b.push_back(1); return b; }(),
          &AttributeBlock::edgeWidthMode, &SpecificationModes::edgeWidth, VdcReal, 1.5f},
-        {"edge absolute", 5, 0, 15, concat({i16s({1, 2, 7}), Bytes{1}}), &AttributeBlock::edgeWidthMode,
+        {"edge absolute", el::EDGE_WIDTH_SPECIFICATION_MODE, 0, el::EDGE_REPRESENTATION, concat({i16s({1, 2, 7}), Bytes{1}}), &AttributeBlock::edgeWidthMode,
          &SpecificationModes::edgeWidth, VdcInteger, 7.0f},
     };
     for (const Case& c : cases) {
         PictureRun r(metafile({[&](BinaryCgm& m) {
-            m.element(2, c.modeId, i16s({c.mode})).element(2, c.representationId, c.representation);
+            m.element(c.modeElement, i16s({c.mode})).element(c.representationElement, c.representation);
         }}));
         ASSERT_EQ(r.picture(1), 0) << c.name;
         EXPECT_TRUE(r.driver.errors.empty()) << c.name << r.errorText();
@@ -170,12 +170,12 @@ TEST(PictureDescriptor, SpecificationModesDecideHowWidthsAreRead)
         int32_t position = 0;
         VdcValue width{};
         int entryMode = -1;
-        if (c.representationId == 11) {
+        if (c.representationElement.id == el::LINE_REPRESENTATION.id) {
             const LineBundleEntry* e = findBundle(1, b.lineBundles, b.lineBundleCount, &position);
             ASSERT_NE(e, nullptr);
             width = e->width;
             entryMode = e->widthMode;
-        } else if (c.representationId == 12) {
+        } else if (c.representationElement.id == el::MARKER_REPRESENTATION.id) {
             const MarkerBundleEntry* e = findBundle(1, b.markerBundles, b.markerBundleCount, &position);
             ASSERT_NE(e, nullptr);
             width = e->size;
@@ -189,8 +189,8 @@ TEST(PictureDescriptor, SpecificationModesDecideHowWidthsAreRead)
         EXPECT_EQ(width.kind, c.kind) << c.name;
         EXPECT_FLOAT_EQ(vdcFloat(width), c.width) << c.name;
         EXPECT_EQ(entryMode, c.mode) << c.name << ": the entry keeps the mode it was made under";
-        EXPECT_EQ(r.events("pcd " + std::to_string(c.modeId)),
-                  std::vector<std::string>{"pcd " + std::to_string(c.modeId) + " " + std::to_string(c.mode)});
+        EXPECT_EQ(r.events("pcd " + std::to_string(c.modeElement.id)),
+                  std::vector<std::string>{"pcd " + std::to_string(c.modeElement.id) + " " + std::to_string(c.mode)});
     }
 }
 
@@ -198,11 +198,12 @@ TEST(PictureDescriptor, ModesOutsideTheStandardAreRefused)
 {
     // A mode indexes the block's per-mode slots: 4 and above, or below 0,
     // must never be taken.
-    for (int id : {2, 3, 4, 5, 16}) {
+    for (ElementId e : {el::COLOUR_SELECTION_MODE, el::LINE_WIDTH_SPECIFICATION_MODE, el::MARKER_SIZE_SPECIFICATION_MODE,
+                        el::EDGE_WIDTH_SPECIFICATION_MODE, el::INTERIOR_STYLE_SPECIFICATION_MODE}) {
         for (int value : {4, -1, 300}) {
-            PictureRun r(metafile({[&](BinaryCgm& m) { m.element(2, id, i16s({value})); }}));
+            PictureRun r(metafile({[&](BinaryCgm& m) { m.element(e, i16s({value})); }}));
             ASSERT_EQ(r.picture(1), 0);
-            EXPECT_EQ(r.driver.errors, std::vector<int>{ErrInvalidEnum}) << id << " " << value;
+            EXPECT_EQ(r.driver.errors, std::vector<int>{ErrInvalidEnum}) << e.id << " " << value;
             const AttributeBlock& b = r.block();
             EXPECT_EQ(b.colourSelectionMode, 0);
             EXPECT_EQ(b.lineWidthMode, 1);
@@ -218,12 +219,12 @@ TEST(PictureDescriptor, EveryPictureStartsFromTheDefaultModes)
 {
     // Picture 1 sets the absolute line width mode; picture 2 reads its
     // LINE REPRESENTATION width as a real again.
-    PictureRun r(metafile({[](BinaryCgm& m) { m.element(2, 3, i16s({0})).element(2, 11, concat({i16s({1, 1, 25}), Bytes{1}})); },
+    PictureRun r(metafile({[](BinaryCgm& m) { m.element(el::LINE_WIDTH_SPECIFICATION_MODE, i16s({0})).element(el::LINE_REPRESENTATION, concat({i16s({1, 1, 25}), Bytes{1}})); },
                     [](BinaryCgm& m) {
                         Bytes b = i16s({1, 1});
                         fixed(b, 2.5);
                         b.push_back(1);
-                        m.element(2, 11, b);
+                        m.element(el::LINE_REPRESENTATION, b);
                     }}));
     ASSERT_EQ(r.picture(1), 0);
     int32_t position = 0;
@@ -245,9 +246,9 @@ TEST(PictureDescriptor, DirectColourSelectionAndBackgroundColour)
     // BACKGROUND COLOUR is read as a direct colour even in indexed mode; after
     // COLOUR SELECTION MODE direct the representations read direct colours.
     PictureRun r(metafile({[](BinaryCgm& m) {
-        m.element(2, 7, Bytes{10, 20, 30})
-            .element(2, 2, i16s({1}))
-            .element(2, 11, concat({i16s({4, 1}), [] { Bytes b; fixed(b, 1.0); return b; }(), Bytes{200, 100, 50}}));
+        m.element(el::BACKGROUND_COLOUR, Bytes{10, 20, 30})
+            .element(el::COLOUR_SELECTION_MODE, i16s({1}))
+            .element(el::LINE_REPRESENTATION, concat({i16s({4, 1}), [] { Bytes b; fixed(b, 1.0); return b; }(), Bytes{200, 100, 50}}));
     }}));
     ASSERT_EQ(r.picture(1), 0);
     EXPECT_TRUE(r.driver.errors.empty()) << r.errorText();
@@ -279,7 +280,7 @@ TEST(PictureDescriptor, VdcExtentIsTakenOnlyWithBothAxesOpen)
         {i16s({300, 400, -5, -6}), -5, -6, 1},
     };
     for (const Case& c : cases) {
-        PictureRun r(metafile({[&](BinaryCgm& m) { m.element(2, 6, c.corners); }}));
+        PictureRun r(metafile({[&](BinaryCgm& m) { m.element(el::VDC_EXTENT, c.corners); }}));
         ASSERT_EQ(r.picture(1), 0);
         EXPECT_TRUE(r.driver.errors.empty()) << r.errorText();
         const AttributeBlock& b = r.block();
@@ -297,12 +298,12 @@ TEST(PictureDescriptor, RepresentationsReplaceOrAppendBundles)
     Bytes width;
     fixed(width, 3.0);
     PictureRun r(metafile({[&](BinaryCgm& m) {
-        m.element(2, 11, concat({i16s({0, 2}), width, Bytes{5}}))    // bundle 0: ignored
-            .element(2, 11, concat({i16s({3, 4}), width, Bytes{6}}))  // replaces bundle 3
-            .element(2, 11, concat({i16s({9, 5}), width, Bytes{7}}))  // appended
-            .element(2, 13, concat({i16s({2, 3, 1}), [] { Bytes b; fixed(b, 0.5); fixed(b, 0.25); return b; }(),
+        m.element(el::LINE_REPRESENTATION, concat({i16s({0, 2}), width, Bytes{5}}))    // bundle 0: ignored
+            .element(el::LINE_REPRESENTATION, concat({i16s({3, 4}), width, Bytes{6}}))  // replaces bundle 3
+            .element(el::LINE_REPRESENTATION, concat({i16s({9, 5}), width, Bytes{7}}))  // appended
+            .element(el::TEXT_REPRESENTATION, concat({i16s({2, 3, 1}), [] { Bytes b; fixed(b, 0.5); fixed(b, 0.25); return b; }(),
                                     Bytes{8}}))
-            .element(2, 14, concat({i16s({6, 1}), Bytes{9}, i16s({4, 2})}));
+            .element(el::FILL_REPRESENTATION, concat({i16s({6, 1}), Bytes{9}, i16s({4, 2})}));
     }}));
     ASSERT_EQ(r.picture(1), 0);
     EXPECT_TRUE(r.driver.errors.empty()) << r.errorText();
@@ -342,7 +343,7 @@ TEST(PictureDescriptor, LineTypeDefinitionsOnlyForPrivateTypes)
             BinaryCgm::i16(b, k + 1);
         return b;
     };
-    PictureRun r(metafile({[&](BinaryCgm& m) { m.element(2, 17, definition(3, 4)).element(2, 17, definition(-2, 120)); }}));
+    PictureRun r(metafile({[&](BinaryCgm& m) { m.element(el::LINE_AND_EDGE_TYPE_DEFINITION, definition(3, 4)).element(el::LINE_AND_EDGE_TYPE_DEFINITION, definition(-2, 120)); }}));
     ASSERT_EQ(r.picture(1), 0);
     EXPECT_TRUE(r.driver.errors.empty()) << "every dash element is read: " << r.errorText();
     const AttributeBlock& b = r.block();
@@ -400,10 +401,10 @@ TEST(PictureDescriptor, HatchAndPatternDefinitionsReachTheDriverInDeviceUnits)
         fixed(hatchParams, v);
     hatchParams = concat({hatchParams, i16s({2, 3, 4, 1, -2})});
     PictureRun r(metafile({[&](BinaryCgm& m) {
-                       m.element(2, 6, i16s({0, 0, 100, 100}))
-                           .element(2, 16, i16s({2}))
-                           .element(2, 18, hatchParams)
-                           .element(2, 19, i16s({7, 12, 50, 100, 100, 0}));
+                       m.element(el::VDC_EXTENT, i16s({0, 0, 100, 100}))
+                           .element(el::INTERIOR_STYLE_SPECIFICATION_MODE, i16s({2}))
+                           .element(el::HATCH_STYLE_DEFINITION, hatchParams)
+                           .element(el::GEOMETRIC_PATTERN_DEFINITION, i16s({7, 12, 50, 100, 100, 0}));
                    }}),
           withPatternEntries);
     ASSERT_EQ(r.picture(1), 0);
@@ -420,8 +421,8 @@ TEST(PictureDescriptor, HatchLineCountFromTheFileSizesNothingBeyondItsData)
             fixed(p, 1.0);
         BinaryCgm::i32(p, lines);
         p = concat({p, i16s({1, 2, 3, 4})});   // four values where 2n are announced
-        PictureRun r(metafile({[&](BinaryCgm& m) { m.element(2, 16, i16s({1})).element(2, 18, p); }},
-                       [](BinaryCgm& m) { m.element(1, 4, i16s({32})); }),
+        PictureRun r(metafile({[&](BinaryCgm& m) { m.element(el::INTERIOR_STYLE_SPECIFICATION_MODE, i16s({1})).element(el::HATCH_STYLE_DEFINITION, p); }},
+                       [](BinaryCgm& m) { m.element(el::INTEGER_PRECISION, i16s({32})); }),
               withPatternEntries);
         ASSERT_EQ(r.picture(1), 0);
         EXPECT_EQ(r.driver.errors, std::vector<int>{ErrInsufficientData}) << lines << r.errorText();
@@ -437,10 +438,10 @@ TEST(PictureDescriptor, ViewportAndDirectoryElementsAreReadAndIgnored)
     Bytes viewportMode = i16s({1});
     fixed(viewportMode, 1.0);
     PictureRun r(metafile({[&](BinaryCgm& m) {
-        m.element(2, 8, i16s({0, 0, 10, 10}))
-            .element(2, 9, viewportMode)
-            .element(2, 10, i16s({1, 2, 0}))
-            .element(2, 20, directory);
+        m.element(el::DEVICE_VIEWPORT, i16s({0, 0, 10, 10}))
+            .element(el::DEVICE_VIEWPORT_SPECIFICATION_MODE, viewportMode)
+            .element(el::DEVICE_VIEWPORT_MAPPING, i16s({1, 2, 0}))
+            .element(el::APPLICATION_STRUCTURE_DIRECTORY, directory);
     }}));
     ASSERT_EQ(r.picture(1), 0);
     EXPECT_TRUE(r.driver.errors.empty()) << r.errorText();
@@ -452,9 +453,9 @@ TEST(PictureDescriptor, ReplacementWritesTheDefaultsAndEveryPictureStartsFromThe
     // Inside METAFILE DEFAULTS REPLACEMENT the picture descriptor elements
     // change the metafile defaults and the modes every picture restores.
     BinaryCgm inner;
-    inner.element(2, 4, i16s({0})).element(2, 12, concat({i16s({2, 3, 9}), Bytes{1}})).element(2, 6, i16s({0, 0, 500, 400}));
-    PictureRun r(metafile({[](BinaryCgm& m) { m.element(2, 12, concat({i16s({1, 3, 11}), Bytes{1}})); }},
-                   [&](BinaryCgm& m) { m.element(1, 12, inner.data); }));
+    inner.element(el::MARKER_SIZE_SPECIFICATION_MODE, i16s({0})).element(el::MARKER_REPRESENTATION, concat({i16s({2, 3, 9}), Bytes{1}})).element(el::VDC_EXTENT, i16s({0, 0, 500, 400}));
+    PictureRun r(metafile({[](BinaryCgm& m) { m.element(el::MARKER_REPRESENTATION, concat({i16s({1, 3, 11}), Bytes{1}})); }},
+                   [&](BinaryCgm& m) { m.element(el::METAFILE_DEFAULTS_REPLACEMENT, inner.data); }));
     EXPECT_EQ(r.ctx().defaultModes.markerSize, 0);
     ASSERT_EQ(r.picture(1), 0);
     EXPECT_TRUE(r.driver.errors.empty()) << r.errorText();

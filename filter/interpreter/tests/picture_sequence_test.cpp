@@ -19,8 +19,8 @@ std::string threePictures()
     BinaryCgm::str(description, "three pictures");
     for (int v : {0, 0, 1000, 500})
         BinaryCgm::i16(extent, v);
-    m.beginMetafile("sequence").version(1).element(1, 2, description);
-    m.beginPicture("one").element(2, 6, extent).beginPictureBody().polyline({0, 0, 10, 10}).endPicture();
+    m.beginMetafile("sequence").version(1).element(el::METAFILE_DESCRIPTION, description);
+    m.beginPicture("one").element(el::VDC_EXTENT, extent).beginPictureBody().polyline({0, 0, 10, 10}).endPicture();
     m.beginPicture("two").beginPictureBody().polyline({0, 0, 20, 20}).endPicture();
     m.beginPicture("three").beginPictureBody().polyline({0, 0, 30, 30}).endPicture();
     m.endMetafile();

@@ -188,16 +188,16 @@ TEST(Segments, BinarySegmentsAndDesignatorsOutOfRange)
     BinaryCgm m;
     BinaryCgm::Bytes extent = BinaryCgm::words({0, 0, 100, 100});
     m.beginMetafile("segments").version(3);
-    m.beginPicture("p").element(2, 6, extent).beginPictureBody();
-    m.element(0, 6, BinaryCgm::words({1}));             // BEGIN SEGMENT 1
+    m.beginPicture("p").element(el::VDC_EXTENT, extent).beginPictureBody();
+    m.element(el::BEGIN_SEGMENT, BinaryCgm::words({1}));             // BEGIN SEGMENT 1
     m.polyline({0, 0, 10, 0});
-    m.element(0, 7);                                    // END SEGMENT
-    m.element(8, 2, BinaryCgm::words({87, 200, -1, 1}));   // INHERITANCE FILTER ..., SEGMENT
+    m.element(el::END_SEGMENT);
+    m.element(el::INHERITANCE_FILTER, BinaryCgm::words({87, 200, -1, 1}));   // INHERITANCE FILTER ..., SEGMENT
     BinaryCgm::Bytes copy = BinaryCgm::words({1});
     for (int v : {1, 0, 0, 0, 0, 0, 1, 0})   // 16.16 fixed-point reals 1, 0, 0, 1
         BinaryCgm::i16(copy, v);
     copy = copy + BinaryCgm::words({20, 0, 0});
-    m.element(8, 1, copy);                              // COPY SEGMENT 1, translation 20, 0
+    m.element(el::COPY_SEGMENT, copy);                              // COPY SEGMENT 1, translation 20, 0
     m.endPicture().endMetafile();
     RecordingDriver driver;
     Walk w = walkFile(testfiles::writeTemp("segments.cgm", m.data), driver);

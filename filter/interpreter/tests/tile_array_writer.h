@@ -34,10 +34,10 @@ inline void beginTileArray(BinaryCgm& m, const ArrayGeometry& g)
     fixed(p, g.cellSizeLine);
     for (int v : {g.offsetPath, g.offsetLine, g.imagePath, g.imageLine})
         BinaryCgm::i16(p, v);
-    m.element(0, 19, p);
+    m.element(el::BEGIN_TILE_ARRAY, p);
 }
 
-inline void endTileArray(BinaryCgm& m) { m.element(0, 20); }
+inline void endTileArray(BinaryCgm& m) { m.element(el::END_TILE_ARRAY); }
 
 // Long parameter lists go in partitions.
 inline void put(BinaryCgm& m, int cls, int id, const Bytes& p)
@@ -56,6 +56,7 @@ inline void put(BinaryCgm& m, int cls, int id, const Bytes& p)
     if (p.size() & 1)
         m.data.push_back(0);
 }
+inline void put(BinaryCgm& m, ElementId e, const Bytes& p) { put(m, e.cls, e.id, p); }
 
 // BITONAL TILE in direct colour selection mode (8-bit components).
 inline void bitonalTile(BinaryCgm& m, int compression, int padding, const Bytes& background,
@@ -66,7 +67,7 @@ inline void bitonalTile(BinaryCgm& m, int compression, int padding, const Bytes&
     p.insert(p.end(), foreground.begin(), foreground.end());
     p.push_back(0);   // empty parameters record
     p.insert(p.end(), data.begin(), data.end());
-    put(m, 4, 28, p);
+    put(m, el::BITONAL_TILE, p);
 }
 
 inline void tile(BinaryCgm& m, int compression, int padding, int precision, const Bytes& data)
@@ -74,7 +75,7 @@ inline void tile(BinaryCgm& m, int compression, int padding, int precision, cons
     Bytes p = BinaryCgm::words({compression, padding, precision});
     p.push_back(0);
     p.insert(p.end(), data.begin(), data.end());
-    put(m, 4, 29, p);
+    put(m, el::TILE, p);
 }
 
 // A version 4 metafile of one picture, VDC extent (0, 0) to (size, size),
@@ -85,8 +86,8 @@ Bytes picture(int size, const Body& body)
     BinaryCgm m;
     m.beginMetafile("tiles").version(4);
     m.beginPicture("tiles");
-    m.element(2, 2, BinaryCgm::words({1}));             // COLOUR SELECTION MODE direct
-    m.element(2, 6, BinaryCgm::words({0, 0, size, size}));   // VDC EXTENT
+    m.element(el::COLOUR_SELECTION_MODE, BinaryCgm::words({1}));             // direct
+    m.element(el::VDC_EXTENT, BinaryCgm::words({0, 0, size, size}));
     m.beginPictureBody();
     body(m);
     m.endPicture().endMetafile();

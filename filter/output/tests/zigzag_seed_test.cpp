@@ -27,7 +27,7 @@ BinaryCgm::Bytes zigZagMetafile()
 {
     BinaryCgm m;
     m.beginMetafile("zigzag").beginPicture("p").beginPictureBody();
-    m.element(5, 2, BinaryCgm::words({14}));
+    m.element(el::LINE_TYPE, BinaryCgm::words({14}));
     m.polyline({0, 0, 30000, 0, 30000, 30000, 0, 30000, 0, 1000, 29000, 29000});
     m.endPicture().endMetafile();
     return m.data;
