@@ -11,6 +11,7 @@
 #include "filter/dialog_util.h"
 #include "fonts/files/font_messages.h"
 #include "filter/filter_exports.h"
+#include "filter/gdi_host.h"
 #include "fonts/manager/font_manager.h"
 #include "interpreter/front/front.h"
 #include "interpreter/records/errors.h"
@@ -440,6 +441,7 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
 
     bool palette = screenHasPalette(dc);
     opts->UsePaletteColors = palette ? 1 : 0;
+    GslAttachHost(&FilterGdiHost());
     ResetDriverImportState(palette ? 1 : 0);
 
     writeVersionComment(dc);
