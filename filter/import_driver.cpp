@@ -265,6 +265,7 @@ int32_t EndCGMTrans(TranslationRecord* record)
 int32_t DoCGMTrans(TranslationRecord* record)
 {
     ImportOptions& options = *CurrentOptions();
+    GslAttachHost(&FilterGdiHost());
     GslMetafileDc = record->metafileDc;
     ResetDriverTranslationState();
     options.PatternSimulated = 0;
@@ -441,6 +442,7 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
 
     bool palette = screenHasPalette(dc);
     opts->UsePaletteColors = palette ? 1 : 0;
+    // The reset precedes the workstation: it needs the host already.
     GslAttachHost(&FilterGdiHost());
     ResetDriverImportState(palette ? 1 : 0);
 
