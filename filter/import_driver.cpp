@@ -11,6 +11,7 @@
 #include "filter/dialog_util.h"
 #include "fonts/files/font_messages.h"
 #include "filter/filter_exports.h"
+#include "filter/gdi_host.h"
 #include "fonts/manager/font_manager.h"
 #include "interpreter/front/front.h"
 #include "interpreter/records/errors.h"
@@ -264,6 +265,7 @@ int32_t EndCGMTrans(TranslationRecord* record)
 int32_t DoCGMTrans(TranslationRecord* record)
 {
     ImportOptions& options = *CurrentOptions();
+    GslAttachHost(&FilterGdiHost());
     GslMetafileDc = record->metafileDc;
     ResetDriverTranslationState();
     options.PatternSimulated = 0;
@@ -440,6 +442,8 @@ extern "C" int32_t WINAPI ImportGR(HDC printIC, void* fileSpec, void* pict, HGLO
 
     bool palette = screenHasPalette(dc);
     opts->UsePaletteColors = palette ? 1 : 0;
+    // The reset precedes the workstation: it needs the host already.
+    GslAttachHost(&FilterGdiHost());
     ResetDriverImportState(palette ? 1 : 0);
 
     writeVersionComment(dc);

@@ -15,6 +15,7 @@
 
 #include "output/gdi/gdi_driver.h"
 #include "output/gdi/gdi_objects.h"
+#include "filter/gdi_host.h"
 #include "filter/import_options.h"
 #include "fonts/manager/font_manager.h"
 #include "filter/translation.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     const int strings = argc > 2 ? std::atoi(argv[2]) : 10000;
     const char* font = argc > 3 ? argv[3] : "Helvetica";
     std::memset(CurrentOptions(), 0, sizeof(ImportOptions));
+    GslAttachHost(&FilterGdiHost());
     TextAttributeRecord text{};
     text.colour[3] = 1;
     text.characterHeight = 40;

@@ -280,7 +280,7 @@ int GSLapplicationData(void*, int32_t identifier, int32_t length, const uint8_t*
 {
     if (status)
         *status = 0;
-    if (CixRegistered(10)) {
+    if (HostCallbackRegistered(10)) {
         struct {
             int32_t length;
             const void* bytes;
@@ -295,7 +295,7 @@ int GSLapplicationData(void*, int32_t identifier, int32_t length, const uint8_t*
         kqr_free(text);
         return 0;
     }
-    if (CurrentOptions()->ImportMode != ImportRecordMode)
+    if (GslHost().options().ImportMode != ImportRecordMode)
         return 0;
     if (identifier != AppDataHotspotString && identifier != AppDataHotspotRecord) {
         if (identifier == AppDataLayerMarker)

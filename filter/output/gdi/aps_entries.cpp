@@ -9,8 +9,6 @@
 #include "output/gdi/gdi_driver.h"
 #include "output/gdi/gdi_objects.h"
 #include "output/gdi/hotspot_records.h"
-#include "filter/host_callbacks.h"
-#include "filter/import_options.h"
 #include "interpreter/records/output_state.h"
 
 namespace {
@@ -41,7 +39,7 @@ CountedText topId()
     return top;
 }
 
-bool recordMode() { return CurrentOptions()->ImportMode == ImportRecordMode; }
+bool recordMode() { return GslHost().options().ImportMode == ImportRecordMode; }
 
 // A structure or attribute type, exactly as long as the name, compared
 // without case.
@@ -117,7 +115,7 @@ int GSLbeginAps(void*, const char* id, int32_t idLength, const char* type, int32
     if (!apsIdPush(id, idLength))
         return 1;
     writeComment("BegAps_", id, idLength);
-    if (!CixRegistered(11)) {
+    if (!HostCallbackRegistered(11)) {
         if (!recordMode())
             return 1;
         if (typeIs(type, typeLength, "callout"))
@@ -140,7 +138,7 @@ int GSLbeginApsBody(void*)
         return 0;
     CountedText top = topId();
     writeComment("BegApsBody_", top.bytes, top.length);
-    if (!CixRegistered(13))
+    if (!HostCallbackRegistered(13))
         return 0;
     const int32_t answer = FireHostCallback(13, &top, nullptr, nullptr);
     setApsBodyOption(answer);
@@ -169,7 +167,7 @@ int GSLapsAttribute(void*, const char* type, int32_t typeLength, const uint8_t* 
     if (innermostFailures() > 0)
         return 1;
     CountedText top = topId();
-    if (!CixRegistered(12)) {
+    if (!HostCallbackRegistered(12)) {
         if (!recordMode())
             return 1;
         const auto* openId = reinterpret_cast<const uint8_t*>(top.bytes);
@@ -267,7 +265,7 @@ bool GSLdeviceLength(float length, float* vdcLength)
 
 void ApsTextRegion(const DevicePoint* corners, const char* id, int32_t idLength)
 {
-    if (!CixRegistered(15))
+    if (!HostCallbackRegistered(15))
         return;
     DevicePoint vdc[4];
     if (!GSLtransformPoints(corners, vdc, 4))
@@ -295,7 +293,7 @@ namespace {
 void reportRegion(int32_t kind, float width, int32_t filled, const DevicePoint* points, int32_t count,
                   const float* deviceBox, const int32_t* flags, const ApsCounted* id)
 {
-    if (!CixRegistered(15) || !points || !deviceBox || !id || count <= 0)
+    if (!HostCallbackRegistered(15) || !points || !deviceBox || !id || count <= 0)
         return;
     DeviceMatrix inv;
     if (!GSLinverseMatrix(&inv))
@@ -364,7 +362,7 @@ void GSLapsCircle(void*, const EdgeAttributeRecord* edge, const FillAttributeRec
     if (!centre || !closedShape(edge, fill, &filled, &width) || !GSLdeviceLength(radius, &r))
         return;
     DevicePoint vdcCentre;
-    if (!GSLtransformPoints(centre, &vdcCentre, 1) || !CixRegistered(15) || !box || !id)
+    if (!GSLtransformPoints(centre, &vdcCentre, 1) || !HostCallbackRegistered(15) || !box || !id)
         return;
     float vdcBox[4];
     if (!GSLregionBox(box, vdcBox))

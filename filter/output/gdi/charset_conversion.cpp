@@ -10,7 +10,7 @@
 
 namespace {
 
-const ImportOptions& options() { return *CurrentOptions(); }
+const ImportOptions& options() { return GslHost().options(); }
 
 const CharsetDesignation* keptDesignation(int32_t index)
 {
@@ -41,7 +41,7 @@ char* copyText(const char* text)
 void trace(const char* line)
 {
     if (options().ImpTraceLevel > 0)
-        ImpTrace(line);
+        GslHost().trace(line);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ char* KQRCsetMap(const char* text, const TextAttributeRecord* record, int32_t* c
         out[n++] = char(row.second);
         if (row.third)
             out[n++] = char(row.third);
-        CountFilterError(0, -202);
+        GslHost().countError(-202);
     }
     out[n] = '\0';
     trace("Leaving KQRCsetMap\n");

@@ -106,7 +106,7 @@ OutputDriverTable* GSLfillDriverTable(void*, int32_t, OutputDriverTable** table,
     put(Slot_polygonSet, GSLpolygonSet);
     put(Slot_cellArray, GSLcellArray);
     put(Slot_transparentCellColour, GSLtransparentCellColour);
-    if (CurrentOptions()->Rectangles)
+    if (GslHost().options().Rectangles)
         put(Slot_rectangle, GSLrectangle);
     put(Slot_circle, GSLcircle);
     put(Slot_inquireDeviceExtent, GSLinqDeviceExtent);

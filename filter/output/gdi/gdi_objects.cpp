@@ -45,14 +45,14 @@ FontSubstitutionRow FontSubstitutionTable[FontSubstitutionRows] = {
 
 namespace {
 
-const ImportOptions& options() { return *CurrentOptions(); }
+const ImportOptions& options() { return GslHost().options(); }
 
 void traceEntering(const char* name)
 {
     if (options().ImpTraceLevel > 0) {
         char line[64];
         std::snprintf(line, sizeof line, "Entering %s\n", name);
-        ImpTrace(line);
+        GslHost().trace(line);
     }
 }
 
@@ -61,7 +61,7 @@ void traceLeaving(const char* name)
     if (options().ImpTraceLevel > 0) {
         char line[64];
         std::snprintf(line, sizeof line, "Leaving %s\n", name);
-        ImpTrace(line);
+        GslHost().trace(line);
     }
 }
 

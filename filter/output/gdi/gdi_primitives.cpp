@@ -18,7 +18,7 @@
 
 namespace {
 
-const ImportOptions& options() { return *CurrentOptions(); }
+const ImportOptions& options() { return GslHost().options(); }
 
 
 
@@ -33,7 +33,7 @@ float clamp01(float v)
 
 void progressStep(int* status)
 {
-    ProgressStep();
+    GslHost().progressStep();
     setStatus(status, ImportPendingResult());
 }
 

@@ -8,21 +8,21 @@
 
 #include "output/pipeline/effective_attributes.h"
 #include "output/gdi/gdi_driver.h"
-#include "filter/host_callbacks.h"
-#include "filter/imp_trace.h"
-#include "filter/import_options.h"
-#include "filter/progress.h"      // ProgressStep, CountFilterError, g_progress
-#include "filter/translation.h"   // ImportCancelCode
+#include "output/gdi/gdi_host.h"
 #include "interpreter/mapping/vdc_mapping.h"
 
 // ---- Import filter interface -------------------------------------------------
 
 // The import's pending result word: 0 while it runs, the cancel code after.
-inline int32_t ImportPendingResult() { return g_progress.pendingCancel; }
+inline int32_t ImportPendingResult() { return GslHost().pendingResult(); }
 
 // Fires a host callback when one is registered for the kind; its answer, or
 // 0 when none is registered.
-int32_t FireHostCallback(int32_t kind, void* first, const void* second, const void* third);
+inline int32_t FireHostCallback(int32_t kind, void* first, const void* second, const void* third)
+{
+    return GslHost().fireCallback(kind, first, second, third);
+}
+inline bool HostCallbackRegistered(int32_t kind) { return GslHost().callbackRegistered(kind); }
 
 struct CountedText {
     int32_t length;

@@ -16,13 +16,11 @@
 #include "output/gdi/gdi_driver.h"
 #include "output/gdi/gdi_objects.h"
 #include "output/gdi/gdi_services.h"
-#include "filter/imp_trace.h"
 #include "fonts/manager/font_manager.h"
-#include "filter/progress.h"
 
 namespace {
 
-const ImportOptions& options() { return *CurrentOptions(); }
+const ImportOptions& options() { return GslHost().options(); }
 
 // ---- The font library's side of a run (SimulateText) ----------------------------
 // Its refusals are traced: a message box would block an unattended import.
@@ -37,14 +35,14 @@ void libraryLayout(const TextAttributeRecord& r)
 {
     int rc = kqr_set_CharacterVectors(r.baseX, r.baseY, r.upX, r.upY);
     if (rc != 0)
-        TraceFormat("kqr_set_CharacterVectors(): %d\n", rc);
+        GslTraceFormat("kqr_set_CharacterVectors(): %d\n", rc);
     rc = kqr_set_TextPath(r.textPath);
     if (rc != 0)
-        TraceFormat("kqr_set_TextTath(%d): %d\n", int(r.textPath), rc);
+        GslTraceFormat("kqr_set_TextTath(%d): %d\n", int(r.textPath), rc);
     rc = kqr_set_TextAlignment(r.horizontalAlignment, r.verticalAlignment, r.continuousHorizontal,
                                r.continuousVertical);
     if (rc != 0)
-        TraceFormat("kqr_set_TextAlignment(h=%d,v=%d): %d\n", int(r.horizontalAlignment), int(r.verticalAlignment),
+        GslTraceFormat("kqr_set_TextAlignment(h=%d,v=%d): %d\n", int(r.horizontalAlignment), int(r.verticalAlignment),
                     rc);
 }
 
@@ -54,17 +52,17 @@ void librarySize(const TextAttributeRecord& r)
     int rc = kqr_set_CharacterSpacing(r.characterSpacing);
     if (rc != 0) {
         FormatReal2(r.characterSpacing, text, sizeof text);
-        TraceFormat("kqr_set_CharacterSpacing(%s): %d\n", text, rc);
+        GslTraceFormat("kqr_set_CharacterSpacing(%s): %d\n", text, rc);
     }
     rc = kqr_set_ExpansionFactor(r.characterExpansion);
     if (rc != 0) {
         FormatReal2(r.characterExpansion, text, sizeof text);
-        TraceFormat("kqr_set_ExpansionFactor(%s): %d\n", text, rc);
+        GslTraceFormat("kqr_set_ExpansionFactor(%s): %d\n", text, rc);
     }
     const int16_t height = int16_t(int32_t(r.characterHeight));
     rc = kqr_set_CharacterHeight(height);
     if (rc != 0)
-        TraceFormat("kqr_set_CharacterHeight(%d): %d\n", int(height), rc);
+        GslTraceFormat("kqr_set_CharacterHeight(%d): %d\n", int(height), rc);
 }
 
 // 8-bit text of a 16-bit one (the standard library's conversion); owned by
@@ -107,8 +105,8 @@ float* g_charWidths;
 void trace(const char* text)
 {
     if (options().ImpTraceLevel > 0) {
-        ImpTrace(text);
-        ImpTrace("\n");
+        GslHost().trace(text);
+        GslHost().trace("\n");
     }
 }
 
@@ -295,10 +293,10 @@ void drawPiece(const GslTextPiece& p, const TextAttributeRecord& call, int16_t e
         CurrentTextRecord = &p.record;
         const int rc = GSLwideTextOut(p.text, p.length, int16_t(clampCoordinate(x)), int16_t(clampCoordinate(y)));
         if (rc == FontLibSingular) {
-            CountFilterError(0, -43);
+            GslHost().countError(-43);
         } else if (rc != 0) {
             char* bytes = narrowText(p.text, p.length);
-            TraceFormat("kqr_output_Text(%.60s): %d\n", bytes ? bytes : "", rc);
+            GslTraceFormat("kqr_output_Text(%.60s): %d\n", bytes ? bytes : "", rc);
             kqr_free(bytes);
         }
         CurrentTextRecord = nullptr;
@@ -398,7 +396,7 @@ void drawRun(const TextAttributeRecord& call)
 // followed by a zero character, with its box in VDC.
 void reportRun(const TextAttributeRecord& call)
 {
-    if (!CixRegistered(101))
+    if (!HostCallbackRegistered(101))
         return;
     const float x = g_run.startX, y = g_run.startY;
     const float w = g_run.width, h = g_run.height;
@@ -580,7 +578,7 @@ int GSLtext(void*, const TextAttributeRecord* record, float x, float y, const ch
     drawRun(*record);
     reportRun(*record);
     freeRun();
-    ProgressStep();
+    GslHost().progressStep();
     *status = ImportPendingResult();
     return 0;
 }
@@ -674,9 +672,9 @@ int GSLinqWideTextExtent(const TextAttributeRecord* record, const wchar_t* text,
             return 0;
         const int rc = kqr_InquireTextExtent(bytes, int32_t(std::strlen(bytes)), width, height);
         if (rc == FontLibSingular)
-            CountFilterError(0, -43);
+            GslHost().countError(-43);
         else if (rc != 0)
-            TraceFormat("kqr_InquireTextExtent(%s): %d\n", bytes, rc);
+            GslTraceFormat("kqr_InquireTextExtent(%s): %d\n", bytes, rc);
         kqr_free(bytes);
         return 0;
     }

@@ -7,8 +7,8 @@
 
 #include "output/gdi/gdi_driver.h"
 #include "output/gdi/gdi_objects.h"
-#include "filter/imp_trace.h"
 #include "fonts/manager/font_manager.h"
+#include "output/gdi/gdi_host.h"
 
 int32_t FontEdgesSwitch = 0;
 
@@ -78,7 +78,7 @@ bool strokeGlyph(int32_t count, const int16_t* coordinates)
 
 int olfFillSavedPolyline(int opcode, int32_t count, int16_t* coordinates, int fill, int outline, int depth)
 {
-    TraceFormat("Entering %s\n", "olfFillSavedPolyline");
+    GslTraceFormat("Entering %s\n", "olfFillSavedPolyline");
     GlyphRenderer* r = kqrRenderer();
     int32_t result = 0;
     bool drawn = true;
@@ -97,6 +97,6 @@ int olfFillSavedPolyline(int opcode, int32_t count, int16_t* coordinates, int fi
     if (fill && depth == 0)
         olf_push_Contour(r, 0);
     if (drawn)
-        TraceFormat("Leaving %s\n", "olfFillSavedPolyline");
+        GslTraceFormat("Leaving %s\n", "olfFillSavedPolyline");
     return result;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "output/gdi/gdi_driver.h"
-#include "filter/import_options.h"
+#include "output/gdi/gdi_host.h"
 
 namespace {
 // The header fields this file reads and writes: bounds and frame (offset 8,
@@ -42,7 +42,7 @@ RECTL PictureDeviceBox()
     int64_t y1 = lowest(r[1], r[3]), y2 = highest(r[1], r[3]);
     // A quarter turn of the picture turns it about the device rectangle's
     // centre: the box swaps its sides there, rounded outwards.
-    if (CurrentOptions()->Rotation % 2 != 0) {
+    if (GslHost().options().Rotation % 2 != 0) {
         const int64_t sx = x1 + x2, sy = y1 + y2, w = x2 - x1, h = y2 - y1;
         auto floorHalf = [](int64_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
         x1 = floorHalf(sx - h);
@@ -50,7 +50,7 @@ RECTL PictureDeviceBox()
         y1 = floorHalf(sy - w);
         y2 = -floorHalf(-(sy + w));
     }
-    if (!CurrentOptions()->InsertWindow)
+    if (!GslHost().options().InsertWindow)
         return {LONG(x1), LONG(y1), LONG(x2), LONG(y2)};
     // The window's origin (r[0], r[3]) lands on the device origin, y turned
     // over.

@@ -8,7 +8,6 @@
 #include "interpreter/records/alloc.h"
 #include "output/gdi/gdi_driver.h"
 #include "output/gdi/gdi_services.h"
-#include "filter/palette.h"
 
 GslWorkstation* GslRerecordWorkstation = nullptr;
 
@@ -163,7 +162,7 @@ HDC RerecordWithPalette(HDC dc)
     SaveDC(palettized);
     HPALETTE created = nullptr;
     if (GslState.histogramFull) {
-        SelectStandardPalette(palettized);
+        GslHost().selectStandardPalette(palettized);
     } else {
         const int32_t colours = ReduceColourHistogram(ws, HistogramReduce);
         auto* palette = reinterpret_cast<LOGPALETTE*>(ws->paletteBuffer);

@@ -12,7 +12,7 @@
 
 namespace {
 
-ImportOptions& options() { return *CurrentOptions(); }
+ImportOptions& options() { return GslHost().options(); }
 
 
 char* copyText(const char* text)

@@ -6,7 +6,6 @@
 #include "interpreter/records/colour_tables.h"
 #include "output/gdi/gdi_driver.h"
 #include "output/gdi/gdi_services.h"
-#include "filter/import_options.h"
 
 namespace {
 enum MetafileSourceValue : int32_t {
@@ -33,7 +32,7 @@ constexpr ProducerTable FreelanceTable = {13, {1, 1, 1}, {0, 0, 0}};
 // the end of an import.
 const ProducerTable* g_producerTable;
 
-int32_t source() { return CurrentOptions()->MetafileSource; }
+int32_t source() { return GslHost().options().MetafileSource; }
 
 void take(const float from[3], float to[4])
 {
@@ -58,7 +57,7 @@ void DetectProducer(const char* description)
     } producers[] = {{"FREELANCE", 5}, {"LOTUS", 4}, {"COREL", 6}, {"HARVARD", 2}, {"GSS", 3}};
     for (const auto& p : producers) {
         if (text.find(p.word) != std::string::npos) {
-            CurrentOptions()->MetafileSource = p.value;
+            GslHost().options().MetafileSource = p.value;
             return;
         }
     }

@@ -20,7 +20,7 @@ HDC GslMetafileDc = nullptr;
 
 namespace {
 
-const ImportOptions& options() { return *CurrentOptions(); }
+const ImportOptions& options() { return GslHost().options(); }
 
 
 void freePatternData(PatternTableEntry& e)
@@ -50,7 +50,7 @@ void ResetDriverTranslationState()
 {
     ResetGdiObjectCaches();
     GslState.transparentIndicator = 0;
-    CurrentOptions()->PatternSimulated = 0;
+    GslHost().options().PatternSimulated = 0;
     GslState.clipSelected = 0;
 }
 
@@ -102,7 +102,7 @@ int GSLopenWs(GslWorkstation*, int32_t, int32_t, int32_t, int* status)
     for (GslFontSlot& slot : GslFontSlots)
         slot.inUse = 0;
     GslRunRestricted = 0;
-    ProgressStep();
+    GslHost().progressStep();
     setStatus(status, ImportPendingResult());
     return 0;
 }
@@ -491,7 +491,7 @@ int GSLerror(void*, int code)
 int GSLcountError(void*, int code, int, int, int, int)
 {
     if (code != ErrNoSuchPicture)
-        CountFilterError(0, code);
+        GslHost().countError(code);
     return 0;
 }
 
@@ -506,9 +506,4 @@ CountedText CountedOf(const char* text)
     if (!text)
         return {0, nullptr};
     return {int32_t(std::strlen(text)), text};
-}
-
-int32_t FireHostCallback(int32_t kind, void* first, const void* second, const void* third)
-{
-    return CixFire(kind, first, second, third);
 }

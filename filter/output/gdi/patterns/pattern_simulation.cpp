@@ -24,7 +24,7 @@ enum PatternModeOption : int32_t { PatternNormal = 0, PatternFast = 1, PatternCo
 // so that sizes from the file cannot demand unbounded images.
 constexpr int32_t MaxImageCells = 4096;
 
-const ImportOptions& options() { return *CurrentOptions(); }
+const ImportOptions& options() { return GslHost().options(); }
 
 // The comment records around a fill; false when the comment failed.
 template <class... Values>
@@ -511,7 +511,7 @@ int StartFillPattern(const FillAttributeRecord* fill, const DevicePoint* points,
         return 1;
     }
     stretchXor();
-    CurrentOptions()->PatternSimulated = 1;
+    GslHost().options().PatternSimulated = 1;
     return 0;
 }
 
@@ -642,6 +642,6 @@ int DoTransparentPatternSim(const POINT* points, int32_t count, const FillAttrib
         return 1;
     if (!comment("CGMTransparentPatternScanSim End"))
         return 1;
-    CurrentOptions()->PatternSimulated = 1;
+    GslHost().options().PatternSimulated = 1;
     return 0;
 }

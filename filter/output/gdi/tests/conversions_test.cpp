@@ -9,6 +9,8 @@
 #include "filter/translation.h"
 #include "output/gdi/gdi_objects.h"
 #include "output/gdi/gdi_services.h"
+#include "filter/import_options.h"
+#include "filter/progress.h"
 
 namespace {
 

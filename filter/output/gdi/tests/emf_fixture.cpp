@@ -1,14 +1,27 @@
 #include "emf_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "output/gdi/gdi_objects.h"
+#include "filter/gdi_host.h"
 #include "filter/import_options.h"
 #include "filter/progress.h"
 #include "filter/translation.h"
 
 // The filter's objects call the translation; these tests never run one.
 int32_t DoCGMTrans(TranslationRecord*) { return FilterSetupError; }
+
+namespace {
+// The driver under test is the filter's: its host is the filter's own.
+class FilterHostEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { GslAttachHost(&FilterGdiHost()); }
+};
+const ::testing::Environment* const filterHostEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FilterHostEnvironment);
+}  // namespace
 
 void SetColour(float* colour, float red, float green, float blue)
 {

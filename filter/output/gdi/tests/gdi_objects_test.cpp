@@ -10,6 +10,7 @@
 #include "emf_fixture.h"
 #include "output/gdi/gdi_objects.h"
 #include "output/gdi/gdi_services.h"
+#include "filter/import_options.h"
 
 namespace {
 

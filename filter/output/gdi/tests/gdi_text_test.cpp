@@ -13,6 +13,7 @@
 #include "output/gdi/gdi_services.h"
 #include "output/gdi/gdi_text.h"
 #include "filter/host_callbacks.h"
+#include "filter/import_options.h"
 
 namespace {
 

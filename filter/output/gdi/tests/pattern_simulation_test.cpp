@@ -10,6 +10,7 @@
 #include "output/gdi/gdi_objects.h"
 #include "output/gdi/gdi_services.h"
 #include "interpreter/records/alloc.h"
+#include "filter/import_options.h"
 
 namespace {
 

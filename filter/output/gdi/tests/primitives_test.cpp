@@ -5,6 +5,10 @@
 #include "emf_fixture.h"
 #include "output/gdi/gdi_objects.h"
 #include "output/gdi/gdi_services.h"
+#include "filter/host_callbacks.h"
+#include "filter/import_options.h"
+#include "filter/progress.h"
+#include "filter/translation.h"
 
 namespace {
 
