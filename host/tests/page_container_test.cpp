@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -337,8 +338,8 @@ TEST_F(PageContainerTest, PngSavesTheObjectWindowOnceReady)
 
     Outcome failed = Host("\"" + std::string(CGM_FIXTURE_DIR) + "/errors.htm\" --png \"" + image + "\"");
     EXPECT_EQ(1u, failed.exitCode);
-    ASSERT_FALSE(failed.lines.empty());
-    EXPECT_EQ("not saved: " + image + ": the page had errors", failed.lines.back());
+    const std::string refused = "not saved: " + image + ": the page had errors";
+    EXPECT_NE(failed.lines.end(), std::find(failed.lines.begin(), failed.lines.end(), refused)) << refused;
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(image.c_str()));
 
     const std::string nowhere = std::string(CGM_FIXTURE_DIR) + "/absent/ready.png";

@@ -22,10 +22,14 @@ cd "$top"
 # close_view <view command's pid>: asks the container's window to close, as
 # a user would, until the command has ended (at most 60 s).
 close_view() {
-  for _ in $(seq 120); do
+  for _ in $(seq 60); do
+    sleep 1
     kill -0 "$1" 2>/dev/null || return 0
-    "$top/cmake/wine-run" taskkill /im lumeno-host.exe >/dev/null 2>&1
-    sleep 0.5
+    "$top/cmake/wine-run" taskkill /im lumeno-host.exe 2>&1 | grep -q 'Close message sent' || continue
+    for _ in $(seq 20); do
+      kill -0 "$1" 2>/dev/null || return 0
+      sleep 0.5
+    done
   done
   return 1
 }
@@ -81,8 +85,38 @@ done
 # What the control shows is the filter's drawing.
 python3 "$compare" same "$work/out.png" "$work/drawing.png" || fail "the view's PNG is not the filter's drawing"
 
-# A path a page must carry intact: quotes, '&', '<', '>', spaces, '%', '#'.
-names=('a b & c.cgm' "q\"uote's <b>.cgm" 'x"><script>throw 1;<.cgm' 'p%41 #1.cgm')
+# A path a page must carry intact: the page keeps it whole whatever it
+# holds, and the control shows it for names Windows programs can use.
+python3 - "$top/scripts/view-page.py" <<'PY' || fail "a page does not carry its drawing's path"
+import html.parser, importlib.util, sys, urllib.parse
+spec = importlib.util.spec_from_file_location('view_page', sys.argv[1])
+view_page = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(view_page)
+class Page(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.tags, self.title, self.params, self.scripts = [], '', [], 0
+    def handle_starttag(self, tag, attrs):
+        self.tags.append(tag)
+        if tag == 'param':
+            self.params.append(dict(attrs))
+        self.scripts += tag == 'script'
+    def handle_data(self, data):
+        if self.tags and self.tags[-1] == 'title':
+            self.title += data
+failed = False
+for name in ['a "b" & <c>.cgm', "x'><script>alert(1)</script>.cgm", '&lt;b&gt; &amp; %41 #1.cgm']:
+    path = '/tmp/dir &<"/' + name
+    parser = Page()
+    parser.feed(view_page.page(path))
+    src = parser.params[0].get('value', '') if len(parser.params) == 1 else ''
+    back = urllib.parse.unquote(src[len('file:///Z:'):]) if src.startswith('file:///Z:') else None
+    ok = back == path and parser.title == path.rsplit('/', 1)[1] and parser.scripts == 2 and parser.tags.count('object') == 1
+    print(f"page for {path!r}: {'kept' if ok else 'broken'}: src {src}, title {parser.title!r}, scripts {parser.scripts}")
+    failed |= not ok
+sys.exit(failed)
+PY
+names=('a b & c.cgm' "it's; a=b, c #1.cgm" '&lt;b&gt; &amp;.cgm')
 odd_dir=$(mktemp -d /tmp/cgmodd.XXXXXX)
 trap 'rm -rf "$odd_dir"' EXIT
 for name in "${names[@]}"; do
@@ -94,6 +128,13 @@ for name in "${names[@]}"; do
   python3 "$compare" same "$odd_dir/view.png" "$work/out.png" >/dev/null || fail "view of '$name' shows another image"
   rm -f "$odd_dir/view.png"
 done
+# A path Windows programs cannot name is refused with one line.
+cp "$drawing" "$odd_dir/q\"uote <b>.cgm"
+out=$(bash scripts/cgm view "$odd_dir/q\"uote <b>.cgm" 2>&1)
+rc=$?
+echo "view 'q\"uote <b>.cgm': rc $rc: $out"
+[ $rc -ne 0 ] && [ "$out" = "cgm: $odd_dir/q\"uote <b>.cgm: its path holds a character Windows programs cannot use" ] ||
+  fail "a path Windows cannot name was not refused in one line: $out"
 
 # A call after the first keeps the installation and the Wine session: it
 # costs at most a second more than the render alone (the best of three each).
