@@ -452,6 +452,7 @@ void PageContainer::CheckReady()
 
 void PageContainer::SaveObjectWindow()
 {
+    m_pngTried = true;
     // A page that reported errors shows nothing worth keeping.
     if (m_errors) {
         Print("not saved: " + Utf8FromWide(m_png) + ": the page had errors");
@@ -519,6 +520,11 @@ int PageContainer::Run()
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
+    }
+    // Closed by a script before every object was ready: no image, and no success.
+    if (!m_png.empty() && !m_pngTried) {
+        ++m_errors;
+        Print("not saved: " + Utf8FromWide(m_png) + ": the page closed before it was ready");
     }
     return m_errors ? 1 : 0;
 }

@@ -78,6 +78,7 @@ private:
 
     bool m_untilReady;
     std::wstring m_png;
+    bool m_pngTried = false;
     HWND m_window = nullptr;
     InPlaceFrame* m_frame = nullptr;
     WebBrowser* m_browser = nullptr;

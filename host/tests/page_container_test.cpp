@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -310,8 +309,8 @@ private:
 };
 
 // --png waits for ready and saves the first object's window: the probe's
-// client area, filled with its class brush. A page with errors and a file
-// that cannot be written leave no image and exit 1.
+// client area, filled with its class brush. A page with errors, one closed
+// before ready and a file that cannot be written leave no image and exit 1.
 TEST_F(PageContainerTest, PngSavesTheObjectWindowOnceReady)
 {
     char temp[MAX_PATH];
@@ -336,11 +335,18 @@ TEST_F(PageContainerTest, PngSavesTheObjectWindowOnceReady)
     EXPECT_EQ(0u, other) << "pixels not of the probe's brush";
     std::remove(image.c_str());
 
-    Outcome failed = Host("\"" + std::string(CGM_FIXTURE_DIR) + "/errors.htm\" --png \"" + image + "\"");
-    EXPECT_EQ(1u, failed.exitCode);
-    const std::string refused = "not saved: " + image + ": the page had errors";
-    EXPECT_NE(failed.lines.end(), std::find(failed.lines.begin(), failed.lines.end(), refused)) << refused;
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(image.c_str()));
+    // Pages that end without an image: an error, a script closing the window first.
+    const std::pair<const char*, const char*> unsaved[] = {
+        {"png_error.htm", "the page had errors"},
+        {"quiet_close.htm", "the page closed before it was ready"},
+    };
+    for (const auto& page : unsaved) {
+        Outcome failed = Host("\"" + std::string(CGM_FIXTURE_DIR) + "/" + page.first + "\" --png \"" + image + "\"");
+        EXPECT_EQ(1u, failed.exitCode) << page.first;
+        ASSERT_FALSE(failed.lines.empty()) << page.first;
+        EXPECT_EQ("not saved: " + image + ": " + page.second, failed.lines.back()) << page.first;
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(image.c_str())) << page.first;
+    }
 
     const std::string nowhere = std::string(CGM_FIXTURE_DIR) + "/absent/ready.png";
     Outcome unwritable = Host("\"" + std::string(CGM_FIXTURE_DIR) + "/ready.htm\" --png \"" + nowhere + "\"");
