@@ -5,6 +5,7 @@
 #include "page_dom.h"
 #include "page_url.h"
 #include "property_bag.h"
+#include "window_png.h"
 
 #include <cguid.h>
 #include <comcat.h>
@@ -124,7 +125,10 @@ bool IsIdentifierList(const std::string& parameters)
 
 }  // namespace
 
-PageContainer::PageContainer(bool untilReady) : m_untilReady(untilReady) {}
+PageContainer::PageContainer(bool untilReady, const std::wstring& png)
+    : m_untilReady(untilReady || !png.empty()), m_png(png)
+{
+}
 
 PageContainer::~PageContainer()
 {
@@ -441,7 +445,33 @@ void PageContainer::CheckReady()
         }
     }
     KillTimer(m_window, kReadyTimer);
+    if (!m_png.empty())
+        SaveObjectWindow();
     PostQuitMessage(0);
+}
+
+void PageContainer::SaveObjectWindow()
+{
+    m_pngTried = true;
+    // A page that reported errors shows nothing worth keeping.
+    if (m_errors) {
+        Print("not saved: " + Utf8FromWide(m_png) + ": the page had errors");
+        return;
+    }
+    HWND shown = nullptr;
+    for (const Object& object : m_objects) {
+        IOleInPlaceObject* inPlace = nullptr;
+        if (SUCCEEDED(object.unknown->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)))) {
+            if (FAILED(inPlace->GetWindow(&shown)))
+                shown = nullptr;
+            inPlace->Release();
+        }
+        if (shown)
+            break;
+    }
+    std::string problem = "the page has no object with a window";
+    if (!shown || !SaveWindowPng(shown, m_png, problem))
+        Error(0, "cannot save " + Utf8FromWide(m_png) + ": " + problem);
 }
 
 void PageContainer::ClosePage()
@@ -490,6 +520,11 @@ int PageContainer::Run()
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
+    }
+    // Closed by a script before every object was ready: no image, and no success.
+    if (!m_png.empty() && !m_pngTried) {
+        ++m_errors;
+        Print("not saved: " + Utf8FromWide(m_png) + ": the page closed before it was ready");
     }
     return m_errors ? 1 : 0;
 }

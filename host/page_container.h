@@ -21,7 +21,9 @@ class PageDocument;
 
 class PageContainer : public BrowserOwner, public WindowOwner {
 public:
-    explicit PageContainer(bool untilReady);
+    // With `png` named, the first object's window is saved there once every
+    // object is ready, which implies waiting for ready.
+    PageContainer(bool untilReady, const std::wstring& png);
     ~PageContainer() override;
     PageContainer(const PageContainer&) = delete;
     PageContainer& operator=(const PageContainer&) = delete;
@@ -69,11 +71,14 @@ private:
     void RunScripts();
     void OnEvent(const std::string& objectId, const std::wstring& event, DISPPARAMS* arguments);
     void CheckReady();
+    void SaveObjectWindow();
     void ClosePage();
     void Error(int line, const std::string& text);
     static void Print(const std::string& line);
 
     bool m_untilReady;
+    std::wstring m_png;
+    bool m_pngTried = false;
     HWND m_window = nullptr;
     InPlaceFrame* m_frame = nullptr;
     WebBrowser* m_browser = nullptr;

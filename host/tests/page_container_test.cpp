@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -305,6 +307,54 @@ private:
     int m_port = 0;
     std::thread m_thread;
 };
+
+// --png waits for ready and saves the first object's window: the probe's
+// client area, filled with its class brush. A page with errors, one closed
+// before ready and a file that cannot be written leave no image and exit 1.
+TEST_F(PageContainerTest, PngSavesTheObjectWindowOnceReady)
+{
+    char temp[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
+    const std::string image = std::string(temp) + "ready-window.png";
+    std::remove(image.c_str());
+    Outcome saved = Host("\"" + std::string(CGM_FIXTURE_DIR) + "/ready.htm\" --png \"" + image + "\"");
+    ExpectLines({"state 1", "ReadyState 4"}, saved, "ready.htm");
+    EXPECT_EQ(0u, saved.exitCode);
+    png_image read = {};
+    read.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&read, image.c_str())) << image;
+    read.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(read));
+    ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(300u, read.width);
+    EXPECT_EQ(150u, read.height);
+    COLORREF brush = GetSysColor(COLOR_HIGHLIGHT);
+    size_t other = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        other += pixels[i] != GetRValue(brush) || pixels[i + 1] != GetGValue(brush) || pixels[i + 2] != GetBValue(brush);
+    EXPECT_EQ(0u, other) << "pixels not of the probe's brush";
+    std::remove(image.c_str());
+
+    // Pages that end without an image: an error, a script closing the window first.
+    const std::pair<const char*, const char*> unsaved[] = {
+        {"png_error.htm", "the page had errors"},
+        {"quiet_close.htm", "the page closed before it was ready"},
+    };
+    for (const auto& page : unsaved) {
+        Outcome failed = Host("\"" + std::string(CGM_FIXTURE_DIR) + "/" + page.first + "\" --png \"" + image + "\"");
+        EXPECT_EQ(1u, failed.exitCode) << page.first;
+        ASSERT_FALSE(failed.lines.empty()) << page.first;
+        EXPECT_EQ("not saved: " + image + ": " + page.second, failed.lines.back()) << page.first;
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(image.c_str())) << page.first;
+    }
+
+    const std::string nowhere = std::string(CGM_FIXTURE_DIR) + "/absent/ready.png";
+    Outcome unwritable = Host("\"" + std::string(CGM_FIXTURE_DIR) + "/ready.htm\" --png \"" + nowhere + "\"");
+    EXPECT_EQ(1u, unwritable.exitCode);
+    ASSERT_FALSE(unwritable.lines.empty());
+    EXPECT_EQ("error: " + FixtureUrl() + "/ready.htm: cannot save " + nowhere + ": cannot write the file",
+              unwritable.lines.back());
+}
 
 TEST_F(PageContainerTest, HttpPageNavigatesWithinItsOrigin)
 {
