@@ -29,7 +29,7 @@ constexpr UINT kBlock = 4096;
 ULONGLONG inflateLimit = 1ull << 30;
 
 // The picture window the control's frame shows.
-using PictureWindow = CLmViewCgm;
+const CRuntimeClass* const kPictureWindowClass = RUNTIME_CLASS(CLmViewCgm);
 
 // A page's numbers truncated to device units; out of range or not a
 // number, they stay inside what GDI takes.
@@ -101,7 +101,7 @@ bool CLmCtrl::CreateFrame()
     frame->SetCtrl(this);
     auto* document = new CLmDocCgm(this);
     CCreateContext context;
-    context.m_pNewViewClass = RUNTIME_CLASS(PictureWindow);
+    context.m_pNewViewClass = kPictureWindowClass;
     context.m_pCurrentDoc = document;
     if (!frame->Create("MainFrame", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, client,
                        GetSafeHwnd(), 0, &context) ||

@@ -243,19 +243,19 @@ HWND CLmViewCgm::GetScrollBarCtrl(int bar) const
     const LONG style = GetWindowLongA(m_hWnd, GWL_STYLE);
     if (style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL))
         return nullptr;
-    const int pane = GetDlgCtrlID(m_hWnd);
+    const int pane = ::GetDlgCtrlID(m_hWnd);
     if (pane < AFX_IDW_PANE_FIRST || pane > AFX_IDW_PANE_FIRST + 0xFF)
         return nullptr;
     const int id = bar == SB_HORZ ? AFX_IDW_HSCROLL_FIRST + (pane & 0x0F)
                                   : AFX_IDW_VSCROLL_FIRST + ((pane - AFX_IDW_PANE_FIRST) >> 4);
-    return GetDlgItem(GetParent(m_hWnd), id);
+    return ::GetDlgItem(::GetParent(m_hWnd), id);
 }
 
 void CLmViewCgm::RefreshToolbar()
 {
-    const HWND frame = m_hWnd ? GetParent(m_hWnd) : nullptr;
-    if (const HWND toolBar = frame ? GetDlgItem(frame, AFX_IDW_TOOLBAR) : nullptr)
-        SendMessageA(toolBar, kIdleUpdate, TRUE, 0);
+    const HWND frame = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+    if (const HWND toolBar = frame ? ::GetDlgItem(frame, AFX_IDW_TOOLBAR) : nullptr)
+        ::SendMessageA(toolBar, kIdleUpdate, TRUE, 0);
 }
 
 void CLmViewCgm::OnHome()

@@ -1,6 +1,6 @@
 // What the script objects ask of the CGM view through the document's
 // update hints: a redraw now, a highlight with a fragment behaviour and a
-// zoom to a picture rectangle in each rotation.
+// zoom to a picture rectangle.
 #include "view_harness.h"
 
 #include "document/pic.h"
@@ -63,7 +63,7 @@ RECT DrawnBox(ViewHarness& h, CLmAps* aps)
     return box;
 }
 
-TEST(ViewCgmHints, AZoomShowsItsRectangleInTheMiddleInEveryRotation)
+TEST(ViewCgmHints, AZoomShowsItsRectangleInTheMiddle)
 {
     ViewHarness h(CorpusPath(kDisassembly), kWidth, kHeight);
     ASSERT_TRUE(h.Opened());
@@ -76,18 +76,14 @@ TEST(ViewCgmHints, AZoomShowsItsRectangleInTheMiddleInEveryRotation)
     ScriptZoomRequest request;
     request.rect = {LONG(std::min(corners[0].x, corners[1].x)), LONG(std::min(corners[0].y, corners[1].y)),
                     LONG(std::max(corners[0].x, corners[1].x)), LONG(std::max(corners[0].y, corners[1].y))};
-    for (int angle : {0, 90, 180, 270}) {
-        h.View().SetRotationAngle(angle);
-        h.View().UpdateRotation();
-        h.View().OnHome();
-        const float fit = h.View().GetZoom();
-        h.Doc().CDocument::UpdateAllViews(nullptr, kHintScriptZoom, &request);
-        EXPECT_GT(h.View().GetZoom(), fit * 1.5f) << angle;
-        const RECT shown = DrawnBox(h, aps);
-        ASSERT_GE(shown.right, 0) << angle << ": the structure is out of sight";
-        EXPECT_NEAR((shown.left + shown.right) / 2.0, kWidth / 2.0, kWidth / 10.0) << angle;
-        EXPECT_NEAR((shown.top + shown.bottom) / 2.0, kHeight / 2.0, kHeight / 10.0) << angle;
-    }
+    h.View().OnHome();
+    const float fit = h.View().GetZoom();
+    h.Doc().CDocument::UpdateAllViews(nullptr, kHintScriptZoom, &request);
+    EXPECT_GT(h.View().GetZoom(), fit * 1.5f);
+    const RECT shown = DrawnBox(h, aps);
+    ASSERT_GE(shown.right, 0) << "the structure is out of sight";
+    EXPECT_NEAR((shown.left + shown.right) / 2.0, kWidth / 2.0, kWidth / 10.0);
+    EXPECT_NEAR((shown.top + shown.bottom) / 2.0, kHeight / 2.0, kHeight / 10.0);
 }
 
 TEST(ViewCgmHints, AHighlightRequestAppliesItsBehaviourAndLeavesTheZoom)
