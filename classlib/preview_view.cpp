@@ -1,5 +1,7 @@
 #include "preview_view.h"
 
+#include "module_handle.h"
+
 #include "print_ids.h"
 #include "tool_bar.h"
 
@@ -14,11 +16,11 @@ const int kPageGap = 8;  // pixels around and between the pages in the pane
 bool RegisterPreviewClass(WNDPROC procedure)
 {
     WNDCLASSA found;
-    if (GetClassInfoA(GetModuleHandleA(nullptr), kPreviewClass, &found))
+    if (GetClassInfoA(AfxGetModuleHandle(), kPreviewClass, &found))
         return true;
     WNDCLASSA cls = {};
     cls.lpfnWndProc = procedure;
-    cls.hInstance = GetModuleHandleA(nullptr);
+    cls.hInstance = AfxGetModuleHandle();
     cls.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
     cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
     cls.lpszClassName = kPreviewClass;
@@ -126,7 +128,7 @@ bool CPreviewView::Create(HWND frame, CPrintPreviewState* state)
     GetClientRect(frame, &client);
     m_hWnd = CreateWindowExA(0, kPreviewClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, kToolBarHeight,
                              client.right, client.bottom - kToolBarHeight, frame,
-                             reinterpret_cast<HMENU>(AFX_IDW_PANE_FIRST), GetModuleHandleA(nullptr), this);
+                             reinterpret_cast<HMENU>(AFX_IDW_PANE_FIRST), AfxGetModuleHandle(), this);
     return m_hWnd != nullptr;
 }
 

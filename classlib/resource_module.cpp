@@ -1,12 +1,14 @@
 #include "resource_module.h"
 
+#include "module_handle.h"
+
 namespace {
 HINSTANCE resourceModule = nullptr;
 }
 
 HINSTANCE AfxGetResourceHandle()
 {
-    return resourceModule ? resourceModule : GetModuleHandleA(nullptr);
+    return resourceModule ? resourceModule : AfxGetModuleHandle();
 }
 
 void AfxSetResourceHandle(HINSTANCE module)

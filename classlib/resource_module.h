@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
-// Until a module is set, resources are read from the executable.
+// Until a module is set, resources are read from the module this copy of
+// the library is linked into.
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE module);

@@ -192,7 +192,6 @@ private:
     CString m_settingsPath;
     CLmDocCgm* m_document = nullptr;
     CFrameWnd* m_frameWnd = nullptr;
-    CView* m_view = nullptr;
     bool m_creatingWindow = false;
     ScriptSite m_scriptSite{*this};
     WebCGMMetafile* m_webcgm = nullptr;

@@ -8,7 +8,8 @@
 #include "frame_wnd.h"
 #include "lm_ctrl_origin.h"
 #include "document/lm_doc_cgm.h"
-#include "plain_view.h"
+#include "view/lm_view_cgm.h"
+#include "view/main_frame.h"
 #include "url_utils.h"
 
 #include <zlib.h>
@@ -26,6 +27,9 @@ constexpr UINT kShowMessages = 33011;
 constexpr UINT kBlock = 4096;
 
 ULONGLONG inflateLimit = 1ull << 30;
+
+// The picture window the control's frame shows.
+const CRuntimeClass* const kPictureWindowClass = RUNTIME_CLASS(CLmViewCgm);
 
 // A page's numbers truncated to device units; out of range or not a
 // number, they stay inside what GDI takes.
@@ -93,46 +97,36 @@ bool CLmCtrl::CreateFrame()
 {
     RECT client;
     GetClientRect(GetSafeHwnd(), &client);
-    // The frame and view classes of the control window.
-    auto* frame = new CFrameWnd;
-    auto* view = new PlainView;
+    auto* frame = new CMainFrame;
+    frame->SetCtrl(this);
     auto* document = new CLmDocCgm(this);
+    CCreateContext context;
+    context.m_pNewViewClass = kPictureWindowClass;
+    context.m_pCurrentDoc = document;
     if (!frame->Create("MainFrame", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, client,
-                       GetSafeHwnd()) ||
-        !view->Create(frame->GetSafeHwnd(), AFX_IDW_PANE_FIRST)) {
-        view->ExternalRelease();
+                       GetSafeHwnd(), 0, &context) ||
+        !frame->GetActiveView()) {
         frame->ExternalRelease();
         document->ExternalRelease();
         return false;
     }
-    document->AddView(view);
-    frame->SetActiveView(view);
-    frame->RecalcLayout();
     m_frameWnd = frame;
-    m_view = view;
     m_document = document;
     SetFrame(frame);
-    document->SendInitialUpdate();
+    frame->InitialUpdateFrame(document, true);
     return true;
 }
 
 void CLmCtrl::DestroyFrame()
 {
     SetFrame(nullptr);
-    if (m_view) {
-        if (m_document)
-            m_document->RemoveView(m_view);
-        m_view->DestroyWindow();
-        m_view->ExternalRelease();
-    }
+    // The view goes with the frame's window and leaves the document then.
     if (m_frameWnd) {
-        m_frameWnd->SetActiveView(nullptr);
         m_frameWnd->DestroyWindow();
         m_frameWnd->ExternalRelease();
     }
     if (m_document)
         m_document->ExternalRelease();
-    m_view = nullptr;
     m_frameWnd = nullptr;
     m_document = nullptr;
     m_progress = nullptr;

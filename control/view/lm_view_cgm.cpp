@@ -8,6 +8,9 @@
 #include "document/lm_doc_cgm.h"
 #include "document/pic.h"
 #include "document/sdr_item.h"
+#include "document/webcgm/view_requests.h"
+
+#include "afx_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,7 @@ namespace {
 constexpr double kPi = 3.1415926535;
 constexpr LPARAM kHintFragment = 1;
 constexpr int32_t kSdrVdc = 16;
+constexpr UINT kIdleUpdate = 0x0363;
 
 bool Contains(const CString& text, const char* part)
 {
@@ -221,6 +225,40 @@ void CLmViewCgm::HighlightAll(bool on)
         InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
+void CLmViewCgm::PressHighlightAll()
+{
+    if (!m_highlightAll)
+        HighlightAll(true);
+}
+
+void CLmViewCgm::ReleaseHighlightAll()
+{
+    if (m_highlightAll)
+        HighlightAll(false);
+}
+
+HWND CLmViewCgm::GetScrollBarCtrl(int bar) const
+{
+    if (!m_hWnd)
+        return nullptr;
+    const LONG style = GetWindowLongA(m_hWnd, GWL_STYLE);
+    if (style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL))
+        return nullptr;
+    const int pane = ::GetDlgCtrlID(m_hWnd);
+    if (pane < AFX_IDW_PANE_FIRST || pane > AFX_IDW_PANE_FIRST + 0xFF)
+        return nullptr;
+    const int id = bar == SB_HORZ ? AFX_IDW_HSCROLL_FIRST + (pane & 0x0F)
+                                  : AFX_IDW_VSCROLL_FIRST + ((pane - AFX_IDW_PANE_FIRST) >> 4);
+    return ::GetDlgItem(::GetParent(m_hWnd), id);
+}
+
+void CLmViewCgm::RefreshToolbar()
+{
+    const HWND frame = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+    if (const HWND toolBar = frame ? ::GetDlgItem(frame, AFX_IDW_TOOLBAR) : nullptr)
+        ::SendMessageA(toolBar, kIdleUpdate, TRUE, 0);
+}
+
 void CLmViewCgm::OnHome()
 {
     CLmDocCgm* doc = GetDocumentCgm();
@@ -331,9 +369,27 @@ void CLmViewCgm::OnInitialUpdate()
 
 void CLmViewCgm::OnUpdate(CView* sender, LPARAM hint, CObject* object)
 {
-    if (hint == kHintFragment) {
+    switch (hint) {
+    case kHintFragment:
         ApplyFragment(dynamic_cast<CLmFragment*>(object));
         return;
+    case kHintScriptRedraw:
+        InvalidateAll();
+        if (m_hWnd)
+            UpdateWindow(m_hWnd);
+        return;
+    case kHintScriptHighlight:
+        if (auto* request = dynamic_cast<ScriptHighlightRequest*>(object))
+            ApplyFragmentBehaviour(request->structures, request->behaviour, false);
+        return;
+    case kHintScriptZoom:
+        if (auto* request = dynamic_cast<ScriptZoomRequest*>(object)) {
+            const RECT shown = m_rotation.TransformRect(request->rect);
+            ZoomToRect(shown.left, shown.top, shown.right, shown.bottom);
+        }
+        return;
+    default:
+        break;
     }
     CLmScrollView::OnUpdate(sender, hint, object);
     InvalidateAll();

@@ -10,6 +10,7 @@
 #include "view/lm_scroll_view.h"
 #include "view/mem_dc.h"
 #include "view/picture_geometry.h"
+#include "view/picture_window_link.h"
 
 #include "document/aps.h"
 
@@ -18,7 +19,7 @@ class CLmDocCgm;
 class CLmFragment;
 class CLmPic;
 
-class CLmViewCgm : public CLmScrollView, public LensView {
+class CLmViewCgm : public CLmScrollView, public LensView, public PictureWindowLink {
     DECLARE_DYNCREATE(CLmViewCgm)
 public:
     // What the left mouse button does (the magnify-area mode shows the lens).
@@ -68,12 +69,22 @@ public:
     const PictureGeometry& GetPictureGeometry() const override { return m_geometry; }
     void RenderMagnified(CDC& dc) override { DrawPicture(&dc); }
 
+    // PictureWindowLink: the highlight-all button held and let go; this
+    // window translates no menus.
+    void PressHighlightAll() override;
+    void ReleaseHighlightAll() override;
+    MenuTranslator* GetMenuTranslator() override { return nullptr; }
+
     // The outline of highlighted regions: solid red, 2 pixels, hollow.
     static constexpr COLORREF kHighlightColor = RGB(255, 0, 0);
     static constexpr int kHighlightWidth = 2;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The frame's shared bar of the pane, unless the window has its own.
+    HWND GetScrollBarCtrl(int bar) const override;
+    // The frame's toolbar runs its idle command-state update.
+    void RefreshToolbar() override;
 
 private:
     CLmPic* CurrentPicture() const;
