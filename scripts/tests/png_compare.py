@@ -69,6 +69,17 @@ def ink_cells(path):
     w, h, rows = read_image(path)
     background = Counter(p for row in rows for p in row).most_common(1)[0][0]
     ink = [[sum(abs(a - b) for a, b in zip(p, background)) > 96 for p in row] for row in rows]
+    # A window's edge lines (rows and columns inked across nearly their whole
+    # length within a few pixels of the image's border) frame the picture;
+    # they are not ink of it.
+    edge = 4
+    for y in [*range(min(edge, h)), *range(max(h - edge, 0), h)]:
+        if sum(ink[y]) > 0.9 * w:
+            ink[y] = [False] * w
+    for x in [*range(min(edge, w)), *range(max(w - edge, 0), w)]:
+        if sum(ink[y][x] for y in range(h)) > 0.9 * h:
+            for y in range(h):
+                ink[y][x] = False
     ys = [y for y in range(h) if any(ink[y])]
     xs = [x for x in range(w) if any(ink[y][x] for y in ys)]
     if not xs:
