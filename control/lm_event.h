@@ -3,6 +3,7 @@
 // script write is refused.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "cmd_target.h"
 
 class CommLMCtrl;
@@ -11,6 +12,7 @@ class CLmEvent : public CCmdTarget {
     DECLARE_DYNCREATE(CLmEvent)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::LmEvent); }
     CLmEvent();
     ~CLmEvent() override;
 

@@ -3,6 +3,7 @@
 // transform and style block; a script-visible automation object.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "cmd_target.h"
 #include "document/aps_attr.h"
 #include "document/link_uri.h"
@@ -21,6 +22,7 @@ class CLmAps : public Styled, public CCmdTarget {
     DECLARE_DYNCREATE(CLmAps)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::LmAps); }
     CLmAps();
     ~CLmAps() override;
 

@@ -2,6 +2,7 @@
 // structure and the decoded members of its structured data record.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "cmd_target.h"
 #include "document/model_array.h"
 #include "document/sdr_item.h"
@@ -13,6 +14,7 @@ class WebCGMAttr;
 class CLmApsAttr : public CCmdTarget {
     DECLARE_DYNCREATE(CLmApsAttr)
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::LmApsAttr); }
     CLmApsAttr();
     ~CLmApsAttr() override;
 

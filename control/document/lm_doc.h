@@ -4,6 +4,7 @@
 // automation object and Save As.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "comm_lm.h"
 #include "document.h"
 #include "document/link_uri.h"
@@ -18,6 +19,7 @@ class CLmDoc : public CDocument, public TempFileManager, public ModelDocument {
     DECLARE_DISPATCH_MAP()
     DECLARE_COMMAND_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::LmDoc); }
     CLmDoc() : CLmDoc(nullptr) {}
     explicit CLmDoc(CommLMCtrl* ctrl);
     ~CLmDoc() override;

@@ -3,6 +3,7 @@
 // a script-visible automation object (its default member is the title).
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "cmd_target.h"
 #include "document/aps.h"
 #include "document/model_document.h"
@@ -16,6 +17,7 @@ class CLmPic : public Styled, public CCmdTarget {
     DECLARE_DYNCREATE(CLmPic)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::LmPic); }
     CLmPic() : CLmPic(nullptr) {}
     explicit CLmPic(ModelDocument* owner);
     ~CLmPic() override;

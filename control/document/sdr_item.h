@@ -2,6 +2,7 @@
 // its values, one tagged cell per value.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "cmd_target.h"
 #include "document/model_array.h"
 #include "narrow_string.h"
@@ -53,6 +54,7 @@ inline constexpr int kSdrFixedString = 14;
 class CLmSdrItem : public CCmdTarget {
     DECLARE_DYNCREATE(CLmSdrItem)
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::LmSdrItem); }
     CLmSdrItem();
     ~CLmSdrItem() override;
 

@@ -2,6 +2,7 @@
 // attributes and links, transforms, styles and extent.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "collections.h"
 #include "document/webcgm/node.h"
 #include "view/xform_f.h"
@@ -13,6 +14,7 @@ class WebCGMAppStructure : public WebCGMNode {
     DECLARE_DYNCREATE(WebCGMAppStructure)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::WebCGMAppStructure); }
     WebCGMAppStructure() = default;
     explicit WebCGMAppStructure(CLmAps* aps) : m_aps(aps) {}
 

@@ -3,6 +3,7 @@
 // picture's "pictid", companion-file and script-set attributes).
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "document/webcgm/node.h"
 
 class CLmApsAttr;
@@ -11,6 +12,7 @@ class WebCGMAttr : public WebCGMNode {
     DECLARE_DYNCREATE(WebCGMAttr)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::WebCGMAttr); }
     WebCGMAttr() = default;
     explicit WebCGMAttr(CLmApsAttr* attribute);
 

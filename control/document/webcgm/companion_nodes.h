@@ -3,6 +3,7 @@
 // node's name and value.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "document/webcgm/node.h"
 
 #include <oaidl.h>
@@ -25,6 +26,7 @@ class WebCGMMetadata : public WebCGMCompanionNode {
     DECLARE_DYNAMIC(WebCGMMetadata)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::WebCGMMetadata); }
     using WebCGMCompanionNode::WebCGMCompanionNode;
     short GetNodeType() override { return kNodeMetadata; }
 };
@@ -33,6 +35,7 @@ class WebCGMText : public WebCGMCompanionNode {
     DECLARE_DYNAMIC(WebCGMText)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::WebCGMText); }
     using WebCGMCompanionNode::WebCGMCompanionNode;
     short GetNodeType() override { return kNodeText; }
 };

@@ -2,6 +2,7 @@
 // the mouse and the mouse state. Every member is a plain property.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "cmd_target.h"
 #include "narrow_string.h"
 
@@ -11,6 +12,7 @@ class WebCGMEvent : public CCmdTarget {
     DECLARE_DYNCREATE(WebCGMEvent)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::WebCGMEvent); }
     WebCGMEvent();
     ~WebCGMEvent() override;
 

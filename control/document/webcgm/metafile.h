@@ -3,6 +3,7 @@
 // event listeners and the redraw switch.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "cmd_target.h"
 #include "narrow_string.h"
 
@@ -15,6 +16,7 @@ class WebCGMMetafile : public CCmdTarget {
     DECLARE_DYNCREATE(WebCGMMetafile)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::WebCGMMetafile); }
     WebCGMMetafile() : WebCGMMetafile(nullptr) {}
     explicit WebCGMMetafile(WebCGMSite* site);
     ~WebCGMMetafile() override;

@@ -7,6 +7,7 @@
 // also ends the cycles that the caches make with the child lists.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "cmd_target.h"
 #include "narrow_string.h"
 
@@ -27,6 +28,7 @@ class WebCGMNode : public CCmdTarget {
     DECLARE_DYNCREATE(WebCGMNode)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::WebCGMNode); }
     WebCGMNode();
     ~WebCGMNode() override;
 

@@ -3,6 +3,7 @@
 // of this layer, so readers that walk a tree check what they get.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "cmd_target.h"
 
 #include <vector>
@@ -13,6 +14,7 @@ class WebCGMNodeList : public CCmdTarget {
     DECLARE_DYNCREATE(WebCGMNodeList)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::WebCGMNodeList); }
     WebCGMNodeList();
     ~WebCGMNodeList() override;
 

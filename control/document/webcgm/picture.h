@@ -2,6 +2,7 @@
 // companion files, highlights, styles and the view.
 #pragma once
 
+#include "document/webcgm/script_type_info.h"
 #include "document/webcgm/node.h"
 
 class CLmDocCgm;
@@ -11,6 +12,7 @@ class WebCGMPicture : public WebCGMNode {
     DECLARE_DYNCREATE(WebCGMPicture)
     DECLARE_DISPATCH_MAP()
 public:
+    ITypeInfo* GetDispatchTypeInfo() override { return ScriptTypeInfo(ScriptInterface::WebCGMPicture); }
     WebCGMPicture() = default;
     explicit WebCGMPicture(CLmPic* picture) : m_picture(picture) {}
 
