@@ -237,4 +237,19 @@ TEST(Registration, TheModuleCarriesItsVersion)
                                reinterpret_cast<void**>(&text), &length));
 }
 
+TEST(Registration, TheToolboxBitmapItNamesIsInTheModule)
+{
+    HMODULE module = LoadLibraryExA(CGM_LUMENO_OCX, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, module);
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_BITMAP, 0, 0, 0));
+    ASSERT_NE(nullptr, bitmap);
+    BITMAP info = {};
+    ASSERT_EQ(static_cast<int>(sizeof info), GetObjectA(bitmap, sizeof info, &info));
+    // The toolbox size of a control's picture.
+    EXPECT_EQ(16, info.bmWidth);
+    EXPECT_EQ(15, info.bmHeight);
+    DeleteObject(bitmap);
+    FreeLibrary(module);
+}
+
 }  // namespace
