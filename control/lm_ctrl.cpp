@@ -2,6 +2,7 @@
 
 #include "dlg_about.h"
 #include "document/aps.h"
+#include "document/fragment.h"
 #include "frame_wnd.h"
 #include "document/lm_doc_cgm.h"
 #include "lumeno_prop_page.h"
@@ -10,6 +11,8 @@
 #include "settings_file.h"
 #include "settings_keys.h"
 #include "view.h"
+#include "view/lm_view_cgm.h"
+#include "view/main_frame.h"
 #include "window_utils.h"
 
 #include <commctrl.h>
@@ -27,7 +30,6 @@ namespace {
 const char kVersion[] = "3.2.0.2";
 const char kAddOns[] = "ActiveX/Add-Ons";
 constexpr UINT kRedLinerCommand = 32803;
-constexpr UINT kToolBarId = 59392;
 constexpr UINT kSizeBoxId = 59936;
 constexpr UINT kHorizontalBarId = 59904;
 constexpr UINT kVerticalBarId = 59920;
@@ -51,23 +53,6 @@ HWND FrameWindow(CObject* frame)
 {
     auto* window = dynamic_cast<CFrameWnd*>(frame);
     return window ? window->GetSafeHwnd() : nullptr;
-}
-
-// The toolbar button of a command: its state changed, its command replaced.
-void ChangeToolButton(HWND frame, UINT command, UINT newCommand, BYTE clearState, BYTE setState)
-{
-    HWND toolbar = frame ? GetDlgItem(frame, kToolBarId) : nullptr;
-    if (!toolbar)
-        return;
-    TBBUTTONINFOA info = {};
-    info.cbSize = sizeof info;
-    info.dwMask = TBIF_STATE;
-    if (SendMessageA(toolbar, TB_GETBUTTONINFOA, command, reinterpret_cast<LPARAM>(&info)) < 0)
-        return;
-    info.dwMask = TBIF_STATE | TBIF_COMMAND;
-    info.idCommand = static_cast<int>(newCommand);
-    info.fsState = static_cast<BYTE>((info.fsState & ~clearState) | setState);
-    SendMessageA(toolbar, TB_SETBUTTONINFOA, command, reinterpret_cast<LPARAM>(&info));
 }
 
 }  // namespace
@@ -236,35 +221,61 @@ void CLmCtrl::AboutBox()
 
 void CLmCtrl::ShowLumenoBars(short show)
 {
-    HWND frame = FrameWindow(m_frame);
-    if (!frame)
+    auto* frame = dynamic_cast<CMainFrame*>(m_frame);
+    if (!frame || !frame->m_hWnd)
         return;
-    for (UINT id : {kSizeBoxId, kHorizontalBarId, kVerticalBarId, kToolBarId}) {
-        HWND bar = GetDlgItem(frame, id);
+    for (UINT id : {kSizeBoxId, kHorizontalBarId, kVerticalBarId}) {
+        HWND bar = GetDlgItem(frame->m_hWnd, id);
         if (bar)
             ShowWindow(bar, show ? SW_SHOW : SW_HIDE);
     }
-    if (!show) {
-        RECT client;
-        GetClientRect(frame, &client);
-        HWND pane = GetDlgItem(frame, AFX_IDW_PANE_FIRST);
-        if (pane) {
-            MoveWindow(pane, 0, 0, client.right, client.bottom, TRUE);
-            InvalidateRect(pane, nullptr, TRUE);
-        }
+    HWND toolbar = frame->GetToolBar().m_hWnd;
+    if (toolbar)
+        ShowWindow(toolbar, show ? SW_SHOW : SW_HIDE);
+    if (show) {
+        frame->RecalcLayout();
+        return;
     }
+    // Only the docked bars keep their strips: the pane takes the rest,
+    // the scroll bars' room included.
+    static_cast<CFrameWnd*>(frame)->CFrameWnd::RecalcLayout();
+    if (auto* view = dynamic_cast<CLmViewCgm*>(frame->GetActiveView()))
+        view->InvalidateAll();
 }
 
 void CLmCtrl::DisableRedLinerBar()
 {
-    ChangeToolButton(FrameWindow(m_frame), kRedLinerCommand, static_cast<UINT>(-1), TBSTATE_ENABLED, 0);
+    auto* frame = dynamic_cast<CMainFrame*>(m_frame);
+    if (!frame)
+        return;
+    frame->DisableRedLinerBar();
+    CCustToolBar& toolbar = frame->GetToolBar();
+    int index = toolbar.m_hWnd ? toolbar.CommandToIndex(kRedLinerCommand) : -1;
+    if (index < 0)
+        return;
+    UINT id = 0;
+    UINT style = 0;
+    int image = 0;
+    toolbar.GetButtonInfo(index, id, style, image);
+    toolbar.SetButtonInfo(index, static_cast<UINT>(-1), style | TBBS_DISABLED, image);
 }
 
 void CLmCtrl::EnableRedLinerBar()
 {
-    // Enabled again as well as pressed: the disabled state must not stay.
-    ChangeToolButton(FrameWindow(m_frame), static_cast<UINT>(-1), kRedLinerCommand, 0,
-                     TBSTATE_ENABLED | TBSTATE_PRESSED);
+    auto* frame = dynamic_cast<CMainFrame*>(m_frame);
+    if (!frame)
+        return;
+    frame->EnableRedLinerBar();
+    CCustToolBar& toolbar = frame->GetToolBar();
+    int index = toolbar.m_hWnd ? toolbar.CommandToIndex(kRedLinerCommand) : -1;
+    if (index < 0)
+        return;
+    UINT id = 0;
+    UINT style = 0;
+    int image = 0;
+    toolbar.GetButtonInfo(index, id, style, image);
+    // Enabled as well as pressed: the disabled state must not stay.
+    toolbar.SetButtonInfo(index, kRedLinerCommand, (style & ~TBBS_DISABLED) | TBBS_PRESSED, image);
 }
 
 void CLmCtrl::ShowProgress(int value)
@@ -333,8 +344,12 @@ void CLmCtrl::SetImportOption(const CString& name, const CString& value)
 void CLmCtrl::SetSrc(const CString& src)
 {
     SetModifiedFlag();
-    if (src.Left(1) == "#")
+    if (src.Left(1) == "#") {
+        CLmFragment fragment(src.Mid(1));
+        if (auto* view = dynamic_cast<CLmViewCgm*>(GetActiveView()))
+            view->ApplyFragment(&fragment);
         return;
+    }
     CString url = src;
     int hash = url.Find('#');
     if (hash >= 0) {

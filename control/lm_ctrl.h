@@ -11,6 +11,7 @@
 #include "document/webcgm/site.h"
 #include "ole_control.h"
 #include "ole_factory.h"
+#include "view/xform_f.h"
 
 #include <exdisp.h>
 
@@ -162,6 +163,10 @@ private:
     void ExchangePicture(CPropExchange* px, bool loading);
     void ExchangeLayout(CPropExchange* px);
     void LoadPicture();
+    // The picture window's view at this moment: its viewport factors,
+    // rotation, visible rectangle and shown size, when the frame's view is
+    // a scroll view.
+    void TakeSnapshot();
     void AppendPrintLine();
     // The copy of a finished download into the local copy; false with the
     // reason when it failed.
@@ -186,6 +191,7 @@ private:
     int32_t m_picHeight = 0;
     float m_visible[4] = {0, 0, 0, 0};
     float m_shownSize[2] = {0, 0};
+    XFormF m_snapshotTransform;
     int32_t m_browserVersion = 0;
     int32_t m_preventDefaultBehavior = 0;
     CString m_installPath;

@@ -92,6 +92,7 @@ void CLmCtrl::ExchangePicture(CPropExchange* px, bool loading)
         RECT box = document->GetPictureRect();
         m_picWidth = box.right - box.left;
         m_picHeight = box.bottom - box.top;
+        TakeSnapshot();
     }
     PropertyCache::ExchangeString(px, page, "picPath", picPath);
     PropertyCache::ExchangeLong(px, page, "picWidth", m_picWidth);

@@ -152,6 +152,12 @@ int CLmCtrl::OnCreate()
     }
     if (m_documentUrl.CompareNoCase(location) == 0)
         m_documentUrl = location;
+    // A link's hand-over names the fragment; without one the drawing's own
+    // src keeps its fragment for the view.
+    if (container.IsEmpty()) {
+        CString srcScheme, srcDirectory, srcFile, srcQuery;
+        SplitUrl(m_documentUrl, srcScheme, srcDirectory, srcFile, srcQuery, fragment);
+    }
     m_fragment = fragment;
 
     if (!CreateFrame())
@@ -364,10 +370,47 @@ void CLmCtrl::Serialize(CArchive& archive)
     InternalSetReadyState(READYSTATE_COMPLETE);
 }
 
+void CLmCtrl::TakeSnapshot()
+{
+    auto* view = dynamic_cast<CLmViewCgm*>(GetActiveView());
+    if (!view || !view->m_hWnd)
+        return;
+    m_vpFactors[0] = view->GetVpOrgFactorX();
+    m_vpFactors[1] = view->GetVpOrgFactorY();
+    m_vpFactors[2] = view->GetVpExtFactorX();
+    m_vpFactors[3] = view->GetVpExtFactorY();
+    m_snapshotTransform = view->m_rotation;
+    // The visible rectangle: the client's corners in the view's mapping.
+    CDC dc;
+    HDC window = GetDC(view->m_hWnd);
+    if (window && dc.Attach(window)) {
+        view->OnPrepareDC(&dc);
+        RECT client;
+        ::GetClientRect(view->m_hWnd, &client);
+        POINT corners[2] = {{client.left, client.top}, {client.right, client.bottom}};
+        if (dc.DPtoLP(corners, 2)) {
+            m_visible[0] = static_cast<float>(corners[0].x);
+            m_visible[1] = static_cast<float>(corners[0].y);
+            m_visible[2] = static_cast<float>(corners[1].x);
+            m_visible[3] = static_cast<float>(corners[1].y);
+        }
+        dc.Detach();
+    }
+    if (window)
+        ReleaseDC(view->m_hWnd, window);
+    const SIZE shown = view->GetPictureGeometry().GetRotatedSize();
+    m_shownSize[0] = static_cast<float>(shown.cx);
+    m_shownSize[1] = static_cast<float>(shown.cy);
+}
+
 void CLmCtrl::OnDraw(HDC dc, const RECT& bounds, const RECT&)
 {
     CLmDocCgm* document = GetDocument();
-    if (document && m_picWidth == 0 && m_picHeight == 0) {
+    if (document) {
+        TakeSnapshot();
+        if (!m_pictureMetafile)
+            m_pictureMetafile = GetEnhMetaFileA(document->GetLocalCopyPath());
+        // The live picture's size, also after src named another drawing.
         RECT box = document->GetPictureRect();
         m_picWidth = box.right - box.left;
         m_picHeight = box.bottom - box.top;
@@ -400,10 +443,13 @@ void CLmCtrl::OnDraw(HDC dc, const RECT& bounds, const RECT&)
     SelectClipRgn(dc, clip);
     DeleteObject(clip);
     SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowOrgEx(dc, Truncate(m_shownSize[0]), Truncate(m_shownSize[1]), nullptr);
+    // The target is where the picture's logical (0, 0) to (width, height)
+    // lands, so the window starts at the picture's origin.
+    SetWindowOrgEx(dc, 0, 0, nullptr);
     SetWindowExtEx(dc, m_picWidth, m_picHeight, nullptr);
     SetViewportOrgEx(dc, target.left, target.top, nullptr);
     SetViewportExtEx(dc, target.right - target.left, target.bottom - target.top, nullptr);
+    m_snapshotTransform.SetWorldTransform(dc);
     HENHMETAFILE metafile = document ? document->GetMetafile() : nullptr;
     ENHMETAHEADER header = {};
     if (metafile && GetEnhMetaFileHeader(metafile, sizeof header, &header) == sizeof header) {
