@@ -65,8 +65,8 @@ void CLmCtrl::DoPropExchange(CPropExchange* px)
         } else {
             char combined[260];
             DWORD length = sizeof combined;
-            if (InternetCombineUrlA(GetContainerUrl(), m_documentUrl, combined, &length,
-                                    ICU_NO_ENCODE | ICU_DECODE))
+            // Escapes stay: the download decodes them, and only once.
+            if (InternetCombineUrlA(GetContainerUrl(), m_documentUrl, combined, &length, ICU_NO_ENCODE))
                 m_documentUrl = combined;
             CString scheme, directory, file, query, fragment;
             SplitUrl(m_documentUrl, scheme, directory, file, query, fragment);

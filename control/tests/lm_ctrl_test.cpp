@@ -296,6 +296,24 @@ TEST_F(ControlTest, DrawingsPlainAndGzippedReachTheDocumentByteIdentical)
     }
 }
 
+TEST_F(ControlTest, PercentEscapesInSrcAreDecodedOnce)
+{
+    const std::string original = ReadFile(ServedFile("plain.cgm"));
+    const std::string escaped = ServedFile("p%41.cgm");
+    const std::string decodedTwice = ServedFile("pA.cgm");
+    ASSERT_TRUE(CopyFileA(ServedFile("plain.cgm").c_str(), escaped.c_str(), FALSE));
+    std::ofstream(decodedTwice) << "not a drawing";
+    for (const std::string& page : {HttpBase() + "page.htm", "file:///" + ServedFile("page.htm")}) {
+        Hosted hosted(m_window, page, {{"src", "p%2541.cgm"}});
+        ASSERT_EQ(S_OK, hosted.Activate()) << page;
+        ASSERT_TRUE(hosted.WaitReady()) << page;
+        EXPECT_TRUE(original == ReadFile(std::string(hosted.control->GetLocalCopy()))) << page;
+        EXPECT_NE(nullptr, hosted.Drawing()) << page << "\n" << hosted.control->Log().GetText();
+    }
+    DeleteFileA(escaped.c_str());
+    DeleteFileA(decodedTwice.c_str());
+}
+
 struct FailureCase {
     std::string src;
     const char* logged;

@@ -116,7 +116,7 @@ for name in ['a "b" & <c>.cgm', "x'><script>alert(1)</script>.cgm", '&lt;b&gt; &
     failed |= not ok
 sys.exit(failed)
 PY
-names=('a b & c.cgm' "it's; a=b, c #1.cgm" '&lt;b&gt; &amp;.cgm')
+names=('a b & c.cgm' "it's; a=b, c #1.cgm" '&lt;b&gt; &amp;.cgm' 'p%41.cgm')
 odd_dir=$(mktemp -d /tmp/cgmodd.XXXXXX)
 trap 'rm -rf "$odd_dir"' EXIT
 for name in "${names[@]}"; do
