@@ -429,19 +429,51 @@ TEST_F(CtrlFrameTest, TheContainerGetsWhatTheViewShowsZoomedIn)
     EXPECT_GT(InkOverlap(shown, drawn, 3), 0.8);
 }
 
+// The identifier of a structure with a small box of its own, or "".
+std::string SmallStructure(CLmDocCgm* document)
+{
+    CLmApsArray& all = document->GetCurrentPicture()->GetAllAps();
+    for (int i = 0; i < all.GetSize(); ++i) {
+        RectF box;
+        if (!all.GetAt(i)->GetId().IsEmpty() && all.GetAt(i)->GetBoundingBox(box) && box.Width() > 0 &&
+            box.Width() < 0.5f)
+            return static_cast<const char*>(all.GetAt(i)->GetId());
+    }
+    return std::string();
+}
+
+TEST_F(CtrlFrameTest, SrcSetToAFragmentAloneAppliesItToTheShownDrawing)
+{
+    Hosted hosted(m_window, "plain.cgm");
+    ASSERT_TRUE(hosted.Show());
+    CLmDocCgm* document = hosted.control->GetDocument();
+    const std::string target = SmallStructure(document);
+    ASSERT_FALSE(target.empty());
+    IDispatch* dispatch = hosted.control->GetIDispatch(false);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(Wide("#id(" + target + ")").c_str());
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params = {&value, &named, 1, 1};
+    ASSERT_EQ(S_OK, dispatch->Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr));
+    VariantClear(&value);
+    Pump(100);
+    // The same drawing, not loaded again, with the structure highlighted.
+    ASSERT_EQ(document, hosted.control->GetDocument());
+    CLmAps* aps = document->GetCurrentPicture()->FindApsById(target.c_str());
+    ASSERT_NE(nullptr, aps);
+    EXPECT_TRUE(aps->IsHighlighted());
+}
+
 TEST_F(CtrlFrameTest, AFragmentOfSrcIsAppliedToTheViewOnLoad)
 {
     std::string target;
     {
         Hosted plain(m_window, "plain.cgm");
         ASSERT_TRUE(plain.Show());
+        target = SmallStructure(plain.control->GetDocument());
         CLmApsArray& all = plain.control->GetDocument()->GetCurrentPicture()->GetAllAps();
-        for (int i = 0; i < all.GetSize() && target.empty(); ++i) {
-            RectF box;
-            if (!all.GetAt(i)->GetId().IsEmpty() && all.GetAt(i)->GetBoundingBox(box) && box.Width() > 0 &&
-                box.Width() < 0.5f)
-                target = static_cast<const char*>(all.GetAt(i)->GetId());
-        }
         for (int i = 0; i < all.GetSize(); ++i)
             ASSERT_FALSE(all.GetAt(i)->IsHighlighted());
     }
