@@ -55,6 +55,20 @@ HWND FrameWindow(CObject* frame)
     return window ? window->GetSafeHwnd() : nullptr;
 }
 
+// The red-liner button, when the toolbar has it, with the command and its
+// style changed; it keeps its image.
+void ChangeRedLinerButton(CCustToolBar& toolbar, UINT command, UINT clearStyle, UINT addStyle)
+{
+    int index = toolbar.m_hWnd ? toolbar.CommandToIndex(kRedLinerCommand) : -1;
+    if (index < 0)
+        return;
+    UINT id = 0;
+    UINT style = 0;
+    int image = 0;
+    toolbar.GetButtonInfo(index, id, style, image);
+    toolbar.SetButtonInfo(index, command, (style & ~clearStyle) | addStyle, image);
+}
+
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CLmCtrl, COleControl)
@@ -249,15 +263,7 @@ void CLmCtrl::DisableRedLinerBar()
     if (!frame)
         return;
     frame->DisableRedLinerBar();
-    CCustToolBar& toolbar = frame->GetToolBar();
-    int index = toolbar.m_hWnd ? toolbar.CommandToIndex(kRedLinerCommand) : -1;
-    if (index < 0)
-        return;
-    UINT id = 0;
-    UINT style = 0;
-    int image = 0;
-    toolbar.GetButtonInfo(index, id, style, image);
-    toolbar.SetButtonInfo(index, static_cast<UINT>(-1), style | TBBS_DISABLED, image);
+    ChangeRedLinerButton(frame->GetToolBar(), static_cast<UINT>(-1), 0, TBBS_DISABLED);
 }
 
 void CLmCtrl::EnableRedLinerBar()
@@ -266,16 +272,8 @@ void CLmCtrl::EnableRedLinerBar()
     if (!frame)
         return;
     frame->EnableRedLinerBar();
-    CCustToolBar& toolbar = frame->GetToolBar();
-    int index = toolbar.m_hWnd ? toolbar.CommandToIndex(kRedLinerCommand) : -1;
-    if (index < 0)
-        return;
-    UINT id = 0;
-    UINT style = 0;
-    int image = 0;
-    toolbar.GetButtonInfo(index, id, style, image);
     // Enabled as well as pressed: the disabled state must not stay.
-    toolbar.SetButtonInfo(index, kRedLinerCommand, (style & ~TBBS_DISABLED) | TBBS_PRESSED, image);
+    ChangeRedLinerButton(frame->GetToolBar(), kRedLinerCommand, TBBS_DISABLED, TBBS_PRESSED);
 }
 
 void CLmCtrl::ShowProgress(int value)
