@@ -208,7 +208,9 @@ TEST_F(TypeLibraryTest, DeclaresItsInterfacesAndClassesInOrder)
     BSTR help = nullptr;
     ASSERT_EQ(S_OK, m_library->GetDocumentation(-1, &library, nullptr, nullptr, &help));
     EXPECT_EQ("LUMENOLib", Narrow(library));
-    EXPECT_EQ("Lumeno.hlp", Narrow(help).substr(Narrow(help).size() >= 10 ? Narrow(help).size() - 10 : 0));
+    // The help file by its name, in whatever folder the library names.
+    const std::string helpFile = Narrow(help);
+    EXPECT_EQ("Lumeno.hlp", helpFile.substr(helpFile.find_last_of("\\/") + 1));
     SysFreeString(library);
     SysFreeString(help);
 }
