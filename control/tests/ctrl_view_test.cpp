@@ -5,6 +5,7 @@
 #include "document/link_uri.h"
 #include "document/lm_doc_cgm.h"
 #include "document/webcgm/view_requests.h"
+#include "gdi_object_count.h"
 #include "hosted_control.h"
 #include "lm_ctrl.h"
 #include "view/lm_view_cgm.h"
@@ -58,19 +59,6 @@ Image Shown(const Hosted& hosted)
 {
     hosted.Redraw();
     return hosted::CaptureWindow(hosted.PictureWindow());
-}
-
-// The process's GDI objects: the system's count, or, where it has none,
-// the handles that name an object.
-int LiveGdiObjects()
-{
-    const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    if (counted > 0)
-        return int(counted);
-    int live = 0;
-    for (UINT_PTR index = 1; index < 0x10000; ++index)
-        live += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0;
-    return live;
 }
 
 SCROLLINFO BarInfo(HWND bar)
@@ -176,11 +164,11 @@ TEST_F(CtrlViewTest, RedrawsLeaveTheGdiObjectCountAsItWas)
     ASSERT_TRUE(hosted.Show());
     CLmDocCgm* document = hosted.control->GetDocument();
     document->UpdateAllViews(nullptr, kHintScriptRedraw, nullptr);
-    const int before = LiveGdiObjects();
+    const int before = GdiObjectCount();
     ASSERT_GT(before, 0);
     for (int i = 0; i < 100; ++i)
         document->UpdateAllViews(nullptr, kHintScriptRedraw, nullptr);
-    EXPECT_EQ(before, LiveGdiObjects());
+    EXPECT_EQ(before, GdiObjectCount());
 }
 
 TEST_F(CtrlViewTest, TheDocumentsLinksNavigateThroughTheControlsBrowser)
