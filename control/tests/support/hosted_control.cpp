@@ -127,8 +127,13 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
                                      UINT*) override
     {
-        if (id == DISPID_READYSTATECHANGE)
+        if (id != DISPID_READYSTATECHANGE)
+            return S_OK;
+        try {
             states.push_back(m_control->GetReadyState());
+        } catch (...) {
+            return E_OUTOFMEMORY;
+        }
         return S_OK;
     }
     std::vector<long> states;

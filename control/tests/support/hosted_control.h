@@ -76,6 +76,7 @@ public:
     // the destructor.
     void Close();
 
+    // The control's automation object, not add-ref'd.
     IDispatch* Dispatch() const { return control->GetIDispatch(false); }
     // The ready states, one for each change the control announced.
     std::vector<long>& ReadyStates();

@@ -33,9 +33,13 @@ bool StartsWith(const std::string& text, const char* prefix)
 
 int CALLBACK CollectBodies(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM list)
 {
-    const std::string text = CommentText(record);
-    if (StartsWith(text, "BegApsBody_"))
-        reinterpret_cast<std::vector<std::string>*>(list)->push_back(text.substr(11));
+    try {
+        const std::string text = CommentText(record);
+        if (StartsWith(text, "BegApsBody_"))
+            reinterpret_cast<std::vector<std::string>*>(list)->push_back(text.substr(11));
+    } catch (...) {
+        return 0;
+    }
     return 1;
 }
 

@@ -135,13 +135,17 @@ bool KeepsState(DWORD type)
 int CALLBACK PlaySkipping(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM data)
 {
     auto* skipping = reinterpret_cast<Skipping*>(data);
-    const std::string text = CommentText(record);
-    if (text == "BegApsBody_" + skipping->id)
-        ++skipping->depth;
-    else if (text == "EndAps_" + skipping->id && skipping->depth > 0)
-        --skipping->depth;
-    else if (skipping->depth == 0 || KeepsState(record->iType))
-        PlayEnhMetaFileRecord(dc, table, record, static_cast<UINT>(handles));
+    try {
+        const std::string text = CommentText(record);
+        if (text == "BegApsBody_" + skipping->id)
+            ++skipping->depth;
+        else if (text == "EndAps_" + skipping->id && skipping->depth > 0)
+            --skipping->depth;
+        else if (skipping->depth == 0 || KeepsState(record->iType))
+            PlayEnhMetaFileRecord(dc, table, record, static_cast<UINT>(handles));
+    } catch (...) {
+        return 0;
+    }
     return 1;
 }
 
