@@ -213,37 +213,24 @@ TEST_F(ControlTest, PicturePathOnlyFromALocalPage)
     DeleteFileA(path.c_str());
 }
 
-// Pixels IViewObject::Draw inks into a white 200 x 150 bitmap.
+// Pixels IViewObject::Draw inks into a white 200 x 150 bitmap; -1 when it
+// does not draw.
 int InkedPixels(CLmCtrl* control)
 {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = 200;
-    info.bmiHeader.biHeight = -150;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT all = {0, 0, 200, 150};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    RECTL bounds = {0, 0, 200, 150};
     IViewObject* view = nullptr;
-    int inked = -1;
-    if (SUCCEEDED(control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)))) {
-        if (view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0) == S_OK) {
-            GdiFlush();
-            inked = 0;
-            auto* pixel = static_cast<const DWORD*>(bits);
-            for (int i = 0; i < 200 * 150; ++i)
-                inked += (pixel[i] & 0xFFFFFF) != 0xFFFFFF;
-        }
-        view->Release();
-    }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    if (FAILED(control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view))))
+        return -1;
+    HRESULT drawn = E_FAIL;
+    const hosted::Image image = hosted::Capture(200, 150, [&](HDC dc) {
+        RECTL bounds = {0, 0, 200, 150};
+        drawn = view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0);
+    });
+    view->Release();
+    if (drawn != S_OK)
+        return -1;
+    int inked = 0;
+    for (DWORD pixel : image.pixels)
+        inked += (pixel & 0xFFFFFF) != 0xFFFFFF;
     return inked;
 }
 
