@@ -199,4 +199,70 @@ TEST_F(WebCGMPageTest, ObjectsKeptAcrossAReloadReadNeutralValues)
     Check("reloaded.htm", phases);
 }
 
+// Companion files served next to the drawing: a bare name is taken from the
+// drawing's own folder on the server.
+TEST_F(WebCGMPageTest, CompanionFilesBesideTheDrawing)
+{
+    const char* port = std::getenv("CGM_HTTP_PORT");
+    std::ofstream(Served("good.xml"), std::ios::binary)
+        << "<?xml version=\"1.0\"?><webcgm version=\"2.1\" xmlns:x=\"urn:parts\" x:owner=\"shop\">"
+           "<bindById apsid=\"hot007\" role=\"bell\" x:code=\"B-7\"><x:part kind=\"a\">ring<sub/></x:part></bindById>"
+           "<grobject apsid=\"nothing\" role=\"lost\"><lost/></grobject><grobject role=\"none\"><lost/></grobject>"
+           "<catalogue number=\"7\">free</catalogue></webcgm>";
+    std::ofstream(Served("wrong-root.xml"), std::ios::binary) << "<drawing version=\"1\"/>";
+    std::ofstream(Served("broken.xml"), std::ios::binary) << "<webcgm><bindById apsid=\"hot007\"></webcgm>";
+    ASSERT_TRUE(CreateDirectoryA(Served("sub").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    std::ofstream(Served("sub/second.xml"), std::ios::binary) << "<webcgm from=\"sub\"/>";
+    const std::string elsewhere = std::string("http://localhost:") + (port ? port : "0") + "/good.xml";
+    const std::vector<Phase> phases = {
+        {
+            {"names = function (list) { var t = []; for (var i = 0; list && i < list.count; i++)"
+             " t.push(list.item(i).nodeName); return t.join(); };"
+             "d = c.getWebCGMDocument(); p = d.firstPicture; s = p.getAppStructureById('hot007');"
+             "kids = s.childNodes ? s.childNodes.count : 0",
+             "names(p.attributes)", "pictid"},
+            {"", "p.applyCompanionFile('good.xml')", "true"},
+            // The root's attributes reach the picture.
+            {"", "names(p.attributes).split(',').sort()", "pictid,version,x:owner,xmlns:x"},
+            {"", "p.getAttributeNS('', 'version') + ' ' + p.getAttributeNS('urn:parts', 'owner')", "2.1 shop"},
+            // "apsid" binds the element's attributes and content to the structure.
+            {"", "[s.getAttributeNS('', 'role'), s.getAttributeNS('urn:parts', 'code'), s.getAttributeNS('', 'apsid')]"
+                 ".join()",
+             "bell,B-7,hot007"},
+            {"part = s.lastChild",
+             "[s.childNodes.count - kids, part.nodeName, part.prefix, part.localName, part.namespaceURI,"
+             " part.getAttributeNS('', 'kind'), names(part.childNodes), part.parentNode === s].join()",
+             "1,x:part,x,part,urn:parts,a,#text,sub,true"},
+            // The rest is companion data under the picture; unbound elements are dropped with their content.
+            {"", "[p.lastChild.nodeName, p.lastChild.getAttributeNS('', 'number'), p.lastChild.firstChild.nodeValue,"
+                 " p.lastChild.parentNode === p].join()",
+             "catalogue,7,free,true"},
+            {"", "p.getElementsByTagNameNS('', 'lost').count + ' ' + s.getElementsByTagNameNS('', 'lost').count",
+             "0 0"},
+            // Files that cannot be used are reported and attach nothing.
+            {"", "p.applyCompanionFile('wrong-root.xml')", "false"},
+            {"", "p.applyCompanionFile('missing.xml')", "false"},
+            {"", "p.applyCompanionFile('broken.xml')", "false"},
+            {"", "p.applyCompanionFile('../good.xml')", "false"},
+            {"", "p.applyCompanionFile('..%2fgood.xml')", "false"},
+            {"", "p.applyCompanionFile('" + elsewhere + "')", "false"},
+            {"", "names(p.attributes).split(',').sort() + ' ' + (s.childNodes.count - kids)",
+             "pictid,version,x:owner,xmlns:x 1"},
+            {"", "p.applyCompanionFile('sub/second.xml') + ' ' + p.getAttributeNS('', 'from')", "true sub"},
+            // Applied again, it adds again.
+            {"p.applyCompanionFile('good.xml')", "(s.childNodes.count - kids) + ' ' + names(s.attributes).split('role').length",
+             "2 3"},
+            {"c.src = 'gzipped.cgm'", "c.src", "gzipped.cgm"},
+        },
+        {
+            // Companion data lives in the script objects of the drawing it was applied to.
+            {"q = d.firstPicture", "names(q.attributes) + ' ' + q.getAppStructureById('hot007').getAttributeNS('', 'role')",
+             "pictid null"},
+            {"", "q.applyCompanionFile('good.xml') + ' ' + q.getAppStructureById('hot007').getAttributeNS('', 'role')",
+             "true bell"},
+        },
+    };
+    Check("companion.htm", phases);
+}
+
 }  // namespace
