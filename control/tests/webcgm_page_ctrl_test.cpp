@@ -250,14 +250,14 @@ TEST_F(WebCGMPageTest, CompanionFilesBesideTheDrawing)
              "pictid,version,x:owner,xmlns:x 1"},
             {"", "p.applyCompanionFile('sub/second.xml') + ' ' + p.getAttributeNS('', 'from')", "true sub"},
             // Applied again, it adds again.
-            {"p.applyCompanionFile('good.xml')", "(s.childNodes.count - kids) + ' ' + names(s.attributes).split('role').length",
-             "2 3"},
+            {"p.applyCompanionFile('good.xml')",
+             "(s.childNodes.count - kids) + ' ' + names(s.attributes).split('role').length", "2 3"},
             {"c.src = 'gzipped.cgm'", "c.src", "gzipped.cgm"},
         },
         {
             // Companion data lives in the script objects of the drawing it was applied to.
-            {"q = d.firstPicture", "names(q.attributes) + ' ' + q.getAppStructureById('hot007').getAttributeNS('', 'role')",
-             "pictid null"},
+            {"q = d.firstPicture",
+             "names(q.attributes) + ' ' + q.getAppStructureById('hot007').getAttributeNS('', 'role')", "pictid null"},
             {"", "q.applyCompanionFile('good.xml') + ' ' + q.getAppStructureById('hot007').getAttributeNS('', 'role')",
              "true bell"},
         },
