@@ -475,4 +475,26 @@ TEST_F(WebCGMPixels, SetViewBringsTheRectangleToTheWindow)
     EXPECT_EQ(0, Compare(before, reset).count) << Text(Compare(before, reset).bounds);
 }
 
+// Changes behind a disabled redraw stay off the window, even when it
+// repaints, until the redraw is enabled again.
+TEST_F(WebCGMPixels, TheRedrawSwitchHoldsChangesBack)
+{
+    const std::string id = Chosen("text-color");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(Run("id = '" + id + "'; " + kSetup));
+    const Image before = hosted->Shown();
+    ASSERT_TRUE(Run("d.setRedraw('disableAll'); L.setStyleProperty('text-color', '#0000FF');"
+                    "L.translate(dx, 0, 'combine')"));
+    EXPECT_EQ(0, Compare(before, hosted->Shown()).count);
+    ASSERT_TRUE(Run("d.setRedraw('EnableAll')"));
+    EXPECT_EQ(0, Compare(before, hosted->Shown()).count);
+    ASSERT_TRUE(Run("d.setRedraw('enableAll')"));
+    const Image after = hosted->Shown();
+    const RECT moved = Inflated(Region("shifted(e, dx, 0)"), kMargin);
+    EXPECT_TRUE(Contains(Inflated(Region("both(e, shifted(e, dx, 0))"), kMargin), Compare(before, after).bounds));
+    EXPECT_GT(PixelsOf(after, RGB(0, 0, 255), moved), 0);
+    ASSERT_TRUE(Run("L.setStyleProperty('text-color', 'inherit'); L.setTransform(I, 'replace')"));
+    EXPECT_EQ(0, Compare(before, hosted->Shown()).count);
+}
+
 }  // namespace
