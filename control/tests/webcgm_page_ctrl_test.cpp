@@ -71,12 +71,13 @@ MetafileHead ReadHead(const std::string& path)
     return head;
 }
 
-std::string PageFor(const std::vector<Phase>& phases)
+// The control starts on `src`; on none when it is empty.
+std::string PageFor(const std::vector<Phase>& phases, const std::string& src)
 {
     std::ostringstream page;
     page << "<html><body>\n"
             "<object id=\"c\" classid=\"clsid:9757ED43-D860-4763-AC0A-67341C61BE55\" width=\"300\" height=\"200\">"
-            "<param name=\"src\" value=\"plain.cgm\"></object>\n"
+         << (src.empty() ? "" : "<param name=\"src\" value=\"" + src + "\">") << "</object>\n"
             "<script>\nvar loads = 0;\n"
             "function shown(f) { try { return String(f()); } catch (e) { return 'error ' + (e.number >>> 0).toString(16); } }\n";
     int row = 0;
@@ -119,16 +120,16 @@ protected:
         ASSERT_EQ(0u, RunCommand(std::string("regsvr32 /s \"") + CGM_LUMENO_OCX + "\"").exitCode);
     }
     // Serves the page of the phases and shows it until a script closes it.
-    static Outcome Show(const std::string& name, const std::vector<Phase>& phases)
+    static Outcome Show(const std::string& name, const std::vector<Phase>& phases, const std::string& src)
     {
         const char* port = std::getenv("CGM_HTTP_PORT");
-        std::ofstream(Served(name), std::ios::binary) << PageFor(phases);
+        std::ofstream(Served(name), std::ios::binary) << PageFor(phases, src);
         std::string url = std::string("http://127.0.0.1:") + (port ? port : "0") + "/" + name;
         return RunCommand(std::string("\"") + CGM_HOST_EXE + "\" " + url);
     }
-    static void Check(const std::string& name, const std::vector<Phase>& phases)
+    static void Check(const std::string& name, const std::vector<Phase>& phases, const std::string& src = "plain.cgm")
     {
-        Outcome outcome = Show(name, phases);
+        Outcome outcome = Show(name, phases, src);
         std::ostringstream all;
         for (const std::string& l : outcome.lines)
             all << "  " << l << "\n";
@@ -263,6 +264,27 @@ TEST_F(WebCGMPageTest, CompanionFilesBesideTheDrawing)
         },
     };
     Check("companion.htm", phases);
+}
+
+TEST_F(WebCGMPageTest, WithoutADrawingTheDocumentObjectIsEmpty)
+{
+    // Without a src the control's document URL is the page's own.
+    const char* port = std::getenv("CGM_HTTP_PORT");
+    const std::string page = std::string("http://127.0.0.1:") + (port ? port : "0") + "/empty.htm";
+    const std::vector<Phase> phases = {
+        {
+            {"d = c.getWebCGMDocument()",
+             "[String(d.firstPicture), d.metafileVersion, d.metafileID, d.metafileDescription, d.src].join('|')",
+             "null|0|||" + page},
+            {"d.metafileVersion = 3", "d.metafileVersion", "0"},
+            {"c.src = 'plain.cgm'", "c.src", "plain.cgm"},
+        },
+        {
+            {"", "[c.getWebCGMDocument() === d, d.firstPicture !== null, d.metafileVersion > 0, d.src].join()",
+             "true,true,true,plain.cgm"},
+        },
+    };
+    Check("empty.htm", phases, "");
 }
 
 }  // namespace
