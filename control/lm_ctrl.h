@@ -54,6 +54,7 @@ public:
     HWND GetControlHwnd() const override { return GetSafeHwnd(); }
     NameValueList* GetNameValueList() override { return &m_pageCallouts; }
     CString GetContainerUrl() override;
+    CString GetDocumentLocation() const override;
     COLORREF GetAmbientBackColor() override { return TranslateColor(AmbientBackColor()); }
     int FireWebCGMEvent(const CString& type, IDispatch* target, short button, long numPressed, float clientX,
                         float clientY, int ctrlKey, int shiftKey, int altKey, int metaKey) override;

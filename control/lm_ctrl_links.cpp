@@ -27,6 +27,12 @@ CString CLmCtrl::GetUriFragment()
     return ::GetUriFragment(m_hostPage != 0, m_documentUrl, m_fragment);
 }
 
+// A src without a folder ("plain.cgm") lies beside the page.
+CString CLmCtrl::GetDocumentLocation() const
+{
+    return ::GetDocumentLocation(m_documentUrl, m_browser);
+}
+
 CString CLmCtrl::GetContainerUrl()
 {
     return ::GetContainerUrl(m_browser, m_documentUrl, m_handedOverUrl);

@@ -71,12 +71,13 @@ MetafileHead ReadHead(const std::string& path)
     return head;
 }
 
-std::string PageFor(const std::vector<Phase>& phases)
+// The control starts on `src`; on none when it is empty.
+std::string PageFor(const std::vector<Phase>& phases, const std::string& src)
 {
     std::ostringstream page;
     page << "<html><body>\n"
             "<object id=\"c\" classid=\"clsid:9757ED43-D860-4763-AC0A-67341C61BE55\" width=\"300\" height=\"200\">"
-            "<param name=\"src\" value=\"plain.cgm\"></object>\n"
+         << (src.empty() ? "" : "<param name=\"src\" value=\"" + src + "\">") << "</object>\n"
             "<script>\nvar loads = 0;\n"
             "function shown(f) { try { return String(f()); } catch (e) { return 'error ' + (e.number >>> 0).toString(16); } }\n";
     int row = 0;
@@ -119,16 +120,16 @@ protected:
         ASSERT_EQ(0u, RunCommand(std::string("regsvr32 /s \"") + CGM_LUMENO_OCX + "\"").exitCode);
     }
     // Serves the page of the phases and shows it until a script closes it.
-    static Outcome Show(const std::string& name, const std::vector<Phase>& phases)
+    static Outcome Show(const std::string& name, const std::vector<Phase>& phases, const std::string& src)
     {
         const char* port = std::getenv("CGM_HTTP_PORT");
-        std::ofstream(Served(name), std::ios::binary) << PageFor(phases);
+        std::ofstream(Served(name), std::ios::binary) << PageFor(phases, src);
         std::string url = std::string("http://127.0.0.1:") + (port ? port : "0") + "/" + name;
         return RunCommand(std::string("\"") + CGM_HOST_EXE + "\" " + url);
     }
-    static void Check(const std::string& name, const std::vector<Phase>& phases)
+    static void Check(const std::string& name, const std::vector<Phase>& phases, const std::string& src = "plain.cgm")
     {
-        Outcome outcome = Show(name, phases);
+        Outcome outcome = Show(name, phases, src);
         std::ostringstream all;
         for (const std::string& l : outcome.lines)
             all << "  " << l << "\n";
@@ -197,6 +198,93 @@ TEST_F(WebCGMPageTest, ObjectsKeptAcrossAReloadReadNeutralValues)
         },
     };
     Check("reloaded.htm", phases);
+}
+
+// Companion files served next to the drawing: a bare name is taken from the
+// drawing's own folder on the server.
+TEST_F(WebCGMPageTest, CompanionFilesBesideTheDrawing)
+{
+    const char* port = std::getenv("CGM_HTTP_PORT");
+    std::ofstream(Served("good.xml"), std::ios::binary)
+        << "<?xml version=\"1.0\"?><webcgm version=\"2.1\" xmlns:x=\"urn:parts\" x:owner=\"shop\">"
+           "<bindById apsid=\"hot007\" role=\"bell\" x:code=\"B-7\"><x:part kind=\"a\">ring<sub/></x:part></bindById>"
+           "<grobject apsid=\"nothing\" role=\"lost\"><lost/></grobject><grobject role=\"none\"><lost/></grobject>"
+           "<catalogue number=\"7\">free</catalogue></webcgm>";
+    std::ofstream(Served("wrong-root.xml"), std::ios::binary) << "<drawing version=\"1\"/>";
+    std::ofstream(Served("broken.xml"), std::ios::binary) << "<webcgm><bindById apsid=\"hot007\"></webcgm>";
+    ASSERT_TRUE(CreateDirectoryA(Served("sub").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    std::ofstream(Served("sub/second.xml"), std::ios::binary) << "<webcgm from=\"sub\"/>";
+    const std::string elsewhere = std::string("http://localhost:") + (port ? port : "0") + "/good.xml";
+    const std::vector<Phase> phases = {
+        {
+            {"names = function (list) { var t = []; for (var i = 0; list && i < list.count; i++)"
+             " t.push(list.item(i).nodeName); return t.join(); };"
+             "d = c.getWebCGMDocument(); p = d.firstPicture; s = p.getAppStructureById('hot007');"
+             "kids = s.childNodes ? s.childNodes.count : 0",
+             "names(p.attributes)", "pictid"},
+            {"", "p.applyCompanionFile('good.xml')", "true"},
+            // The root's attributes reach the picture.
+            {"", "names(p.attributes).split(',').sort()", "pictid,version,x:owner,xmlns:x"},
+            {"", "p.getAttributeNS('', 'version') + ' ' + p.getAttributeNS('urn:parts', 'owner')", "2.1 shop"},
+            // "apsid" binds the element's attributes and content to the structure.
+            {"", "[s.getAttributeNS('', 'role'), s.getAttributeNS('urn:parts', 'code'), s.getAttributeNS('', 'apsid')]"
+                 ".join()",
+             "bell,B-7,hot007"},
+            {"part = s.lastChild",
+             "[s.childNodes.count - kids, part.nodeName, part.prefix, part.localName, part.namespaceURI,"
+             " part.getAttributeNS('', 'kind'), names(part.childNodes), part.parentNode === s].join()",
+             "1,x:part,x,part,urn:parts,a,#text,sub,true"},
+            // The rest is companion data under the picture; unbound elements are dropped with their content.
+            {"", "[p.lastChild.nodeName, p.lastChild.getAttributeNS('', 'number'), p.lastChild.firstChild.nodeValue,"
+                 " p.lastChild.parentNode === p].join()",
+             "catalogue,7,free,true"},
+            {"", "p.getElementsByTagNameNS('', 'lost').count + ' ' + s.getElementsByTagNameNS('', 'lost').count",
+             "0 0"},
+            // Files that cannot be used are reported and attach nothing.
+            {"", "p.applyCompanionFile('wrong-root.xml')", "false"},
+            {"", "p.applyCompanionFile('missing.xml')", "false"},
+            {"", "p.applyCompanionFile('broken.xml')", "false"},
+            {"", "p.applyCompanionFile('../good.xml')", "false"},
+            {"", "p.applyCompanionFile('..%2fgood.xml')", "false"},
+            {"", "p.applyCompanionFile('" + elsewhere + "')", "false"},
+            {"", "names(p.attributes).split(',').sort() + ' ' + (s.childNodes.count - kids)",
+             "pictid,version,x:owner,xmlns:x 1"},
+            {"", "p.applyCompanionFile('sub/second.xml') + ' ' + p.getAttributeNS('', 'from')", "true sub"},
+            // Applied again, it adds again.
+            {"p.applyCompanionFile('good.xml')",
+             "(s.childNodes.count - kids) + ' ' + names(s.attributes).split('role').length", "2 3"},
+            {"c.src = 'gzipped.cgm'", "c.src", "gzipped.cgm"},
+        },
+        {
+            // Companion data lives in the script objects of the drawing it was applied to.
+            {"q = d.firstPicture",
+             "names(q.attributes) + ' ' + q.getAppStructureById('hot007').getAttributeNS('', 'role')", "pictid null"},
+            {"", "q.applyCompanionFile('good.xml') + ' ' + q.getAppStructureById('hot007').getAttributeNS('', 'role')",
+             "true bell"},
+        },
+    };
+    Check("companion.htm", phases);
+}
+
+TEST_F(WebCGMPageTest, WithoutADrawingTheDocumentObjectIsEmpty)
+{
+    // Without a src the control's document URL is the page's own.
+    const char* port = std::getenv("CGM_HTTP_PORT");
+    const std::string page = std::string("http://127.0.0.1:") + (port ? port : "0") + "/empty.htm";
+    const std::vector<Phase> phases = {
+        {
+            {"d = c.getWebCGMDocument()",
+             "[String(d.firstPicture), d.metafileVersion, d.metafileID, d.metafileDescription, d.src].join('|')",
+             "null|0|||" + page},
+            {"d.metafileVersion = 3", "d.metafileVersion", "0"},
+            {"c.src = 'plain.cgm'", "c.src", "plain.cgm"},
+        },
+        {
+            {"", "[c.getWebCGMDocument() === d, d.firstPicture !== null, d.metafileVersion > 0, d.src].join()",
+             "true,true,true,plain.cgm"},
+        },
+    };
+    Check("empty.htm", phases, "");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 
 ViewPlayer::ViewPlayer(CLmPic& picture, const XFormF& map)
-    : ApsPlayer(picture), m_map(map), m_baseDx(map.eDx), m_baseDy(map.eDy)
+    : ApsPlayer(picture), m_map(map), m_device(map)
 {
 }
 
@@ -23,13 +23,47 @@ bool ViewPlayer::Invertible(const XFormF& t)
 
 int ViewPlayer::PlayRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles)
 {
-    // Each origin record sets the origin anew; it does not add to the last.
-    if (record && record->iType == EMR_SETWINDOWORGEX && record->nSize >= sizeof(EMRSETWINDOWORGEX)) {
-        const auto* origin = reinterpret_cast<const EMRSETWINDOWORGEX*>(record);
-        m_map.eDx = static_cast<float>(static_cast<double>(m_baseDx) + origin->ptlOrigin.x);
-        m_map.eDy = static_cast<float>(static_cast<double>(m_baseDy) + origin->ptlOrigin.y);
+    // Each page mapping record sets its part anew; it does not add to the last.
+    if (record && record->nSize >= sizeof(EMRSETWINDOWORGEX)) {
+        const auto* point = reinterpret_cast<const EMRSETWINDOWORGEX*>(record);
+        const auto* size = reinterpret_cast<const EMRSETWINDOWEXTEX*>(record);
+        bool mapping = true;
+        if (record->iType == EMR_SETWINDOWORGEX)
+            m_windowOrigin = {point->ptlOrigin.x, point->ptlOrigin.y};
+        else if (record->iType == EMR_SETVIEWPORTORGEX)
+            m_viewportOrigin = {point->ptlOrigin.x, point->ptlOrigin.y};
+        else if (record->iType == EMR_SETWINDOWEXTEX)
+            m_windowExtent = {size->szlExtent.cx, size->szlExtent.cy};
+        else if (record->iType == EMR_SETVIEWPORTEXTEX)
+            m_viewportExtent = {size->szlExtent.cx, size->szlExtent.cy};
+        else
+            mapping = false;
+        if (mapping)
+            UpdateMap();
+    }
+    if (record && record->iType == EMR_SETMAPMODE && record->nSize >= sizeof(EMRSETMAPMODE)) {
+        m_mapMode = static_cast<int>(reinterpret_cast<const EMRSETMAPMODE*>(record)->iMode);
+        UpdateMap();
     }
     return ApsPlayer::PlayRecord(dc, table, record, handles);
+}
+
+// Device to logical: scaled by window over viewport extent where the mode
+// has extents (an extent of 0 counts as 1 to 1), then the window origin.
+void ViewPlayer::UpdateMap()
+{
+    const bool scaled = m_mapMode == MM_ANISOTROPIC || m_mapMode == MM_ISOTROPIC;
+    const double kx = scaled && m_viewportExtent.cx != 0 && m_windowExtent.cx != 0
+                          ? static_cast<double>(m_windowExtent.cx) / m_viewportExtent.cx
+                          : 1.0;
+    const double ky = scaled && m_viewportExtent.cy != 0 && m_windowExtent.cy != 0
+                          ? static_cast<double>(m_windowExtent.cy) / m_viewportExtent.cy
+                          : 1.0;
+    const double dx = kx * (static_cast<double>(m_device.eDx) - m_viewportOrigin.x) + m_windowOrigin.x;
+    const double dy = ky * (static_cast<double>(m_device.eDy) - m_viewportOrigin.y) + m_windowOrigin.y;
+    m_map = XFormF(static_cast<float>(kx * m_device.eM11), static_cast<float>(ky * m_device.eM12),
+                   static_cast<float>(kx * m_device.eM21), static_cast<float>(ky * m_device.eM22), static_cast<float>(dx),
+                   static_cast<float>(dy));
 }
 
 bool ViewPlayer::IsIdentity(const XFormF& t)

@@ -113,4 +113,37 @@ TEST(ViewPlayer, EachWindowOriginSetsTheOffsetAnew)
     EXPECT_FLOAT_EQ(player.Map().eM11, 2);
 }
 
+// A metafile drawn in y-up logical units, as an inserted window makes them
+// (the window extent's height negative): a move upwards in VDC, where the
+// map M turns y over onto the device, goes up on the device too.
+TEST(ViewPlayer, AMoveFollowsTheMetafilesOwnWindow)
+{
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 0, 0, kWidth + 1, kHeight + 1);
+    SelectObject(dc, pen);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowOrgEx(dc, 0, kHeight, nullptr);
+    SetWindowExtEx(dc, kWidth, -kHeight, nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SetViewportExtEx(dc, kWidth, kHeight, nullptr);
+    Comment(dc, "BegAps_s");
+    Comment(dc, "BegApsBody_s");
+    // Logical y 80 to 100: device rows 20 to 40.
+    RECT square = {20, 80, 40, 100};
+    FillRect(dc, &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    Comment(dc, "EndAps_s");
+    Metafile metafile{CloseEnhMetaFile(dc)};
+    OnePicture p;
+    p.aps->m_transform = XFormF(1, 0, 0, 1, 0, 15);
+    ViewPlayer player(p.picture, XFormF(1, 0, 0, -1, 0, kHeight));
+    DibCanvas canvas(kWidth, kHeight, 0xFF);
+    ASSERT_TRUE(player.Play(canvas.dc(), metafile.handle, kBounds));
+    // Up by 15: device rows 5 to 25.
+    EXPECT_EQ(canvas.At(30, 7), kBlack);
+    EXPECT_EQ(canvas.At(30, 22), kBlack);
+    EXPECT_NE(canvas.At(30, 28), kBlack);
+    EXPECT_NE(canvas.At(30, 37), kBlack);
+}
+
 }  // namespace
