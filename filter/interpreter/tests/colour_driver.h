@@ -23,6 +23,7 @@ struct ColourDriver {
     int producerCalls = 0;
     int paletteCalls = 0;
     int paletteStatus = 0;
+    int32_t paletteCount = 11;   // colours the palette inquiry writes and reports
     std::function<void(ProducerColourRecord&)> answerProducer;
 
     static ColourDriver*& active()
@@ -85,8 +86,10 @@ struct ColourDriver {
     }
     static int palette(void*, float* entries, int32_t* count, int* status)
     {
-        *count = 11;
-        entries[0] = 0.5f;
+        const int32_t n = active() ? active()->paletteCount : 0;
+        *count = n;
+        for (int32_t k = 0; k < 4 * n; ++k)
+            entries[k] = 0.5f;
         *status = active() ? active()->paletteStatus : 0;
         if (active())
             ++active()->paletteCalls;

@@ -1,0 +1,88 @@
+// The driver table's layout and the forms its slots take.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <set>
+#include <type_traits>
+#include <utility>
+
+#include "interpreter/records/driver_table.h"
+
+namespace {
+template <DriverSlot Slot, class = void>
+struct HasForm : std::false_type {};
+template <DriverSlot Slot>
+struct HasForm<Slot, std::void_t<SlotEntry<Slot>>> : std::true_type {};
+
+template <size_t... Slot>
+std::set<int> slotsWithForm(std::index_sequence<Slot...>)
+{
+    std::set<int> out;
+    ((HasForm<DriverSlot(Slot)>::value ? void(out.insert(int(Slot))) : void()), ...);
+    return out;
+}
+
+int typeHook(void*, int32_t* type, int*)
+{
+    *type = 7;
+    return 0;
+}
+int polyline(void*, const LineAttributeRecord*, int32_t, const DevicePoint*, int*) { return 0; }
+}
+
+TEST(DriverSlots, TableIs135PointersInSlotOrder)
+{
+    static_assert(DriverSlotCount == 135);
+    static_assert(std::extent_v<decltype(OutputDriverTable::entry)> == 135);
+    static_assert(sizeof(OutputDriverTable) == 135 * sizeof(void (*)()));
+    OutputDriverTable t{};
+    const auto* base = reinterpret_cast<const char*>(&t);
+    for (int k = 0; k < DriverSlotCount; ++k)
+        EXPECT_EQ(reinterpret_cast<const char*>(&t.entry[k]) - base, ptrdiff_t(k * sizeof(DriverEntry))) << k;
+}
+
+TEST(DriverSlots, EverySlotButTheReservedHasAForm)
+{
+    const std::set<int> reserved = {17, 18, 57, 78, 81, 103, 109};
+    const std::set<int> typed = slotsWithForm(std::make_index_sequence<DriverSlotCount>{});
+    EXPECT_EQ(typed.size(), 128u);
+    for (int k = 0; k < DriverSlotCount; ++k)
+        EXPECT_EQ(typed.count(k) == 1, reserved.count(k) == 0) << "slot " << k;
+}
+
+TEST(DriverSlots, TypedFillAndReadKeepTheFunction)
+{
+    OutputDriverTable t{};
+    EXPECT_FALSE(hasDriverEntry<Slot_polyline>(t));
+    setDriverEntry<Slot_polyline>(t, polyline);
+    EXPECT_TRUE(hasDriverEntry<Slot_polyline>(t));
+    EXPECT_TRUE(driverEntry<Slot_polyline>(t) == &polyline);
+    clearDriverEntry<Slot_polyline>(t);
+    EXPECT_EQ(t.entry[Slot_polyline], nullptr);
+}
+
+// A slot chosen at run time is read or filled only under its own form.
+TEST(DriverSlots, RunTimeSlotGivesItsFormOrNothing)
+{
+    OutputDriverTable t{};
+    setDriverEntry<Slot_polyline>(t, polyline);
+    struct Case {
+        int slot;
+        bool stored;
+    };
+    for (const Case& c : {Case{Slot_lineTypeHook, true}, Case{Slot_edgeTypeHook, true}, Case{Slot_markerTypeHook, true},
+                          Case{Slot_polyline, false}, Case{Slot_fillHook, false}, Case{17, false}, Case{-1, false},
+                          Case{DriverSlotCount, false}}) {
+        EXPECT_EQ(setDriverEntryOfForm<TypeHookEntry>(t, c.slot, typeHook), c.stored) << c.slot;
+        auto hook = driverEntryOfForm<TypeHookEntry>(t, c.slot);
+        EXPECT_EQ(hook != nullptr, c.stored) << c.slot;
+        if (hook) {
+            int32_t type = 0;
+            int status = 0;
+            hook(nullptr, &type, &status);
+            EXPECT_EQ(type, 7);
+        }
+    }
+    EXPECT_TRUE(driverEntry<Slot_polyline>(t) == &polyline);
+    EXPECT_EQ(t.entry[Slot_fillHook], nullptr);
+}
