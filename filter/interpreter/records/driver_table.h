@@ -145,12 +145,6 @@ enum DriverSlot : int {
     Slot_apsPolygonSetRegion = 134,
 };
 
-struct OutputDriverTable {
-    DriverEntry entry[DriverSlotCount];
-};
-static_assert(sizeof(OutputDriverTable) == DriverSlotCount * sizeof(DriverEntry), "135 pointers, no padding");
-static_assert(std::is_standard_layout_v<OutputDriverTable>);
-
 enum BracketPhase : int { BracketBegin = 1, BracketEnd = 2 };
 enum BracketKind : int {
     BracketPictureBody = 1,
@@ -328,6 +322,34 @@ constexpr bool slotOfForm(int slot)
     return slot >= 0 && slot < DriverSlotCount && SlotsOfForm<Entry>[size_t(slot)];
 }
 
+// The 135 entries in slot order, nothing else: the driver's table is copied
+// and cleared as a whole. Entries go in and out only through the accessors
+// below, each under its slot's form.
+class OutputDriverTable {
+    DriverEntry entry[DriverSlotCount];
+
+    template <DriverSlot Slot>
+    friend SlotEntry<Slot> driverEntry(const OutputDriverTable& table);
+    template <DriverSlot Slot>
+    friend void setDriverEntry(OutputDriverTable& table, SlotEntry<Slot> function);
+    template <DriverSlot Slot>
+    friend void clearDriverEntry(OutputDriverTable& table);
+    template <class Entry>
+    friend Entry driverEntryOfForm(const OutputDriverTable& table, int slot);
+    template <class Entry>
+    friend bool setDriverEntryOfForm(OutputDriverTable& table, int slot, Entry function);
+    friend bool driverSlotFilled(const OutputDriverTable& table, int slot);
+};
+static_assert(sizeof(OutputDriverTable) == DriverSlotCount * sizeof(DriverEntry), "135 pointers, no padding");
+static_assert(std::is_standard_layout_v<OutputDriverTable> && std::is_trivially_copyable_v<OutputDriverTable>);
+
+// Whether a slot number holds an entry, whatever its form; false for
+// numbers outside the table.
+inline bool driverSlotFilled(const OutputDriverTable& table, int slot)
+{
+    return slot >= 0 && slot < DriverSlotCount && table.entry[slot] != nullptr;
+}
+
 // The entry in a slot, typed by the slot; null when the slot is empty.
 template <DriverSlot Slot>
 SlotEntry<Slot> driverEntry(const OutputDriverTable& table)
@@ -338,8 +360,7 @@ SlotEntry<Slot> driverEntry(const OutputDriverTable& table)
 template <DriverSlot Slot>
 bool hasDriverEntry(const OutputDriverTable& table)
 {
-    static_assert(std::is_pointer_v<SlotEntry<Slot>>);
-    return table.entry[Slot] != nullptr;
+    return driverEntry<Slot>(table) != nullptr;
 }
 
 // Fills a slot; only a function of the slot's form converts to its parameter.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <set>
 #include <type_traits>
 #include <utility>
@@ -28,17 +29,39 @@ int typeHook(void*, int32_t* type, int*)
     return 0;
 }
 int polyline(void*, const LineAttributeRecord*, int32_t, const DevicePoint*, int*) { return 0; }
+GslWorkstation* initWorkstation(GslWorkstation* ws, int*) { return ws; }
+void polygonSetRegion(void*, const EdgeAttributeRecord*, const FillAttributeRecord*, int32_t, const DevicePoint*,
+                      const int32_t*, const float*, const ApsCounted*)
+{
+}
 }
 
+// Each entry sits at its slot's offset: the table is the 135 pointers alone.
 TEST(DriverSlots, TableIs135PointersInSlotOrder)
 {
     static_assert(DriverSlotCount == 135);
-    static_assert(std::extent_v<decltype(OutputDriverTable::entry)> == 135);
     static_assert(sizeof(OutputDriverTable) == 135 * sizeof(void (*)()));
     OutputDriverTable t{};
-    const auto* base = reinterpret_cast<const char*>(&t);
-    for (int k = 0; k < DriverSlotCount; ++k)
-        EXPECT_EQ(reinterpret_cast<const char*>(&t.entry[k]) - base, ptrdiff_t(k * sizeof(DriverEntry))) << k;
+    setDriverEntry<Slot_initWorkstation>(t, initWorkstation);
+    setDriverEntry<Slot_polyline>(t, polyline);
+    setDriverEntry<Slot_apsPolygonSetRegion>(t, polygonSetRegion);
+    DriverEntry raw[DriverSlotCount];
+    std::memcpy(raw, &t, sizeof raw);
+    EXPECT_EQ(raw[0], reinterpret_cast<DriverEntry>(initWorkstation));
+    EXPECT_EQ(raw[35], reinterpret_cast<DriverEntry>(polyline));
+    EXPECT_EQ(raw[134], reinterpret_cast<DriverEntry>(polygonSetRegion));
+    for (int k = 0; k < DriverSlotCount; ++k) {
+        EXPECT_EQ(raw[k] != nullptr, k == 0 || k == 35 || k == 134) << k;
+        // One pointer at offset k is slot k and nothing else.
+        DriverEntry one[DriverSlotCount] = {};
+        one[k] = raw[35];
+        OutputDriverTable u;
+        std::memcpy(&u, one, sizeof u);
+        for (int j = 0; j < DriverSlotCount; ++j)
+            ASSERT_EQ(driverSlotFilled(u, j), j == k) << k << " " << j;
+    }
+    EXPECT_FALSE(driverSlotFilled(t, -1));
+    EXPECT_FALSE(driverSlotFilled(t, DriverSlotCount));
 }
 
 TEST(DriverSlots, EverySlotButTheReservedHasAForm)
@@ -58,7 +81,7 @@ TEST(DriverSlots, TypedFillAndReadKeepTheFunction)
     EXPECT_TRUE(hasDriverEntry<Slot_polyline>(t));
     EXPECT_TRUE(driverEntry<Slot_polyline>(t) == &polyline);
     clearDriverEntry<Slot_polyline>(t);
-    EXPECT_EQ(t.entry[Slot_polyline], nullptr);
+    EXPECT_FALSE(driverSlotFilled(t, Slot_polyline));
 }
 
 // A slot chosen at run time is read or filled only under its own form.
@@ -84,5 +107,5 @@ TEST(DriverSlots, RunTimeSlotGivesItsFormOrNothing)
         }
     }
     EXPECT_TRUE(driverEntry<Slot_polyline>(t) == &polyline);
-    EXPECT_EQ(t.entry[Slot_fillHook], nullptr);
+    EXPECT_FALSE(driverSlotFilled(t, Slot_fillHook));
 }

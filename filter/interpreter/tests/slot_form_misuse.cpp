@@ -19,5 +19,7 @@ void use(OutputDriverTable& t)
     driverEntry<DriverSlot(17)>(t);
 #elif SLOT_CASE == 4
     setDriverEntry<Slot_polyline>(t, reinterpret_cast<DriverEntry>(polyline));
+#elif SLOT_CASE == 5
+    t.entry[Slot_polygon] = reinterpret_cast<DriverEntry>(polyline);
 #endif
 }

@@ -216,7 +216,7 @@ TEST_F(Workstation, DriverTableSlots)
         EXPECT_EQ(status, 0);
         for (int slot = 0; slot < DriverSlotCount; ++slot) {
             const bool expected = filled.count(slot) || (slot == Slot_rectangle && rectangles);
-            EXPECT_EQ(table->entry[slot] != nullptr, expected) << "slot " << slot;
+            EXPECT_EQ(driverSlotFilled(*table, slot), expected) << "slot " << slot;
         }
         EXPECT_TRUE(driverEntry<Slot_polyline>(*table) == &GSLpolyline);
         EXPECT_TRUE(driverEntry<Slot_vdcExtent>(*table) == &GSLvdcExtent);
