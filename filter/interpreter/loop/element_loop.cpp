@@ -400,7 +400,8 @@ int elementFilter(int code)
     }
 
     if (ctx->majorState == MajorStructureBody) {
-        const bool regionEntry = hasDriverEntry<Slot_apsPolygonSetRegion>(os->driver) || hasDriverEntry<Slot_apsPolygonRegion>(os->driver);
+        const bool regionEntry =
+            hasDriverEntry<Slot_apsPolygonSetRegion>(os->driver) || hasDriverEntry<Slot_apsPolygonRegion>(os->driver);
         os->apsCapture = regionEntry && os->apsBodyCapture ? 1 : 0;
     }
 

@@ -1,11 +1,9 @@
 // The table of 135 driver entry points through which the interpreter and the
 // output layer reach the output driver. An empty slot holds null.
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <utility>
 
 #include "interpreter/records/driver_entries.h"
 
@@ -300,28 +298,6 @@ CGM_SLOT_TYPE(Slot_apsEllipseRegion, ApsEllipseEntry);
 CGM_SLOT_TYPE(Slot_apsPolygonSetRegion, ApsPolygonSetEntry);
 #undef CGM_SLOT_TYPE
 
-// Whether a slot number has an entry of the form Entry; false for reserved
-// and out-of-range numbers.
-template <class Entry, DriverSlot Slot, class = void>
-struct SlotHasForm : std::false_type {};
-template <class Entry, DriverSlot Slot>
-struct SlotHasForm<Entry, Slot, std::void_t<SlotEntry<Slot>>> : std::is_same<SlotEntry<Slot>, Entry> {};
-
-template <class Entry, size_t... Slot>
-constexpr std::array<bool, DriverSlotCount> slotsOfForm(std::index_sequence<Slot...>)
-{
-    return {{SlotHasForm<Entry, DriverSlot(Slot)>::value...}};
-}
-template <class Entry>
-inline constexpr std::array<bool, DriverSlotCount> SlotsOfForm =
-    slotsOfForm<Entry>(std::make_index_sequence<DriverSlotCount>{});
-
-template <class Entry>
-constexpr bool slotOfForm(int slot)
-{
-    return slot >= 0 && slot < DriverSlotCount && SlotsOfForm<Entry>[size_t(slot)];
-}
-
 // The 135 entries in slot order, nothing else: the driver's table is copied
 // and cleared as a whole. Entries go in and out only through the accessors
 // below, each under its slot's form.
@@ -334,10 +310,6 @@ class OutputDriverTable {
     friend void setDriverEntry(OutputDriverTable& table, SlotEntry<Slot> function);
     template <DriverSlot Slot>
     friend void clearDriverEntry(OutputDriverTable& table);
-    template <class Entry>
-    friend Entry driverEntryOfForm(const OutputDriverTable& table, int slot);
-    template <class Entry>
-    friend bool setDriverEntryOfForm(OutputDriverTable& table, int slot, Entry function);
     friend bool driverSlotFilled(const OutputDriverTable& table, int slot);
 };
 static_assert(sizeof(OutputDriverTable) == DriverSlotCount * sizeof(DriverEntry), "135 pointers, no padding");
@@ -375,25 +347,4 @@ void clearDriverEntry(OutputDriverTable& table)
 {
     static_assert(std::is_pointer_v<SlotEntry<Slot>>);
     table.entry[Slot] = nullptr;
-}
-
-// For a slot chosen at run time: the entry when the slot's form is Entry,
-// else null, as for an empty slot.
-template <class Entry>
-Entry driverEntryOfForm(const OutputDriverTable& table, int slot)
-{
-    if (!slotOfForm<Entry>(slot))
-        return nullptr;
-    return reinterpret_cast<Entry>(table.entry[slot]);
-}
-
-// Fills a slot chosen at run time; false (nothing stored) when the slot's
-// form is not Entry.
-template <class Entry>
-bool setDriverEntryOfForm(OutputDriverTable& table, int slot, Entry function)
-{
-    if (!slotOfForm<Entry>(slot))
-        return false;
-    table.entry[slot] = reinterpret_cast<DriverEntry>(function);
-    return true;
 }

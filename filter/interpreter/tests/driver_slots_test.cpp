@@ -23,11 +23,6 @@ std::set<int> slotsWithForm(std::index_sequence<Slot...>)
     return out;
 }
 
-int typeHook(void*, int32_t* type, int*)
-{
-    *type = 7;
-    return 0;
-}
 int polyline(void*, const LineAttributeRecord*, int32_t, const DevicePoint*, int*) { return 0; }
 GslWorkstation* initWorkstation(GslWorkstation* ws, int*) { return ws; }
 void polygonSetRegion(void*, const EdgeAttributeRecord*, const FillAttributeRecord*, int32_t, const DevicePoint*,
@@ -82,30 +77,4 @@ TEST(DriverSlots, TypedFillAndReadKeepTheFunction)
     EXPECT_TRUE(driverEntry<Slot_polyline>(t) == &polyline);
     clearDriverEntry<Slot_polyline>(t);
     EXPECT_FALSE(driverSlotFilled(t, Slot_polyline));
-}
-
-// A slot chosen at run time is read or filled only under its own form.
-TEST(DriverSlots, RunTimeSlotGivesItsFormOrNothing)
-{
-    OutputDriverTable t{};
-    setDriverEntry<Slot_polyline>(t, polyline);
-    struct Case {
-        int slot;
-        bool stored;
-    };
-    for (const Case& c : {Case{Slot_lineTypeHook, true}, Case{Slot_edgeTypeHook, true}, Case{Slot_markerTypeHook, true},
-                          Case{Slot_polyline, false}, Case{Slot_fillHook, false}, Case{17, false}, Case{-1, false},
-                          Case{DriverSlotCount, false}}) {
-        EXPECT_EQ(setDriverEntryOfForm<TypeHookEntry>(t, c.slot, typeHook), c.stored) << c.slot;
-        auto hook = driverEntryOfForm<TypeHookEntry>(t, c.slot);
-        EXPECT_EQ(hook != nullptr, c.stored) << c.slot;
-        if (hook) {
-            int32_t type = 0;
-            int status = 0;
-            hook(nullptr, &type, &status);
-            EXPECT_EQ(type, 7);
-        }
-    }
-    EXPECT_TRUE(driverEntry<Slot_polyline>(t) == &polyline);
-    EXPECT_FALSE(driverSlotFilled(t, Slot_fillHook));
 }

@@ -75,7 +75,8 @@ bool insideFigure()
     const OutputState& os = out();
     if (!os.outputLayer->figureOpen)
         return false;
-    const bool driverFigures = hasDriverEntry<Slot_inquireFigureSupport>(os.driver) && !(os.driverOverrideBits & OverrideFigures);
+    const bool driverFigures =
+        hasDriverEntry<Slot_inquireFigureSupport>(os.driver) && !(os.driverOverrideBits & OverrideFigures);
     return !driverFigures;
 }
 
