@@ -21,7 +21,7 @@ protected:
         kqrOlf_font_Close();
         ASSERT_EQ(kqrOlf_font_Init(CGM_FONT_FIXTURE_DIR "/directory"), 0);
         installOutlineText();
-        f.driver.emptySlot(Slot_text);
+        f.driver.emptySlot<Slot_text>();
         f.attach();
         TextAttributeRecord& t = f.os->outputLayer->text;
         std::strcpy(t.fontName, "Helvetica");

@@ -104,7 +104,7 @@ TEST_F(TextLayer, ChunksWithoutAppendEntryAreQueuedAndPlacedOneAfterTheOther)
 
 TEST_F(TextLayer, AppendTextAfterAQueuedPieceIsQueuedEvenWithAnAppendEntry)
 {
-    put(os, Slot_appendText, appendEntry);
+    put<Slot_appendText>(os, appendEntry);
     record().textPath = 0;
     os->outputLayer->simulateHorizontal = 1;   // forces the first chunk into the queue
     txtTextString({0, 0}, "AB", 2, 0, &status);
@@ -156,7 +156,7 @@ TEST_F(TextLayer, RefusedStringsAreDrawnCharacterByCharacter)
 
 TEST_F(TextLayer, RestrictedModeNoneGivesTheBoxToTheFirstPieceOnly)
 {
-    put(os, Slot_restrictedText, restrictedEntry);
+    put<Slot_restrictedText>(os, restrictedEntry);
     os->restrictedTextFit = 0;
     *textElementState() = TextElementState{1, 40.0f, 12.0f, {0, 0}};
     os->outputLayer->simulateHorizontal = 1;
@@ -217,7 +217,7 @@ TEST_F(TextLayer, JustifiedSpreadsOverTheGapsAndLeavesOneCharacterAlone)
 
 TEST_F(TextLayer, IsotropicStopsAfterSixPassesAndEmptyTextsDivideByNothing)
 {
-    put(os, Slot_inquireTextExtent, extentEntry);
+    put<Slot_inquireTextExtent>(os, extentEntry);
     g_fixedExtent[0] = 100.0f;   // a driver whose text never gets smaller
     g_fixedExtent[1] = 10.0f;
     os->restrictedTextFit = 4;

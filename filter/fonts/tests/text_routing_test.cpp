@@ -154,7 +154,7 @@ TEST_F(TextRouting, AStatusWordAloneRefusesTheString)
 
 TEST_F(TextRouting, RotationCapabilityChoosesPerCharacterDrawing)
 {
-    put(os, Slot_inquireFontMetrics, fontMetricsEntry);
+    put<Slot_inquireFontMetrics>(os, fontMetricsEntry);
     using Texts = std::vector<std::string>;
     struct Case {
         int32_t capability;
@@ -200,7 +200,7 @@ TEST_F(TextRouting, FontWidthsCoverTheWholeRange)
         {DefaultModel, "~", 6.0f}, {DefaultModel, "\x7f", 10.0f},
     };
     for (const Case& c : cases) {
-        put(os, Slot_inquireFontMetrics, c.font == DefaultModel ? nullptr : fontMetricsEntry);
+        put<Slot_inquireFontMetrics>(os, c.font == DefaultModel ? nullptr : fontMetricsEntry);
         g_font.first = 'A';
         g_font.last = 'F';
         g_font.fixedWidth = c.font == Fixed ? 1 : 0;

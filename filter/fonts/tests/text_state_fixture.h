@@ -8,10 +8,10 @@
 #include "interpreter/records/attribute_block.h"
 #include "interpreter/records/output_state.h"
 
-template <class F>
-void put(OutputState* os, DriverSlot slot, F* f)
+template <DriverSlot Slot>
+void put(OutputState* os, SlotEntry<Slot> f)
 {
-    os->driver.entry[slot] = reinterpret_cast<DriverEntry>(f);
+    setDriverEntry<Slot>(os->driver, f);
 }
 
 template <class F>
@@ -23,7 +23,7 @@ OutputState* newTextState(F* textEntry)
     initAttrDefaults();
     copyAttrBlock(&os->defaultAttributes, &os->currentAttributes);
     os->currentBlock = &os->currentAttributes;
-    put(os, Slot_text, textEntry);
+    put<Slot_text>(os, textEntry);
     TextAttributeRecord& r = os->outputLayer->text;
     r.characterHeight = 10.0f;
     r.characterExpansion = 1.0f;

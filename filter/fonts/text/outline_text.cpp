@@ -235,7 +235,7 @@ void fillShape(DevicePoint* points, int32_t n)
         for (int32_t e : ends)
             if (e / 2 - 1 >= 0 && e / 2 - 1 < count)
                 flags[size_t(e / 2 - 1)] = EdgeFlagContourEnd;
-        auto polygonSet = driverEntry<PolygonSetEntry>(os.driver, Slot_polygonSet);
+        auto polygonSet = driverEntry<Slot_polygonSet>(os.driver);
         int result = 1;
         if (polygonSet && os.maxPointsPerPolygonSet >= count)
             result = polygonSet(os.driverUser, &layer().edge, &layer().fill, count, points, flags.data(), &status);

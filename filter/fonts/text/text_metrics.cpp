@@ -213,7 +213,7 @@ void txtFontMetrics(const TextAttributeRecord* record, TextFrame* frame)
     float* widths = nullptr;
     float defaultWidth[1] = {0.6f};
     bool driver = false;
-    if (auto inquire = driverEntry<InquireFontMetricsEntry>(os.driver, Slot_inquireFontMetrics)) {
+    if (auto inquire = driverEntry<Slot_inquireFontMetrics>(os.driver)) {
         int status = 0;
         driver = inquire(os.driverUser, record, &heightCount, &heights, &expansionCount, &expansions, &spacingCount,
                          &spacings, &fixedWidth, &heightIndependent, &missingOffset, &bottom, &base, &half, &cap,
@@ -292,7 +292,7 @@ int txtExtent(float* out_, TextPiece* piece)
     out_[0] = out_[1] = 0.0f;
     OutputState& os = out();
     if (!outlineForced()) {
-        if (auto inquire = driverEntry<InquireTextExtentEntry>(os.driver, Slot_inquireTextExtent)) {
+        if (auto inquire = driverEntry<Slot_inquireTextExtent>(os.driver)) {
             int status = 0;
             float w = 0.0f, h = 0.0f;
             if (inquire(os.driverUser, &piece->attributes, piece->text ? piece->text : "", &w, &h, &status) == 0 &&

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "interpreter/records/driver_table.h"
 #include "output/pipeline/effective_attributes.h"
 
 struct TextPiece;
@@ -66,13 +67,3 @@ float txtBaseUpRatio(const TextFrame* frame);
 void txtFitRestricted();
 // Width of one character in the metrics, as the extent measures it (before scaling).
 float txtCharacterWidth(const FontMetrics& m, uint8_t c);
-
-// The driver's metrics and extent entries (slots 94 and 80).
-using InquireFontMetricsEntry = int (*)(void* user, const TextAttributeRecord* record, int32_t* heightCount,
-                                        float** heights, int32_t* expansionCount, float** expansions,
-                                        int32_t* spacingCount, float** spacings, uint8_t* fixedWidth,
-                                        uint8_t* heightIndependent, float* missingOffset, float* bottom, float* base,
-                                        float* half, float* cap, float* top, int32_t* first, int32_t* last,
-                                        float** widths, int32_t* rotation, uint8_t* skew, int* status);
-using InquireTextExtentEntry = int (*)(void* user, const TextAttributeRecord* record, const char* text, float* width,
-                                       float* height, int* status);

@@ -24,10 +24,10 @@ const int32_t normalVertical[4] = {4, 4, 4, 1};
 
 int32_t pathIndex(int32_t path) { return path >= 0 && path <= 3 ? path : 0; }
 
-template <class Entry>
-Entry entry(DriverSlot slot)
+template <DriverSlot Slot>
+SlotEntry<Slot> entry()
 {
-    return driverEntry<Entry>(out().driver, slot);
+    return driverEntry<Slot>(out().driver);
 }
 
 bool anySimulation()
@@ -50,7 +50,7 @@ bool accepted(int result, int* status)
 
 int offerText(const TextAttributeRecord* record, float x, float y, const char* text, int32_t final, int* status)
 {
-    auto draw = entry<TextEntry>(Slot_text);
+    auto draw = entry<Slot_text>();
     return draw(out().driverUser, record, x, y, text, uint8_t(final ? 1 : 0), status);
 }
 
@@ -346,7 +346,7 @@ int chooseRoute(const TextPiece& p)
 {
     const TextAttributeRecord& a = p.attributes;
     const TextFrame* f = p.frame;
-    if (!entry<TextEntry>(Slot_text))
+    if (!entry<Slot_text>())
         return 2;
     if ((f && f->textMode == 2) || outlineForced())
         return 2;
@@ -448,7 +448,7 @@ void drawPiece(TextPiece& p, int* status)
     }
     if (route == 0) {
         if (textElementState()->restricted) {
-            if (auto restricted = entry<RestrictedTextEntry>(Slot_restrictedText))
+            if (auto restricted = entry<Slot_restrictedText>())
                 if (accepted(restricted(out().driverUser, &p.attributes, p.x, p.y, p.restrictedWidth,
                                         p.restrictedHeight, p.text, 1, status),
                              status))
@@ -477,7 +477,7 @@ void layoutAndDraw(int* status)
     txtFreePieces();
 }
 
-bool offerFirst() { return entry<TextEntry>(Slot_text) && !anySimulation() && !outlineForced(); }
+bool offerFirst() { return entry<Slot_text>() && !anySimulation() && !outlineForced(); }
 
 }  // namespace
 
@@ -551,7 +551,7 @@ void txtFinishText(int* status)
 {
     if (textLayerState()->count == 0)
         return;
-    if (entry<TextEntry>(Slot_text))
+    if (entry<Slot_text>())
         layoutAndDraw(status);
     else
         txtFlushPieces();
@@ -579,7 +579,7 @@ int txtTextString(DevicePoint point, const char* text, int32_t length, int32_t f
     TextLayerState& s = *textLayerState();
     s.totalWidth = 0.0f;
     s.totalHeight = 0.0f;
-    if (offerFirst() && (final || entry<AppendTextEntry>(Slot_appendText)) &&
+    if (offerFirst() && (final || entry<Slot_appendText>()) &&
         accepted(offerText(&current(), point.x, point.y, text, final, status), status))
         return 0;
     return queueAndFinish(text, length, &point, final, status);
@@ -597,9 +597,9 @@ int txtRestrictedTextString(DevicePoint point, const char* text, int32_t length,
     csetNarrow16(bytes, &length, current().characterSetIndex);
     if (length != given)
         bytes[length] = '\0';
-    if (offerFirst() && (final || entry<AppendTextEntry>(Slot_appendText))) {
+    if (offerFirst() && (final || entry<Slot_appendText>())) {
         const TextElementState& e = *textElementState();
-        auto restricted = entry<RestrictedTextEntry>(Slot_restrictedText);
+        auto restricted = entry<Slot_restrictedText>();
         if (restricted && accepted(restricted(out().driverUser, &current(), point.x, point.y, e.restrictedWidth,
                                               e.restrictedHeight, text, uint8_t(final ? 1 : 0), status),
                                    status))
@@ -610,7 +610,7 @@ int txtRestrictedTextString(DevicePoint point, const char* text, int32_t length,
 
 int txtAppendTextString(const char* text, int32_t length, int32_t final, int* status)
 {
-    auto append = entry<AppendTextEntry>(Slot_appendText);
+    auto append = entry<Slot_appendText>();
     if (append && textLayerState()->count == 0 && !anySimulation() && !outlineForced() &&
         accepted(append(out().driverUser, &current(), text, uint8_t(final ? 1 : 0), status), status))
         return 0;

@@ -7,6 +7,7 @@
 
 #include "output/pipeline/effective_attributes.h"
 #include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/records/driver_table.h"
 
 struct TextFrame;
 
@@ -46,14 +47,6 @@ void installTextLayer();
 
 // Horizontal path: right or left.
 inline bool txtHorizontalPath(int32_t path) { return path != 2 && path != 3; }
-
-// Driver text entries (slots 38 to 40).
-using TextEntry = int (*)(void* user, const TextAttributeRecord* record, float x, float y, const char* text,
-                          uint8_t final, int* status);
-using RestrictedTextEntry = int (*)(void* user, const TextAttributeRecord* record, float x, float y, float width,
-                                    float height, const char* text, uint8_t final, int* status);
-using AppendTextEntry = int (*)(void* user, const TextAttributeRecord* record, const char* text, uint8_t final,
-                                int* status);
 
 // Outline-font library side (drawn when the driver cannot): piece by piece,
 // and all queued pieces without a driver text entry.

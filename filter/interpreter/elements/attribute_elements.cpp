@@ -612,7 +612,7 @@ int miipattab(int stage, int32_t index, int32_t nx, int32_t ny, int32_t precisio
                 pattern.indexes = nullptr;   // the entry list owns it now
                 storePatternEntry(entry);
             }
-            if (auto call = driverEntry<PatternTableDriverEntry>(os.driver, Slot_patternTable)) {
+            if (auto call = driverEntry<Slot_patternTable>(os.driver)) {
                 int status = 0;
                 call(os.driverUser, pattern.index, pattern.nx, pattern.ny, pattern.cells, pattern.components ? 1 : 0,
                      &status);
@@ -909,7 +909,7 @@ void rsxatr(int* result)
         if (r == 0 && attributeMayStore(43)) {
             OutputState& os = out();
             block().pickIdentifier = identifier;
-            if (auto call = driverEntry<PickIdentifierEntry>(os.driver, Slot_pickIdentifier)) {
+            if (auto call = driverEntry<Slot_pickIdentifier>(os.driver)) {
                 int status = 0;
                 call(os.driverUser, identifier, &status);
             }

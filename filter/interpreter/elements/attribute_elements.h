@@ -6,17 +6,11 @@
 #include <cstdint>
 
 #include "interpreter/records/cgm_values.h"
+#include "interpreter/records/driver_table.h"
 
 // Text score types kept per block; further new types are dropped, so a file
 // naming a new type per pair cannot make the lookups quadratic.
 constexpr int32_t MaxTextScoreTypes = 256;
-
-// Driver entries.
-using PickIdentifierEntry = int (*)(void* user, int32_t identifier, int* status);
-// cells: four reals per cell (components 1) or one colour index per cell
-// (components 0); the buffer has room for four words per cell either way.
-using PatternTableDriverEntry = int (*)(void* user, int32_t patternIndex, int32_t nx, int32_t ny, const float* cells,
-                                        int32_t components, int* status);
 
 // The class-5 handler and its group readers; a code a reader does not know
 // gives -45.

@@ -27,10 +27,10 @@ bool capturing() { return out().apsCapture != 0; }
 int* status() { return &out().driverStatus; }
 const ShapeRegionReports& regions() { return *shapeRegionReports(); }
 
-template <class Entry>
-Entry usable(DriverSlot slot, uint32_t bit, bool filled, int collect)
+template <DriverSlot Slot>
+SlotEntry<Slot> usable(uint32_t bit, bool filled, int collect)
 {
-    return reinterpret_cast<Entry>(shapeDriverEntry(slot, bit, filled ? 1 : 0, collect));
+    return shapeMayUseDriver(bit, filled ? 1 : 0, collect) ? driverEntry<Slot>(out().driver) : nullptr;
 }
 
 // Fill mode of the interpreter's own drawing after a filled shape's entry
@@ -112,12 +112,12 @@ int drawCircularArc(DevicePoint centre, float radius, DevicePoint start, float s
         regions().circularArc(centre, start, radius, sweep, closure);
     int fillMode = FillModeFill;
     if (!closed) {
-        if (auto call = usable<CircularArcEntry>(Slot_circularArc, OverrideOpenCurves, false, collect)) {
+        if (auto call = usable<Slot_circularArc>(OverrideOpenCurves, false, collect)) {
             const int r = call(os.driverUser, &L.line, &centre, &start, radius, sweep, ClosureOpen, status());
             if (*status() != 0 || r == 0)
                 return *status();
         }
-    } else if (auto call = usable<CircularArcCloseEntry>(Slot_circularArcClose, OverrideFilledShapes, true, collect)) {
+    } else if (auto call = usable<Slot_circularArcClose>(OverrideFilledShapes, true, collect)) {
         const int r = call(os.driverUser, &L.edge, &L.fill, &centre, radius, &start, sweep, closure, status());
         if (*status() != 0 || !afterDriver(r, &fillMode))
             return 0;
@@ -261,13 +261,13 @@ int ellipticalArc(const EllipseRecord& e, const VdcPoint* vectors, bool closed, 
         regions().ellipticalArc(c, conjugate, v, sweep, closure);
     int fillMode = FillModeFill;
     if (!closed) {
-        if (auto call = usable<EllipticalArcEntry>(Slot_ellipticalArc, OverrideOpenCurves, false, collect)) {
+        if (auto call = usable<Slot_ellipticalArc>(OverrideOpenCurves, false, collect)) {
             const int r = call(os.driverUser, &L.line, &c, conjugate, v, sweep, ClosureOpen, status());
             if (*status() != 0 || r == 0)
                 return *status();
         }
     } else if (auto call =
-                   usable<EllipticalArcCloseEntry>(Slot_ellipticalArcClose, OverrideFilledShapes, true, collect)) {
+                   usable<Slot_ellipticalArcClose>(OverrideFilledShapes, true, collect)) {
         const int r = call(os.driverUser, &L.edge, &L.fill, &c, conjugate, v, sweep, closure, status());
         if (*status() != 0 || !afterDriver(r, &fillMode))
             return 0;
@@ -404,14 +404,12 @@ void shapeCloseSubPath()
     }
 }
 
-DriverEntry shapeDriverEntry(DriverSlot slot, uint32_t overrideBit, int filled, int collect)
+bool shapeMayUseDriver(uint32_t overrideBit, int filled, int collect)
 {
     const OutputState& os = out();
     if (collect || (os.driverOverrideBits & overrideBit))
-        return nullptr;
-    if (filled && !outInteriorVisible())
-        return nullptr;
-    return os.driver.entry[slot];
+        return false;
+    return !filled || outInteriorVisible();
 }
 
 bool mappingAnisotropic()
@@ -463,7 +461,7 @@ int miirect(const VdcPoint& p, const VdcPoint& q)
     if (capturing() && regions().rectangle)
         regions().rectangle(2, d);
     int fillMode = FillModeFill;
-    if (auto call = usable<RectangleEntry>(Slot_rectangle, OverrideFilledShapes, true, collect)) {
+    if (auto call = usable<Slot_rectangle>(OverrideFilledShapes, true, collect)) {
         const int r = call(os.driverUser, &L.edge, &L.fill, d, status());
         if (*status() != 0 || !afterDriver(r, &fillMode))
             return 0;
@@ -496,7 +494,7 @@ int miicircle(const VdcPoint& centre, VdcValue radius)
     if (capturing() && regions().circle)
         regions().circle(c, deviceRadius);
     int fillMode = FillModeFill;
-    if (auto call = usable<CircleEntry>(Slot_circle, OverrideFilledShapes, true, collect)) {
+    if (auto call = usable<Slot_circle>(OverrideFilledShapes, true, collect)) {
         const int r = call(os.driverUser, &L.edge, &L.fill, &c, deviceRadius, status());
         if (*status() != 0 || !afterDriver(r, &fillMode))
             return 0;
@@ -547,7 +545,7 @@ int miiellipse(const EllipseRecord& e)
     if (capturing() && regions().ellipse)
         regions().ellipse(c, conjugate);
     int fillMode = FillModeFill;
-    if (auto call = usable<EllipseEntry>(Slot_ellipse, OverrideFilledShapes, true, collect)) {
+    if (auto call = usable<Slot_ellipse>(OverrideFilledShapes, true, collect)) {
         const int r = call(os.driverUser, &L.edge, &L.fill, &c, conjugate, status());
         if (*status() != 0 || !afterDriver(r, &fillMode))
             return 0;
@@ -571,7 +569,7 @@ int miiconnedge()
     if (suppressed())
         return 0;
     OutputState& os = out();
-    if (auto call = driverEntry<ConnectingEdgeEntry>(os.driver, Slot_connectingEdge))
+    if (auto call = driverEntry<Slot_connectingEdge>(os.driver))
         call(os.driverUser, &layer().edge, status());
     if (!shapeCollecting())
         return 0;

@@ -43,9 +43,9 @@ int miiconnedge();
 // A closed figure is open and the interpreter gathers it itself.
 int shapeCollecting();
 void shapeCloseSubPath();
-// The driver's entry when it may take the shape: set, the override bit
-// clear, not collecting and, for filled shapes, the interior visible.
-DriverEntry shapeDriverEntry(DriverSlot slot, uint32_t overrideBit, int filled, int collect);
+// Whether the driver's entry may take the shape: the override bit clear, not
+// collecting and, for filled shapes, the interior visible.
+bool shapeMayUseDriver(uint32_t overrideBit, int filled, int collect);
 // The segment transformation scales the axes differently or shears: a
 // circle is no longer circular in device space.
 bool mappingAnisotropic();

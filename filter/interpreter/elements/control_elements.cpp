@@ -243,7 +243,7 @@ int newRegion()
     if (suppressed())
         return 0;
     OutputState& os = out();
-    if (auto call = driverEntry<NewRegionEntry>(os.driver, Slot_newRegion)) {
+    if (auto call = driverEntry<Slot_newRegion>(os.driver)) {
         int status = 0;
         call(os.driverUser, &status);
     }
@@ -455,7 +455,7 @@ PrimitiveContextEntry segmentContextEntry()
     const int16_t major = ctx().majorState;
     if (major != 4 && major != 5 && major != 8)
         return nullptr;
-    return driverEntry<PrimitiveContextEntry>(out().driver, Slot_primitiveContext);
+    return driverEntry<Slot_primitiveContext>(out().driver);
 }
 
 }  // namespace
@@ -553,7 +553,7 @@ int miiprori(int32_t region, int32_t indicator)
         b.protectionRegions[n] = {region, indicator};
         b.protectionRegionCount = n + 1;
     }
-    if (auto call = driverEntry<ProtectionRegionIndicatorEntry>(os.driver, Slot_protectionRegionIndicator)) {
+    if (auto call = driverEntry<Slot_protectionRegionIndicator>(os.driver)) {
         int status = 0;
         call(os.driverUser, region, indicator, &status);
     }

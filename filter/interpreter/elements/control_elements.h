@@ -7,6 +7,7 @@
 
 #include "interpreter/records/attribute_block.h"
 #include "interpreter/records/cgm_values.h"
+#include "interpreter/records/driver_table.h"
 
 // The fields of the attribute block that SAVE PRIMITIVE CONTEXT keeps; the
 // names are those of AttributeBlock, so one copy routine serves both ways.
@@ -97,12 +98,6 @@ struct SavedPrimitiveContext {
 // new one per element must not cost quadratic time.
 constexpr int32_t MaxSavedPrimitiveContexts = 1024;
 constexpr int32_t MaxProtectionRegions = 1024;
-
-// Driver entries (none of them set by the metafile driver).
-using NewRegionEntry = int (*)(void* user, int* status);
-// operation 1 save, 2 restore.
-using PrimitiveContextEntry = int (*)(void* user, int32_t operation, int* status);
-using ProtectionRegionIndicatorEntry = int (*)(void* user, int32_t region, int32_t indicator, int* status);
 
 // The class-3 handler.
 void rsxctl(int* result);

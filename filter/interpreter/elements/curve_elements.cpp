@@ -28,10 +28,10 @@ bool suppressed() { return out().suppressElement != 0; }
 bool capturing() { return out().apsCapture != 0; }
 int* status() { return &out().driverStatus; }
 
-template <class Entry>
-Entry usable(DriverSlot slot, int collect)
+template <DriverSlot Slot>
+SlotEntry<Slot> usable(int collect)
 {
-    return reinterpret_cast<Entry>(shapeDriverEntry(slot, OverrideOpenCurves, 0, collect));
+    return shapeMayUseDriver(OverrideOpenCurves, 0, collect) ? driverEntry<Slot>(out().driver) : nullptr;
 }
 
 constexpr int ReadChunk = 1024;
@@ -243,7 +243,8 @@ HomogeneousPoint* homogeneousPoints(int32_t n)
 }
 
 // Driver first, then the tessellation. weights: none for the plain form.
-int drawSpline(const SplineElement& s, DriverSlot slot, const float* weights)
+template <DriverSlot Slot>
+int drawSpline(const SplineElement& s, const float* weights)
 {
     outLineAttributes();
     if (!splineShapeValid(s))
@@ -254,7 +255,7 @@ int drawSpline(const SplineElement& s, DriverSlot slot, const float* weights)
         return ErrOutOfMemory;
     vdcToDevPoints(s.count, s.points, device);
     const DeviceSplineRecord record{s.order, s.count, device, s.knots, s.start, s.end, weights};
-    if (auto call = usable<SplineEntry>(slot, shapeCollecting())) {
+    if (auto call = usable<Slot>(shapeCollecting())) {
         const int r = call(os.driverUser, &layer().line, &record, status());
         if (*status() != 0 || r == 0) {
             kqr_free(device);
@@ -318,7 +319,7 @@ int miihypbarc(const HyperbolicArcElement& arc)
     vdcToDevVectors(1, &start, &d.start);
     vdcToDevVectors(1, &end, &d.end);
     // In a gathered figure the curve belongs to the figure, not the driver.
-    if (auto call = usable<HyperbolicArcEntry>(Slot_hyperbolicArc, shapeCollecting())) {
+    if (auto call = usable<Slot_hyperbolicArc>(shapeCollecting())) {
         const int r = call(os.driverUser, &layer().line, &d, status());
         if (*status() != 0 || r == 0)
             return 0;
@@ -337,7 +338,7 @@ int miiparbarc(const ParabolicArcElement& arc)
     vdcToDevPoints(1, &arc.tangentIntersection, &d.tangentIntersection);
     vdcToDevPoints(1, &arc.start, &d.start);
     vdcToDevPoints(1, &arc.end, &d.end);
-    if (auto call = usable<ParabolicArcEntry>(Slot_parabolicArc, shapeCollecting())) {
+    if (auto call = usable<Slot_parabolicArc>(shapeCollecting())) {
         const int r = call(os.driverUser, &layer().line, &d, status());
         if (*status() != 0 || r == 0)
             return 0;
@@ -353,7 +354,7 @@ int miinub(const SplineElement& spline)
     // All six parameters must have arrived.
     if (ctx().parameterCounter <= 5 || !spline.points || !spline.knots)
         return 0;
-    return drawSpline(spline, Slot_nub, nullptr);
+    return drawSpline<Slot_nub>(spline, nullptr);
 }
 
 int miinurb(const SplineElement& spline)
@@ -364,7 +365,7 @@ int miinurb(const SplineElement& spline)
     // or end value that never arrived.
     if (ctx().parameterCounter <= 6 || !spline.points || !spline.knots || !spline.weights)
         return 0;
-    return drawSpline(spline, Slot_nurb, spline.weights);
+    return drawSpline<Slot_nurb>(spline, spline.weights);
 }
 
 int miipbezier(int stage, int n, const VdcPoint* points)

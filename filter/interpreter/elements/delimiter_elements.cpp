@@ -33,15 +33,15 @@ namespace {
 InterpreterContext& ctx() { return *currentContext(); }
 OutputState& out() { return *currentOutputState(); }
 
-template <class Entry>
-Entry entry(DriverSlot slot)
+template <DriverSlot Slot>
+SlotEntry<Slot> entry()
 {
-    return driverEntry<Entry>(out().driver, slot);
+    return driverEntry<Slot>(out().driver);
 }
 
 void delimiter(int code, const char* name)
 {
-    if (auto call = entry<DelimiterEntry>(Slot_delimiter)) {
+    if (auto call = entry<Slot_delimiter>()) {
         int status = 0;
         call(out().driverUser, code, name, &status);
     }
@@ -49,15 +49,16 @@ void delimiter(int code, const char* name)
 
 void bracket(int phase, int kind)
 {
-    if (auto call = entry<BracketEntry>(Slot_bracket)) {
+    if (auto call = entry<Slot_bracket>()) {
         int status = 0;
         call(out().driverUser, ctx().elementCounter, phase, ctx().element.code, kind, &status);
     }
 }
 
-void plain(DriverSlot slot)
+template <DriverSlot Slot>
+void plain()
 {
-    if (auto call = entry<PlainEntry>(slot)) {
+    if (auto call = entry<Slot>()) {
         int status = 0;
         call(out().driverUser, &status);
     }
@@ -135,7 +136,7 @@ void beginApplicationStructure()
     if (r != 0) {
         ctx().elementError = r;
     } else {
-        if (auto call = entry<BeginApsEntry>(Slot_beginAps)) {
+        if (auto call = entry<Slot_beginAps>()) {
             int status = 0;
             call(out().driverUser, id ? id : "", idLength, type ? type : "", typeLength, inheritance, &status);
         }
@@ -153,7 +154,7 @@ void beginFigure()
     outLineAttributes();
     outFillAttributes();
     outEdgeAttributes();
-    if (auto call = entry<BeginFigureEntry>(Slot_beginFigure)) {
+    if (auto call = entry<Slot_beginFigure>()) {
         int status = 0;
         call(os.driverUser, &os.outputLayer->fill, &os.outputLayer->edge, &status);
     }
@@ -170,7 +171,7 @@ void endFigure()
 {
     OutputState& os = out();
     bracket(BracketEnd, BracketFigure);
-    plain(Slot_endFigure);
+    plain<Slot_endFigure>();
     if (!os.outputLayer->figureOpen)
         return;
     if (auto figure = outputLayerServices()->figure) {
@@ -192,7 +193,7 @@ void protectionRegion(bool begin)
             return;
         bracket(BracketBegin, BracketProtectionRegion);
         outAllAttributes();
-        if (auto call = entry<ProtectionRegionEntry>(Slot_beginProtectionRegion)) {
+        if (auto call = entry<Slot_beginProtectionRegion>()) {
             int status = 0;
             call(out().driverUser, index, &status);
         }
@@ -201,7 +202,7 @@ void protectionRegion(bool begin)
     if (out().suppressElement)
         return;
     bracket(BracketEnd, BracketProtectionRegion);
-    plain(Slot_endProtectionRegion);
+    plain<Slot_endProtectionRegion>();
 }
 }
 
@@ -301,7 +302,7 @@ int beginTileArray(bool suppressed)
     tiles->open = 1;
     tiles->tileNumber = 0;
     tiles->forDriver = 0;
-    auto call = entry<BeginTileArrayEntry>(Slot_beginTileArray);
+    auto call = entry<Slot_beginTileArray>();
     if (call && os.device.capabilityWord != 0 && !(os.driverOverrideBits & OverrideFilledShapes)) {
         int status = 0;
         tiles->forDriver = call(os.driverUser, &a, &status) == 0 ? 1 : 0;
@@ -319,7 +320,7 @@ int beginTileArray(bool suppressed)
 
 void endTileArray()
 {
-    plain(Slot_endTileArray);
+    plain<Slot_endTileArray>();
     // The tile count stays readable until the next array.
     TileArrayState* tiles = tileArrayState();
     outTileDescriptor(TileFreeAll, nullptr);
@@ -387,7 +388,7 @@ void rsxdlm(int* result)
     case EC_ENDPIC:
         bracket(BracketEnd, BracketPictureBody);
         delimiter(5, nullptr);
-        if (auto call = entry<EndPictureEntry>(Slot_endPicture)) {
+        if (auto call = entry<Slot_endPicture>()) {
             int status = 0;
             call(os.driverUser, 1, -1, &status);
         }
@@ -443,11 +444,11 @@ void rsxdlm(int* result)
         break;
     case EC_BEGAPSBODY:
         if (!suppressed)
-            if (auto call = entry<ApsBodyEntry>(Slot_beginApsBody))
+            if (auto call = entry<Slot_beginApsBody>())
                 call(os.driverUser);
         break;
     case EC_ENDAPS:
-        if (auto call = entry<ApsBodyEntry>(Slot_endAps))
+        if (auto call = entry<Slot_endAps>())
             call(os.driverUser);
         outApsEnd();
         break;

@@ -250,7 +250,7 @@ int miiescape(int stage, int32_t length, const uint8_t* bytes)
     default: {
         if (!suppressed()) {
             OutputState& os = out();
-            if (auto entry = driverEntry<EscapeEntry>(os.driver, Slot_escape))
+            if (auto entry = driverEntry<Slot_escape>(os.driver))
                 entry(os.driverUser, escapeStage.identifier, escapeStage.data.length, escapeStage.data.bytes,
                       status());
             if (escapeStage.identifier == TransparentCellEscape)
@@ -277,7 +277,7 @@ int miimessage(int stage, int32_t action, int32_t length, const uint8_t* bytes)
     default:
         if (!suppressed()) {
             OutputState& os = out();
-            if (auto entry = driverEntry<MessageEntry>(os.driver, Slot_message))
+            if (auto entry = driverEntry<Slot_message>(os.driver))
                 entry(os.driverUser, messageStage.action, messageStage.data.length, messageStage.data.bytes,
                       status());
         }
@@ -307,7 +307,7 @@ int miiapp2(int stage, int32_t length, const uint8_t* bytes)
     default:
         if (!suppressed()) {
             OutputState& os = out();
-            if (auto entry = driverEntry<ApplicationDataEntry>(os.driver, Slot_applicationData))
+            if (auto entry = driverEntry<Slot_applicationData>(os.driver))
                 entry(os.driverUser, applicationStage.identifier, applicationStage.data.length,
                       applicationStage.data.bytes, status());
         }
@@ -321,7 +321,7 @@ int miiapsattr(const char* type, int32_t typeLength, const uint8_t* data, int32_
     if (suppressed())
         return 0;
     OutputState& os = out();
-    if (auto entry = driverEntry<ApsAttributeEntry>(os.driver, Slot_apsAttribute))
+    if (auto entry = driverEntry<Slot_apsAttribute>(os.driver))
         entry(os.driverUser, type, typeLength, data, dataLength, status());
     return 0;
 }

@@ -25,10 +25,10 @@ InterpreterContext& ctx() { return *currentContext(); }
 OutputState& out() { return *currentOutputState(); }
 const ReaderTable& rd() { return *ctx().readers; }
 
-template <class Entry>
-Entry entry(DriverSlot slot)
+template <DriverSlot Slot>
+SlotEntry<Slot> entry()
 {
-    return driverEntry<Entry>(out().driver, slot);
+    return driverEntry<Slot>(out().driver);
 }
 
 // The work area the readers fill: 1024 points in the context's buffer.
@@ -630,7 +630,7 @@ void miigdp(int stage, int32_t length, const uint8_t* bytes)
         gdp.length += length;
         return;
     case StageFinish:
-        if (auto call = entry<GdpEntry>(Slot_gdp)) {
+        if (auto call = entry<Slot_gdp>()) {
             OutputState& os = out();
             const OutputLayerState& l = *os.outputLayer;
             call(os.driverUser, gdp.identifier, &l.edge, &l.fill, &l.line, &l.marker, &l.text, gdp.points.count,
@@ -683,7 +683,7 @@ int miisymbol(int stage, int n, const VdcPoint* points)
             return ErrOutOfMemory;
         convertPoints(symbol.base, n, points, symbol.buffer.points);
         symbol.buffer.count = n;
-        if (auto call = entry<PolysymbolEntry>(Slot_polysymbol)) {
+        if (auto call = entry<Slot_polysymbol>()) {
             OutputState& os = out();
             call(os.driverUser, &os.outputLayer->symbol, 1, symbol.index, n, symbol.buffer.points, status());
             return *status();
@@ -734,7 +734,7 @@ void miibitile(BitonalTileRecord* descriptor)
         descriptor->parameterLength = 0;
         descriptor->parameters = nullptr;
     }
-    auto call = entry<BitonalTileEntry>(Slot_bitonalTile);
+    auto call = entry<Slot_bitonalTile>();
     int result = 1;
     if (call && tileArray().forDriver) {
         OutputState& os = out();
@@ -759,7 +759,7 @@ void miibitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
 {
     if (suppressed())
         return;
-    auto call = entry<TileDataEntry>(Slot_bitonalTileData);
+    auto call = entry<Slot_bitonalTileData>();
     if (call && tileForDriver() && !tileArray().tileRefused) {
         OutputState& os = out();
         const bool decode = tileArray().requestedType == TileT6 && tileArray().deliveredType == TileBitmap;
@@ -810,7 +810,7 @@ void miitile(TileRecord* descriptor)
     }
     int result = 1;
     if (tileArray().forDriver && devHasCompression(descriptor->compressionType)) {
-        if (auto call = entry<TileEntry>(Slot_tile))
+        if (auto call = entry<Slot_tile>())
             result = call(out().driverUser, descriptor, status());
     }
     if (outTileDescriptor(TileKeepTile, descriptor) == ErrOutOfMemory)
@@ -822,7 +822,7 @@ void miitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
 {
     if (suppressed())
         return;
-    auto call = entry<TileDataEntry>(Slot_tileData);
+    auto call = entry<Slot_tileData>();
     int result = 1;
     if (call && tileForDriver() && !tileArray().tileRefused)
         result = call(out().driverUser, stage, bitCount, bytes, status());

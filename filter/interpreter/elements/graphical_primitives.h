@@ -8,6 +8,7 @@
 #include "interpreter/records/cgm_values.h"
 #include "output/pipeline/effective_attributes.h"
 #include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/records/driver_table.h"
 #include "output/raster/tiles.h"
 
 // The class-4 handler.
@@ -46,7 +47,6 @@ int fillDecomposedPolygon(void* ignored, int32_t count, const DevicePoint* point
 // The tile records and the open array's state: raster/tile_geometry.h,
 // raster/tiles.h.
 
-
 void miibitile(BitonalTileRecord* descriptor);
 void miibitiledata(int stage, int32_t bitCount, const uint8_t* bytes);
 void miitile(TileRecord* descriptor);
@@ -67,14 +67,3 @@ struct PrimitiveRegionReports {
     void (*appendText)();
 };
 PrimitiveRegionReports* primitiveRegionReports();
-
-// Driver entries the implementations call.
-using GdpEntry = int (*)(void* user, int32_t identifier, const EdgeAttributeRecord* edge,
-                         const FillAttributeRecord* fill, const LineAttributeRecord* line,
-                         const MarkerAttributeRecord* marker, const TextAttributeRecord* text, int32_t count,
-                         const DevicePoint* points, int32_t length, const uint8_t* data, int* status);
-using PolysymbolEntry = int (*)(void* user, const SymbolAttributeRecord* symbol, int one, int32_t index,
-                                int32_t count, const DevicePoint* points, int* status);
-using BitonalTileEntry = int (*)(void* user, const BitonalTileRecord* tile, int* status);
-using TileEntry = int (*)(void* user, const TileRecord* tile, int* status);
-using TileDataEntry = int (*)(void* user, int stage, int32_t bitCount, const uint8_t* bytes, int* status);

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "interpreter/records/driver_table.h"
+
 // Producer codes of option 31.
 enum MetafileProducer : int32_t {
     ProducerDetect = 1,
@@ -43,13 +45,6 @@ struct SymbolLibraryRecord {
     int32_t count;
     const CountedText* names;
 };
-
-using ColourCalibrationEntry = int (*)(void* user, const ColourCalibrationRecord* record, int* status);
-// words: 0, indicator, priority, value length, value address.
-using FontPropertiesEntry = int (*)(void* user, const intptr_t* words, int* status);
-// words: index, type, length, designation, integer, index, length, string.
-using GlyphMappingEntry = int (*)(void* user, const intptr_t* words, int* status);
-using SymbolLibraryEntry = int (*)(void* user, const SymbolLibraryRecord* record, int* status);
 
 // The class-1 handler.
 void rsxmfd(int* result);

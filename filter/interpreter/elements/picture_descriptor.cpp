@@ -56,7 +56,7 @@ AttributeBlock& block()
 
 void report(int id, const intptr_t* values, int count)
 {
-    if (auto call = driverEntry<MetafileDescriptorEntry>(out().driver, Slot_pictureDescriptor)) {
+    if (auto call = driverEntry<Slot_pictureDescriptor>(out().driver)) {
         int status = 0;
         call(out().driverUser, id, values, count, &status);
     }
@@ -495,7 +495,7 @@ int miihatchdef()
     } else {
         lines = 0;
     }
-    auto call = driverEntry<HatchStyleEntry>(out().driver, Slot_hatchStyleDefinition);
+    auto call = driverEntry<Slot_hatchStyleDefinition>(out().driver);
     if (!call || suppressed())
         return 0;
     sendBackgroundAndModes();
@@ -519,7 +519,7 @@ int miigpatdef()
         r = needCount(rd().readPoints(2, corners), 2);
     if (r != 0)
         return r;
-    auto call = driverEntry<GeometricPatternEntry>(out().driver, Slot_geometricPatternDefinition);
+    auto call = driverEntry<Slot_geometricPatternDefinition>(out().driver);
     if (!call || suppressed())
         return 0;
     sendBackgroundAndModes();

@@ -7,15 +7,9 @@
 #include <cstdint>
 
 #include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/records/driver_table.h"
 
 constexpr int MaxDashElements = 100;
-
-// Driver entries (both unset in the metafile driver).
-using HatchStyleEntry = int (*)(void* user, int32_t hatchIndex, int32_t style, float startX, float startY, float endX,
-                                float endY, float cycleLength, int32_t lineCount, const int32_t* gapWidths,
-                                const int32_t* lineTypes, int* status);
-using GeometricPatternEntry = int (*)(void* user, int32_t patternIndex, int32_t segment, const DevicePoint* corners,
-                                      int* status);
 
 // The class-2 handler.
 void rsxpcd(int* result);

@@ -33,10 +33,10 @@ constexpr int MaxDesignators = 180;
 
 constexpr CgmMatrix IdentityTransformation = {{1.0f, 0.0f, 0.0f, 1.0f}, {{VdcInteger, {0}}, {VdcInteger, {0}}}};
 
-template <class Entry>
-Entry entry(DriverSlot slot)
+template <DriverSlot Slot>
+SlotEntry<Slot> entry()
 {
-    return driverEntry<Entry>(out().driver, slot);
+    return driverEntry<Slot>(out().driver);
 }
 
 bool suppressed() { return out().suppressElement != 0; }
@@ -44,7 +44,7 @@ bool replaying() { return out().segmentCopy.replayDepth > 0; }
 
 void bracket(int phase)
 {
-    if (auto call = entry<BracketEntry>(Slot_bracket)) {
+    if (auto call = entry<Slot_bracket>()) {
         int status = 0;
         call(out().driverUser, ctx().elementCounter, phase, ctx().element.code, BracketSegment, &status);
     }
@@ -112,7 +112,7 @@ void miiinhfilter(const int32_t* designators, int count, int32_t setting)
         flags[d] = v;
         setGroup(flags, d, v);
     }
-    if (auto call = entry<InheritanceFilterEntry>(Slot_inheritanceFilter))
+    if (auto call = entry<Slot_inheritanceFilter>())
         call(os.driverUser, designators, count, v);
 }
 
@@ -145,7 +145,7 @@ int clipInheritance()
     b->clipInheritance = v;
     if (!replaying())
         b->clipInheritanceOutsideReplay = v;
-    if (auto call = entry<ClipInheritanceEntry>(Slot_clipInheritance))
+    if (auto call = entry<Slot_clipInheritance>())
         call(out().driverUser, v);
     return 0;
 }
@@ -163,7 +163,7 @@ int segmentTransformation()
     os.segmentCopy.segmentTransformation = m;
     if (replaying())
         return 0;
-    if (auto call = entry<SegmentTransformationEntry>(Slot_segmentTransformation)) {
+    if (auto call = entry<Slot_segmentTransformation>()) {
         float device[6];
         deviceMatrix(m, device);
         call(os.driverUser, id, device);
@@ -171,7 +171,8 @@ int segmentTransformation()
     return 0;
 }
 
-int segmentValue(DriverSlot slot, bool enumerated)
+template <DriverSlot Slot>
+int segmentValue(bool enumerated)
 {
     int32_t id = 0;
     int32_t value = 0;
@@ -180,7 +181,7 @@ int segmentValue(DriverSlot slot, bool enumerated)
         r = readOne(enumerated ? rd().readEnums(KindHighlighting, &value) : rd().readInts(1, &value));
     if (r != 0 || suppressed() || replaying())
         return r;
-    if (auto call = entry<SegmentValueEntry>(slot))
+    if (auto call = entry<Slot>())
         call(out().driverUser, value);
     return 0;
 }
@@ -192,7 +193,7 @@ int miicpseg(int32_t id, const CgmMatrix& m, int32_t apply)
     InterpreterContext& c = ctx();
     OutputState& os = out();
     if (os.driverKeepsSegments || (c.majorState != MajorPictureBody && c.majorState != MajorBodySegment)) {
-        if (auto call = entry<CopySegmentEntry>(Slot_copySegment)) {
+        if (auto call = entry<Slot_copySegment>()) {
             float device[6];
             deviceMatrix(m, device);
             call(os.driverUser, id, device, apply);
@@ -344,7 +345,7 @@ int beginSegmentElement()
     if (os.driverKeepsSegments) {
         bracket(BracketBegin);
         outAllAttributes();
-        if (auto call = entry<BeginSegmentEntry>(Slot_beginSegment)) {
+        if (auto call = entry<Slot_beginSegment>()) {
             const int place = c.majorState == MajorDescriptorSegment ? 0 : (os.pictureBody ? 2 : 1);
             call(os.driverUser, place, id);
         }
@@ -358,7 +359,7 @@ int endSegmentElement()
     OutputState& os = out();
     if (os.driverKeepsSegments) {
         bracket(BracketEnd);
-        if (auto call = entry<EndSegmentEntry>(Slot_endSegment))
+        if (auto call = entry<Slot_endSegment>())
             call(os.driverUser);
         return 0;
     }
@@ -382,13 +383,13 @@ void rsxseg(int* result)
         r = segmentTransformation();
         break;
     case EC_SEGHIGHL:
-        r = segmentValue(Slot_segmentHighlighting, true);
+        r = segmentValue<Slot_segmentHighlighting>(true);
         break;
     case EC_SEGDISPPRI:
-        r = segmentValue(Slot_segmentDisplayPriority, false);
+        r = segmentValue<Slot_segmentDisplayPriority>(false);
         break;
     case EC_SEGPICKPRI:
-        r = segmentValue(Slot_segmentPickPriority, false);
+        r = segmentValue<Slot_segmentPickPriority>(false);
         break;
     default:
         consoleMessage("rsxseg: invalid opcode - internal error\n");

@@ -538,13 +538,17 @@ int selectFont(void*, int32_t*, const char** name, int32_t*, int* status)
     return accept(status);
 }
 
-int inquiry(void*, int, void*, int* status) { return accept(status); }
+template <class Record>
+int inquiry(void*, int, Record*, int* status)
+{
+    return accept(status);
+}
 
 // A host's driver draws tiles: null, bitmap and JPEG tiles itself, T.6
 // tiles once the interpreter has decoded them to bitmaps.
-int capabilityFlags(void*, int, void* record, int* status)
+int capabilityFlags(void*, int, int32_t* record, int* status)
 {
-    *static_cast<int32_t*>(record) = (1 << 8) | (1 << 9) | (1 << 4) | (1 << 1);
+    *record = (1 << 8) | (1 << 9) | (1 << 4) | (1 << 1);
     return accept(status);
 }
 // A host's driver takes colours as indexes of a few pseudo colours, as a
@@ -559,12 +563,10 @@ int producerDefaults(void* u, int, ProducerColourRecord* r, int* status)
     return accept(status);
 }
 
-// Each entry goes in under the exact type its callers use, so a mistyped
-// entry fails to compile instead of being called through the wrong type.
-template <class Entry>
-void put(OutputDriverTable& t, DriverSlot slot, Entry entry)
+template <DriverSlot Slot>
+void put(OutputDriverTable& t, SlotEntry<Slot> entry)
 {
-    t.entry[slot] = reinterpret_cast<DriverEntry>(entry);
+    setDriverEntry<Slot>(t, entry);
 }
 }
 
@@ -754,44 +756,45 @@ int inquireDeviceExtent(void*, float* rectangle, int* status)
 
 void putHostEntries(OutputDriverTable& t)
 {
-    put<BeginSegmentEntry>(t, Slot_beginSegment, beginSegment);
-    put<EndSegmentEntry>(t, Slot_endSegment, endSegment);
-    put<CopySegmentEntry>(t, Slot_copySegment, copySegment);
-    put<InheritanceFilterEntry>(t, Slot_inheritanceFilter, inheritanceFilter);
-    put<ClipInheritanceEntry>(t, Slot_clipInheritance, clipInheritance);
-    put<SegmentTransformationEntry>(t, Slot_segmentTransformation, segmentTransformation);
-    for (DriverSlot slot : {Slot_segmentHighlighting, Slot_segmentDisplayPriority, Slot_segmentPickPriority})
-        put<SegmentValueEntry>(t, slot, segmentValue);
-    put<BeginFigureEntry>(t, Slot_beginFigure, beginFigure);
-    put<PlainEntry>(t, Slot_endFigure, plainEntry);
-    put<ProtectionRegionEntry>(t, Slot_beginProtectionRegion, protectionRegion);
-    put<PlainEntry>(t, Slot_endProtectionRegion, plainEntry);
-    put<EndPictureEntry>(t, Slot_endPicture, endPicture);
-    put<BeginApsEntry>(t, Slot_beginAps, beginAps);
-    put<ApsBodyEntry>(t, Slot_beginApsBody, apsBody);
-    put<ApsBodyEntry>(t, Slot_endAps, apsBody);
-    put<ApsAttributeEntry>(t, Slot_apsAttribute, apsAttribute);
-    put<ApsPolylineEntry>(t, Slot_apsPolylineRegion, apsPolylineRegion);
-    put<ApsCircleEntry>(t, Slot_apsCircleRegion, apsCircleRegion);
-    put<ApsPolygonEntry>(t, Slot_apsPolygonRegion, apsPolygonRegion);
-    put<ApsRectangleEntry>(t, Slot_apsRectangleRegion, apsRectangleRegion);
-    put<ApsEllipseEntry>(t, Slot_apsEllipseRegion, apsEllipseRegion);
-    put<ApsPolygonSetEntry>(t, Slot_apsPolygonSetRegion, apsPolygonSetRegion);
-    put<BeginTileArrayEntry>(t, Slot_beginTileArray, beginTileArray);
-    put<PlainEntry>(t, Slot_endTileArray, plainEntry);
-    put<ImageTileEntry>(t, Slot_imageTile, imageTile);
-    put<ImageBandEntry>(t, Slot_imageBand, imageBand);
-    put<ImageRowsEntry>(t, Slot_imageRows, imageRows);
-    put<ImagePaletteEntry>(t, Slot_imagePalette, imagePalette);
-    put<EscapeEntry>(t, Slot_escape, escape);
-    put<MessageEntry>(t, Slot_message, message);
-    put<ApplicationDataEntry>(t, Slot_applicationData, applicationData);
-    put<FontPropertiesEntry>(t, Slot_fontProperties, fontProperties);
-    put<GlyphMappingEntry>(t, Slot_glyphMapping, glyphMapping);
-    put<ResolveFontNameEntry>(t, Slot_resolveFontName, resolveFontName);
-    t.entry[Slot_inquireCapabilityFlags] = reinterpret_cast<DriverEntry>(capabilityFlags);
-    put<VdcExtentEntry>(t, Slot_vdcExtent, vdcExtent);
-    put<InquireDeviceExtentEntry>(t, Slot_inquireDeviceExtent, inquireDeviceExtent);
+    put<Slot_beginSegment>(t, beginSegment);
+    put<Slot_endSegment>(t, endSegment);
+    put<Slot_copySegment>(t, copySegment);
+    put<Slot_inheritanceFilter>(t, inheritanceFilter);
+    put<Slot_clipInheritance>(t, clipInheritance);
+    put<Slot_segmentTransformation>(t, segmentTransformation);
+    put<Slot_segmentHighlighting>(t, segmentValue);
+    put<Slot_segmentDisplayPriority>(t, segmentValue);
+    put<Slot_segmentPickPriority>(t, segmentValue);
+    put<Slot_beginFigure>(t, beginFigure);
+    put<Slot_endFigure>(t, plainEntry);
+    put<Slot_beginProtectionRegion>(t, protectionRegion);
+    put<Slot_endProtectionRegion>(t, plainEntry);
+    put<Slot_endPicture>(t, endPicture);
+    put<Slot_beginAps>(t, beginAps);
+    put<Slot_beginApsBody>(t, apsBody);
+    put<Slot_endAps>(t, apsBody);
+    put<Slot_apsAttribute>(t, apsAttribute);
+    put<Slot_apsPolylineRegion>(t, apsPolylineRegion);
+    put<Slot_apsCircleRegion>(t, apsCircleRegion);
+    put<Slot_apsPolygonRegion>(t, apsPolygonRegion);
+    put<Slot_apsRectangleRegion>(t, apsRectangleRegion);
+    put<Slot_apsEllipseRegion>(t, apsEllipseRegion);
+    put<Slot_apsPolygonSetRegion>(t, apsPolygonSetRegion);
+    put<Slot_beginTileArray>(t, beginTileArray);
+    put<Slot_endTileArray>(t, plainEntry);
+    put<Slot_imageTile>(t, imageTile);
+    put<Slot_imageBand>(t, imageBand);
+    put<Slot_imageRows>(t, imageRows);
+    put<Slot_imagePalette>(t, imagePalette);
+    put<Slot_escape>(t, escape);
+    put<Slot_message>(t, message);
+    put<Slot_applicationData>(t, applicationData);
+    put<Slot_fontProperties>(t, fontProperties);
+    put<Slot_glyphMapping>(t, glyphMapping);
+    put<Slot_resolveFontName>(t, resolveFontName);
+    setDriverEntry<Slot_inquireCapabilityFlags>(t, capabilityFlags);
+    put<Slot_vdcExtent>(t, vdcExtent);
+    put<Slot_inquireDeviceExtent>(t, inquireDeviceExtent);
 }
 }
 
@@ -799,83 +802,88 @@ AcceptingDriver::AcceptingDriver(uint8_t mode)
     : primitiveAnswer((mode & RefusePrimitives) ? 1 : 0), host((mode & HostEntries) != 0)
 {
     OutputDriverTable& t = table;
-    put<DelimiterEntry>(t, Slot_delimiter, delimiter);
-    put<BracketEntry>(t, Slot_bracket, bracket);
-    put<MetafileDescriptorEntry>(t, Slot_metafileDescriptor, metafileDescriptor);
-    put<MetafileDescriptorEntry>(t, Slot_pictureDescriptor, pictureDescriptor);
-    put<ColourCalibrationEntry>(t, Slot_colourCalibration, colourCalibration);
-    put<SymbolLibraryEntry>(t, Slot_symbolLibraryList, symbolLibrary);
-    put<ColourUseEntry>(t, Slot_colourUse, colourUse);
-    put<ErrorCountEntry>(t, Slot_errorCount, errorCount);
-    put<PollAbortEntry>(t, Slot_pollAbort, pollAbort);
-    put<ReadAbortEntry>(t, Slot_readAbort, readAbort);
-    put<ProducerDefaultsEntry>(t, Slot_producerDefaults, producerDefaults);
-    for (DriverSlot slot : {Slot_inquireCapabilityFlags, Slot_inquireWorkstation, Slot_inquireLineWidths,
-                            Slot_inquireEdgeWidths, Slot_inquireMarkerSizes, Slot_inquireFillCaps,
-                            Slot_inquireFeatureFlags, Slot_inquireFigureSupport, Slot_inquireSegmentSupport})
-        t.entry[slot] = reinterpret_cast<DriverEntry>(inquiry);
-    put<VdcWindowEntry>(t, Slot_vdcWindow, vdcWindow);
-    put<ClipRectangleEntry>(t, Slot_clipRectangle, clipRectangle);
-    put<PictureModesEntry>(t, Slot_pictureModes, pictureModes);
-    put<PickIdentifierEntry>(t, Slot_pickIdentifier, pickIdentifier);
-    put<NewRegionEntry>(t, Slot_newRegion, newRegion);
-    put<PrimitiveContextEntry>(t, Slot_primitiveContext, primitiveContext);
-    put<ProtectionRegionIndicatorEntry>(t, Slot_protectionRegionIndicator, protectionRegionIndicator);
-    put<SelectFontEntry>(t, Slot_selectFont, selectFont);
+    put<Slot_delimiter>(t, delimiter);
+    put<Slot_bracket>(t, bracket);
+    put<Slot_metafileDescriptor>(t, metafileDescriptor);
+    put<Slot_pictureDescriptor>(t, pictureDescriptor);
+    put<Slot_colourCalibration>(t, colourCalibration);
+    put<Slot_symbolLibraryList>(t, symbolLibrary);
+    put<Slot_colourUse>(t, colourUse);
+    put<Slot_errorCount>(t, errorCount);
+    put<Slot_pollAbort>(t, pollAbort);
+    put<Slot_readAbort>(t, readAbort);
+    put<Slot_producerDefaults>(t, producerDefaults);
+    put<Slot_inquireCapabilityFlags>(t, inquiry);
+    put<Slot_inquireWorkstation>(t, inquiry);
+    put<Slot_inquireLineWidths>(t, inquiry);
+    put<Slot_inquireEdgeWidths>(t, inquiry);
+    put<Slot_inquireMarkerSizes>(t, inquiry);
+    put<Slot_inquireFillCaps>(t, inquiry);
+    put<Slot_inquireFeatureFlags>(t, inquiry);
+    put<Slot_inquireFigureSupport>(t, inquiry);
+    put<Slot_inquireSegmentSupport>(t, inquiry);
+    put<Slot_vdcWindow>(t, vdcWindow);
+    put<Slot_clipRectangle>(t, clipRectangle);
+    put<Slot_pictureModes>(t, pictureModes);
+    put<Slot_pickIdentifier>(t, pickIdentifier);
+    put<Slot_newRegion>(t, newRegion);
+    put<Slot_primitiveContext>(t, primitiveContext);
+    put<Slot_protectionRegionIndicator>(t, protectionRegionIndicator);
+    put<Slot_selectFont>(t, selectFont);
     if (!(mode & NoClipPolygon))
-        put<ClipPolygonEntry>(t, Slot_clipPolygon, clipPolygon);
+        put<Slot_clipPolygon>(t, clipPolygon);
     if (!(mode & NoAttributeEntries)) {
         // Without these the interpreter draws the background and keeps the
         // tables and definitions itself.
-        put<BackgroundColourEntry>(t, Slot_backgroundColour, backgroundColour);
-        put<BackgroundEntry>(t, Slot_background, background);
-        put<ColourTableDriverEntry>(t, Slot_colourTable, colourTable);
-        put<LineTypeDefinitionEntry>(t, Slot_lineTypeDefinition, lineTypeDefinition);
-        put<HatchStyleEntry>(t, Slot_hatchStyleDefinition, hatchStyle);
-        put<GeometricPatternEntry>(t, Slot_geometricPatternDefinition, geometricPattern);
-        put<PatternTableDriverEntry>(t, Slot_patternTable, patternTable);
-        put<LineAttributesEntry>(t, Slot_lineAttributes, lineAttributes);
-        put<MarkerAttributesEntry>(t, Slot_markerAttributes, markerAttributes);
-        put<FillAttributesEntry>(t, Slot_fillAttributes, fillAttributes);
-        put<EdgeAttributesEntry>(t, Slot_edgeAttributes, edgeAttributes);
-        put<TextAttributesEntry>(t, Slot_textAttributes, textAttributes);
-        put<SymbolAttributesEntry>(t, Slot_symbolAttributes, symbolAttributes);
-        put<ClippingModesEntry>(t, Slot_clippingModes, clippingModes);
-        put<TransparentCellEntry>(t, Slot_transparentCellColour, transparentCell);
-        put<TypeHookEntry>(t, Slot_lineTypeHook, typeHook);
-        put<TypeHookEntry>(t, Slot_edgeTypeHook, typeHook);
-        put<TypeHookEntry>(t, Slot_markerTypeHook, typeHook);
-        put<FillHookEntry>(t, Slot_fillHook, fillHook);
+        put<Slot_backgroundColour>(t, backgroundColour);
+        put<Slot_background>(t, background);
+        put<Slot_colourTable>(t, colourTable);
+        put<Slot_lineTypeDefinition>(t, lineTypeDefinition);
+        put<Slot_hatchStyleDefinition>(t, hatchStyle);
+        put<Slot_geometricPatternDefinition>(t, geometricPattern);
+        put<Slot_patternTable>(t, patternTable);
+        put<Slot_lineAttributes>(t, lineAttributes);
+        put<Slot_markerAttributes>(t, markerAttributes);
+        put<Slot_fillAttributes>(t, fillAttributes);
+        put<Slot_edgeAttributes>(t, edgeAttributes);
+        put<Slot_textAttributes>(t, textAttributes);
+        put<Slot_symbolAttributes>(t, symbolAttributes);
+        put<Slot_clippingModes>(t, clippingModes);
+        put<Slot_transparentCellColour>(t, transparentCell);
+        put<Slot_lineTypeHook>(t, typeHook);
+        put<Slot_edgeTypeHook>(t, typeHook);
+        put<Slot_markerTypeHook>(t, typeHook);
+        put<Slot_fillHook>(t, fillHook);
     }
     if (!(mode & NoPrimitives)) {
-        put<PolylineEntry>(t, Slot_polyline, polyline);
-        put<PolylineEntry>(t, Slot_disjointPolyline, disjointPolyline);
-        put<PolymarkerEntry>(t, Slot_polymarker, polymarker);
-        put<PolygonEntry>(t, Slot_polygon, polygon);
-        put<PolygonSetEntry>(t, Slot_polygonSet, polygonSet);
-        put<PolybezierEntry>(t, Slot_polybezier, polybezier);
-        put<RectangleEntry>(t, Slot_rectangle, rectangle);
-        put<CircleEntry>(t, Slot_circle, circle);
-        put<DotEntry>(t, Slot_dot, dot);
-        put<CellArrayEntry>(t, Slot_cellArray, cellArray);
-        put<GdpEntry>(t, Slot_gdp, gdp);
-        put<PolysymbolEntry>(t, Slot_polysymbol, polysymbol);
-        put<BitonalTileEntry>(t, Slot_bitonalTile, bitonalTile);
-        put<TileEntry>(t, Slot_tile, tile);
-        put<TileDataEntry>(t, Slot_tileData, tileData);
-        put<TileDataEntry>(t, Slot_bitonalTileData, tileData);
+        put<Slot_polyline>(t, polyline);
+        put<Slot_disjointPolyline>(t, disjointPolyline);
+        put<Slot_polymarker>(t, polymarker);
+        put<Slot_polygon>(t, polygon);
+        put<Slot_polygonSet>(t, polygonSet);
+        put<Slot_polybezier>(t, polybezier);
+        put<Slot_rectangle>(t, rectangle);
+        put<Slot_circle>(t, circle);
+        put<Slot_dot>(t, dot);
+        put<Slot_cellArray>(t, cellArray);
+        put<Slot_gdp>(t, gdp);
+        put<Slot_polysymbol>(t, polysymbol);
+        put<Slot_bitonalTile>(t, bitonalTile);
+        put<Slot_tile>(t, tile);
+        put<Slot_tileData>(t, tileData);
+        put<Slot_bitonalTileData>(t, tileData);
     }
     if (!(mode & NoCurves)) {
-        put<CircularArcEntry>(t, Slot_circularArc, circularArc);
-        put<CircularArcCloseEntry>(t, Slot_circularArcClose, circularArcClose);
-        put<EllipseEntry>(t, Slot_ellipse, ellipse);
-        put<EllipticalArcEntry>(t, Slot_ellipticalArc, ellipticalArc);
-        put<EllipticalArcCloseEntry>(t, Slot_ellipticalArcClose, ellipticalArcClose);
-        put<HyperbolicArcEntry>(t, Slot_hyperbolicArc, hyperbolicArc);
-        put<ParabolicArcEntry>(t, Slot_parabolicArc, parabolicArc);
-        put<SplineEntry>(t, Slot_nub, nub);
-        put<SplineEntry>(t, Slot_nurb, nurb);
-        put<ConnectingEdgeEntry>(t, Slot_connectingEdge, connectingEdge);
+        put<Slot_circularArc>(t, circularArc);
+        put<Slot_circularArcClose>(t, circularArcClose);
+        put<Slot_ellipse>(t, ellipse);
+        put<Slot_ellipticalArc>(t, ellipticalArc);
+        put<Slot_ellipticalArcClose>(t, ellipticalArcClose);
+        put<Slot_hyperbolicArc>(t, hyperbolicArc);
+        put<Slot_parabolicArc>(t, parabolicArc);
+        put<Slot_nub>(t, nub);
+        put<Slot_nurb>(t, nurb);
+        put<Slot_connectingEdge>(t, connectingEdge);
     }
     if (mode & HostEntries)
         putHostEntries(t);

@@ -139,10 +139,10 @@ int fontMetrics(void*, const TextAttributeRecord* record, int32_t* heightCount, 
     }
 }
 
-template <class Entry>
-void put(OutputDriverTable& t, DriverSlot slot, Entry e)
+template <DriverSlot Slot>
+void put(OutputDriverTable& t, SlotEntry<Slot> e)
 {
-    t.entry[slot] = reinterpret_cast<DriverEntry>(e);
+    setDriverEntry<Slot>(t, e);
 }
 
 }  // namespace
@@ -150,11 +150,11 @@ void put(OutputDriverTable& t, DriverSlot slot, Entry e)
 void addTextEntries(OutputDriverTable& table)
 {
     g_calls = 0;
-    put<TextEntry>(table, Slot_text, text);
-    put<RestrictedTextEntry>(table, Slot_restrictedText, restrictedText);
-    put<AppendTextEntry>(table, Slot_appendText, appendText);
-    put<InquireTextExtentEntry>(table, Slot_inquireTextExtent, textExtent);
-    put<InquireFontMetricsEntry>(table, Slot_inquireFontMetrics, fontMetrics);
+    put<Slot_text>(table, text);
+    put<Slot_restrictedText>(table, restrictedText);
+    put<Slot_appendText>(table, appendText);
+    put<Slot_inquireTextExtent>(table, textExtent);
+    put<Slot_inquireFontMetrics>(table, fontMetrics);
 }
 
 int textEntryCalls() { return g_calls; }

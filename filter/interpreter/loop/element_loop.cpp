@@ -148,7 +148,7 @@ int applyMajorAction(InterpreterContext* ctx, int code, int16_t action)
 
 void callBracket(OutputState* os, InterpreterContext* ctx, int phase)
 {
-    if (auto bracket = driverEntry<BracketEntry>(os->driver, Slot_bracket))
+    if (auto bracket = driverEntry<Slot_bracket>(os->driver))
         bracket(os->driverUser, ctx->elementCounter, phase, ctx->element.id, BracketElementPrimitive, &os->driverStatus);
 }
 
@@ -400,7 +400,8 @@ int elementFilter(int code)
     }
 
     if (ctx->majorState == MajorStructureBody) {
-        const bool regionEntry = os->driver.entry[Slot_apsPolygonSetRegion] || os->driver.entry[Slot_apsPolygonRegion];
+        const bool regionEntry =
+            hasDriverEntry<Slot_apsPolygonSetRegion>(os->driver) || hasDriverEntry<Slot_apsPolygonRegion>(os->driver);
         os->apsCapture = regionEntry && os->apsBodyCapture ? 1 : 0;
     }
 
@@ -423,7 +424,7 @@ int endOfElement()
     if (ctx->element.cls == ClassGraphicalPrimitive)
         callBracket(os, ctx, BracketEnd);
     int polled = 0;
-    if (auto poll = driverEntry<PollAbortEntry>(os->driver, Slot_pollAbort))
+    if (auto poll = driverEntry<Slot_pollAbort>(os->driver))
         polled = poll(os->driverUser);
     if (os->abortAll || polled != 0) {
         os->abortAll = 0;

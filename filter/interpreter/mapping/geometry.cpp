@@ -367,7 +367,7 @@ void sendLineTypeDef(int32_t lineType)
     if (d->sentToDriver)
         return;
     OutputState& os = out();
-    if (auto call = driverEntry<LineTypeDefinitionEntry>(os.driver, Slot_lineTypeDefinition)) {
+    if (auto call = driverEntry<Slot_lineTypeDefinition>(os.driver)) {
         int status = 0;
         call(os.driverUser, d->lineType, cycle, d->dashCount, d->dashElements, &status);
         d->sentToDriver = 1;

@@ -8,6 +8,7 @@
 #include "interpreter/records/attribute_block.h"
 #include "interpreter/records/cgm_values.h"
 #include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/records/driver_table.h"
 
 constexpr float GeometryTolerance = 0.00001f;
 constexpr float FullTurn = 6.2831854820251465f;
@@ -24,11 +25,6 @@ struct CountedBytes {
     int32_t length;
     uint8_t* bytes;
 };
-
-using BackgroundEntry = int (*)(void* user, int one, int32_t colourIndex, const float* components, float x1,
-                                float y1, float x2, float y2, int drawFlag, int zero, int* status);
-using LineTypeDefinitionEntry = int (*)(void* user, int32_t lineType, float cycleLength, int32_t count,
-                                        const int32_t* elements, int* status);
 
 int notZeroEps(float x);
 int pointsDiffer(DevicePoint a, DevicePoint b);
@@ -52,7 +48,6 @@ void applyAffine(const float* affine, int n, DevicePoint* points);
 void ellipArcPoints(DevicePoint centre, DevicePoint d1, DevicePoint d2, DevicePoint start, DevicePoint end, int n,
                     DevicePoint* out, float* value);
 void rectCorners(const VdcPoint& p, const VdcPoint& q, VdcPoint* out);
-
 
 // Takes the entry's arrays in every case (freed on failure). 0 or -68.
 int storePatternEntry(const PatternEntry& entry);

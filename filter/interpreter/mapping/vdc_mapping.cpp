@@ -22,10 +22,10 @@ AttributeBlock& block()
     return os.currentBlock ? *os.currentBlock : os.currentAttributes;
 }
 
-template <class Entry>
-Entry entry(DriverSlot slot)
+template <DriverSlot Slot>
+SlotEntry<Slot> entry()
 {
-    return driverEntry<Entry>(out().driver, slot);
+    return driverEntry<Slot>(out().driver);
 }
 
 // Narrowing that is defined for every double: out of range gives infinity.
@@ -313,7 +313,7 @@ int setupDeviceMatrix(float dx1, float dy1, float dx2, float dy2)
     int base = pushDeviceMatrix(0);
     if (base > 0)
         os.baseMappingPosition = base;
-    bool withClip = os.driver.entry[Slot_clipPolygon] != nullptr || quarterTurn(rotationDegrees(r));
+    bool withClip = hasDriverEntry<Slot_clipPolygon>(os.driver) || quarterTurn(rotationDegrees(r));
     composeDeviceMatrix(rotation, withClip ? 1 : 0);
     os.matrixStackSelected = 0;
     return 0;
@@ -415,14 +415,14 @@ void sendBackgroundAndModes()
 {
     OutputState& os = out();
     AttributeBlock& b = block();
-    if (auto call = entry<BackgroundColourEntry>(Slot_backgroundColour)) {
+    if (auto call = entry<Slot_backgroundColour>()) {
         const CgmColour& colour = b.backgroundGiven ? b.backgroundColour : os.defaultAttributes.backgroundColour;
         float reals[4] = {0, 0, 0, 0};
         normGslColr(&colour, reals);
         int status = 0;
         call(os.driverUser, 0, reals, &status);
     }
-    if (auto call = entry<PictureModesEntry>(Slot_pictureModes)) {
+    if (auto call = entry<Slot_pictureModes>()) {
         int status = 0;
         call(os.driverUser, b.scalingMode, b.colourSelectionMode, b.lineWidthMode, b.markerSizeMode, b.edgeWidthMode,
              &status);
@@ -439,13 +439,13 @@ void sendBackgroundAndModes()
     float extent[4] = {x1, y1, x2, y2};
     rotateExtentForDriver(&extent[0], &extent[1], &extent[2], &extent[3]);
     int answer = 0;
-    if (auto call = entry<VdcExtentEntry>(Slot_vdcExtent)) {
+    if (auto call = entry<Slot_vdcExtent>()) {
         int status = 0;
         answer = call(os.driverUser, b.scalingMode, b.metricScaleFactor, extent, &status);
     }
 
     float device[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    if (auto call = entry<InquireDeviceExtentEntry>(Slot_inquireDeviceExtent)) {
+    if (auto call = entry<Slot_inquireDeviceExtent>()) {
         int status = 0;
         call(os.driverUser, device, &status);
     }
@@ -458,7 +458,7 @@ void sendBackgroundAndModes()
     // The window is the extent through the unrotated mapping, so it needs
     // the mapping just made.
     if (answer == 0) {
-        if (auto call = entry<VdcWindowEntry>(Slot_vdcWindow)) {
+        if (auto call = entry<Slot_vdcWindow>()) {
             DevicePoint window[2];
             int pushed = os.baseMappingPosition > 0 ? pushDeviceMatrix(0) : 0;
             if (pushed > 0)
@@ -477,7 +477,7 @@ void sendBackgroundAndModes()
     os.deviceClipRectangle[1] = clip[0].y;
     os.deviceClipRectangle[2] = clip[1].x;
     os.deviceClipRectangle[3] = clip[1].y;
-    if (auto call = entry<ClipRectangleEntry>(Slot_clipRectangle)) {
+    if (auto call = entry<Slot_clipRectangle>()) {
         int status = 0;
         call(os.driverUser, clip[0].x, clip[0].y, clip[1].x, clip[1].y, &status);
     }

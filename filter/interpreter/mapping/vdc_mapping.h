@@ -5,16 +5,7 @@
 #include <cstdint>
 
 #include "interpreter/records/cgm_values.h"
-
-// Driver entries of the device mapping.
-using BackgroundColourEntry = int (*)(void* user, int zero, const float* reals, int* status);
-using PictureModesEntry = int (*)(void* user, int scalingMode, int colourSelectionMode, int lineWidthMode,
-                                  int markerSizeMode, int edgeWidthMode, int* status);
-// extent: x1, y1, x2, y2; the driver may change it in place.
-using VdcExtentEntry = int (*)(void* user, int scalingMode, float metricFactor, float* extent, int* status);
-using VdcWindowEntry = int (*)(void* user, float x1, float y1, float x2, float y2, int* status);
-using InquireDeviceExtentEntry = int (*)(void* user, float* rectangle, int* status);
-using ClipRectangleEntry = int (*)(void* user, float x1, float y1, float x2, float y2, int* status);
+#include "interpreter/records/driver_table.h"
 
 // Value operations (the plain ones: records/cgm_values.h).
 // out := a + b (a - b with subtract); the result takes a's tag.

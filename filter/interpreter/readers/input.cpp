@@ -327,7 +327,7 @@ int refillFromFile(int keep)
     if (std::ferror(mem.stream))
         return -7;
     mem.filePosition = int32_t(std::ftell(mem.stream));
-    auto readAbort = driverEntry<ReadAbortEntry>(os->driver, Slot_readAbort);
+    auto readAbort = driverEntry<Slot_readAbort>(os->driver);
     if (readAbort && readAbort(os->driverUser, os->fileSize, mem.filePosition) == -1)
         return -1;
     return keep + int32_t(got);

@@ -542,7 +542,7 @@ int beginMetafileAttributes()
     rec.componentFlag = 1;
     rec.colourTolerance = os.colourTolerance;
     rec.paletteFlag = 0;
-    if (auto call = driverEntry<ProducerDefaultsEntry>(os.driver, Slot_producerDefaults)) {
+    if (auto call = driverEntry<Slot_producerDefaults>(os.driver)) {
         int status = 0;
         call(os.driverUser, 1, &rec, &status);
     }
@@ -552,10 +552,13 @@ int beginMetafileAttributes()
     os.colourComponentFlag = rec.componentFlag != 0;
     os.colourTolerance = rec.colourTolerance;
     if (rec.paletteFlag) {
-        auto call = driverEntry<InquirePaletteEntry>(os.driver, Slot_inquirePalette);
+        auto call = driverEntry<Slot_inquirePalette>(os.driver);
         int status = 0;
-        if (call)
-            call(os.driverUser, &os.paletteWords[0], &os.paletteWords[1], &status);
+        if (call) {
+            // The entry writes a whole palette: it gets room for one.
+            static float palette[4 * ImagePaletteCapacity];
+            call(os.driverUser, palette, &os.paletteWords[0], &status);
+        }
         if (!call || status != 0)
             rec.paletteFlag = 0;
     }

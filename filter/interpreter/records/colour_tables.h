@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "interpreter/records/cgm_values.h"
+#include "interpreter/records/driver_table.h"
 
 enum ColourKind : int32_t {
     ColourIndexed = 0,
@@ -61,14 +62,6 @@ struct ColourRun {
 
 constexpr float InterpreterColourTolerance = 0.000001f;
 constexpr int32_t DefaultMaxColourCount = 256;
-
-// Driver entries reached from here.
-using ColourUseEntry = int (*)(void* user, int index, const float* reals, int* status);
-using ColourTableDriverEntry = int (*)(void* user, int index, int one, const float* reals, int* status);
-using ProducerDefaultsEntry = int (*)(void* user, int one, ProducerColourRecord* record, int* status);
-using InquirePaletteEntry = int (*)(void* user, int32_t* word1, int32_t* word2, int* status);
-// Values are words: integers, real bits or text addresses (64-bit in the native tree).
-using MetafileDescriptorEntry = int (*)(void* user, int id, const intptr_t* values, int count, int* status);
 
 void setColrRGB(CgmColour* colour, float red, float green, float blue);
 int colrcmp(const CgmColour* a, const CgmColour* b);

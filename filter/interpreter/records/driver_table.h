@@ -1,7 +1,11 @@
 // The table of 135 driver entry points through which the interpreter and the
 // output layer reach the output driver. An empty slot holds null.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+#include "interpreter/records/driver_entries.h"
 
 using DriverEntry = void (*)();
 
@@ -139,14 +143,6 @@ enum DriverSlot : int {
     Slot_apsPolygonSetRegion = 134,
 };
 
-struct OutputDriverTable {
-    DriverEntry entry[DriverSlotCount];
-};
-
-// Typed forms of the entries the interpreter calls.
-using ReportErrorEntry = int (*)(void* user, int code);
-using ErrorCountEntry = int (*)(void* user, int code, int cls, int id, int length, int counter);
-using BracketEntry = int (*)(void* user, int first, int phase, int second, int kind, int* status);
 enum BracketPhase : int { BracketBegin = 1, BracketEnd = 2 };
 enum BracketKind : int {
     BracketPictureBody = 1,
@@ -158,29 +154,197 @@ enum BracketKind : int {
     BracketElementPrimitive = 7,   // a graphical primitive element, around its handler
     BracketOutputPrimitive = 8,    // one primitive call of the output layer
 };
-using DelimiterEntry = int (*)(void* user, int code, const char* name, int* status);
-using PollAbortEntry = int (*)(void* user);
-using ReadAbortEntry = int (*)(void* user, int32_t fileSize, int32_t filePosition);
-// Segments kept by the driver. The matrices are device matrices: the 2 by
-// 2 part as it was read, the translation in device units.
-using BeginSegmentEntry = int (*)(void* user, int place, int32_t id);
-using EndSegmentEntry = int (*)(void* user);
-using CopySegmentEntry = int (*)(void* user, int32_t id, const float* matrix, int apply);
-using InheritanceFilterEntry = int (*)(void* user, const int32_t* designators, int count, int setting);
-using ClipInheritanceEntry = int (*)(void* user, int value);
-using SegmentTransformationEntry = int (*)(void* user, int32_t id, const float* matrix);
-using SegmentValueEntry = int (*)(void* user, int32_t value);
-// ESCAPE, APPLICATION DATA, MESSAGE and APPLICATION STRUCTURE ATTRIBUTE: the
-// bytes are not zero-terminated and belong to the interpreter.
-using EscapeEntry = int (*)(void* user, int32_t identifier, int32_t length, const uint8_t* bytes, int* status);
-using ApplicationDataEntry = int (*)(void* user, int32_t identifier, int32_t length, const uint8_t* bytes,
-                                     int* status);
-using MessageEntry = int (*)(void* user, int32_t action, int32_t length, const uint8_t* bytes, int* status);
-using ApsAttributeEntry = int (*)(void* user, const char* type, int32_t typeLength, const uint8_t* data,
-                                  int32_t dataLength, int* status);
 
-template <class Entry>
-Entry driverEntry(const OutputDriverTable& table, DriverSlot slot)
+// The form of each slot's entry. A reserved slot has none, so it can be
+// neither read nor filled.
+template <DriverSlot Slot>
+struct SlotType {};
+template <DriverSlot Slot>
+using SlotEntry = typename SlotType<Slot>::type;
+
+#define CGM_SLOT_TYPE(slot, form)       \
+    template <>                         \
+    struct SlotType<slot> {             \
+        using type = form;              \
+    }
+
+CGM_SLOT_TYPE(Slot_initWorkstation, InitWorkstationEntry);
+CGM_SLOT_TYPE(Slot_freeWorkstationTables, WorkstationEntry);
+CGM_SLOT_TYPE(Slot_newWorkstation, NewWorkstationEntry);
+CGM_SLOT_TYPE(Slot_deleteWorkstation, WorkstationEntry);
+CGM_SLOT_TYPE(Slot_errorText, ErrorTextEntry);
+CGM_SLOT_TYPE(Slot_reportError, ReportErrorEntry);
+CGM_SLOT_TYPE(Slot_openWorkstation, OpenWorkstationEntry);
+CGM_SLOT_TYPE(Slot_clearStatus, PlainEntry);
+CGM_SLOT_TYPE(Slot_setModeBits, SetModeBitsEntry);
+CGM_SLOT_TYPE(Slot_setFlagWord, SetFlagWordEntry);
+CGM_SLOT_TYPE(Slot_backgroundColour, BackgroundColourEntry);
+CGM_SLOT_TYPE(Slot_clipRectangle, ClipRectangleEntry);
+CGM_SLOT_TYPE(Slot_clipPolygon, ClipPolygonEntry);
+CGM_SLOT_TYPE(Slot_vdcWindow, VdcWindowEntry);
+CGM_SLOT_TYPE(Slot_colourTable, ColourTableDriverEntry);
+CGM_SLOT_TYPE(Slot_lineTypeDefinition, LineTypeDefinitionEntry);
+CGM_SLOT_TYPE(Slot_pictureModes, PictureModesEntry);
+CGM_SLOT_TYPE(Slot_hatchStyleDefinition, HatchStyleEntry);
+CGM_SLOT_TYPE(Slot_geometricPatternDefinition, GeometricPatternEntry);
+CGM_SLOT_TYPE(Slot_background, BackgroundEntry);
+CGM_SLOT_TYPE(Slot_bracket, BracketEntry);
+CGM_SLOT_TYPE(Slot_delimiter, DelimiterEntry);
+CGM_SLOT_TYPE(Slot_beginSegment, BeginSegmentEntry);
+CGM_SLOT_TYPE(Slot_endSegment, EndSegmentEntry);
+CGM_SLOT_TYPE(Slot_beginFigure, BeginFigureEntry);
+CGM_SLOT_TYPE(Slot_endFigure, PlainEntry);
+CGM_SLOT_TYPE(Slot_beginProtectionRegion, ProtectionRegionEntry);
+CGM_SLOT_TYPE(Slot_endProtectionRegion, PlainEntry);
+CGM_SLOT_TYPE(Slot_newRegion, NewRegionEntry);
+CGM_SLOT_TYPE(Slot_beginTileArray, BeginTileArrayEntry);
+CGM_SLOT_TYPE(Slot_endTileArray, PlainEntry);
+CGM_SLOT_TYPE(Slot_metafileDescriptor, MetafileDescriptorEntry);
+CGM_SLOT_TYPE(Slot_pictureDescriptor, MetafileDescriptorEntry);
+CGM_SLOT_TYPE(Slot_polyline, PolylineEntry);
+CGM_SLOT_TYPE(Slot_disjointPolyline, PolylineEntry);
+CGM_SLOT_TYPE(Slot_polymarker, PolymarkerEntry);
+CGM_SLOT_TYPE(Slot_text, TextEntry);
+CGM_SLOT_TYPE(Slot_restrictedText, RestrictedTextEntry);
+CGM_SLOT_TYPE(Slot_appendText, AppendTextEntry);
+CGM_SLOT_TYPE(Slot_polygon, PolygonEntry);
+CGM_SLOT_TYPE(Slot_polygonSet, PolygonSetEntry);
+CGM_SLOT_TYPE(Slot_cellArray, CellArrayEntry);
+CGM_SLOT_TYPE(Slot_imageTile, ImageTileEntry);
+CGM_SLOT_TYPE(Slot_imageBand, ImageBandEntry);
+CGM_SLOT_TYPE(Slot_imageRows, ImageRowsEntry);
+CGM_SLOT_TYPE(Slot_imagePalette, ImagePaletteEntry);
+CGM_SLOT_TYPE(Slot_transparentCellColour, TransparentCellEntry);
+CGM_SLOT_TYPE(Slot_gdp, GdpEntry);
+CGM_SLOT_TYPE(Slot_rectangle, RectangleEntry);
+CGM_SLOT_TYPE(Slot_circle, CircleEntry);
+CGM_SLOT_TYPE(Slot_circularArc, CircularArcEntry);
+CGM_SLOT_TYPE(Slot_circularArcClose, CircularArcCloseEntry);
+CGM_SLOT_TYPE(Slot_ellipse, EllipseEntry);
+CGM_SLOT_TYPE(Slot_ellipticalArc, EllipticalArcEntry);
+CGM_SLOT_TYPE(Slot_ellipticalArcClose, EllipticalArcCloseEntry);
+CGM_SLOT_TYPE(Slot_hyperbolicArc, HyperbolicArcEntry);
+CGM_SLOT_TYPE(Slot_parabolicArc, ParabolicArcEntry);
+CGM_SLOT_TYPE(Slot_nub, SplineEntry);
+CGM_SLOT_TYPE(Slot_nurb, SplineEntry);
+CGM_SLOT_TYPE(Slot_polybezier, PolybezierEntry);
+CGM_SLOT_TYPE(Slot_polysymbol, PolysymbolEntry);
+CGM_SLOT_TYPE(Slot_bitonalTile, BitonalTileEntry);
+CGM_SLOT_TYPE(Slot_bitonalTileData, TileDataEntry);
+CGM_SLOT_TYPE(Slot_tile, TileEntry);
+CGM_SLOT_TYPE(Slot_tileData, TileDataEntry);
+CGM_SLOT_TYPE(Slot_escape, EscapeEntry);
+CGM_SLOT_TYPE(Slot_applicationData, ApplicationDataEntry);
+CGM_SLOT_TYPE(Slot_message, MessageEntry);
+CGM_SLOT_TYPE(Slot_copySegment, CopySegmentEntry);
+CGM_SLOT_TYPE(Slot_inheritanceFilter, InheritanceFilterEntry);
+CGM_SLOT_TYPE(Slot_clipInheritance, ClipInheritanceEntry);
+CGM_SLOT_TYPE(Slot_segmentTransformation, SegmentTransformationEntry);
+CGM_SLOT_TYPE(Slot_segmentHighlighting, SegmentValueEntry);
+CGM_SLOT_TYPE(Slot_segmentDisplayPriority, SegmentValueEntry);
+CGM_SLOT_TYPE(Slot_segmentPickPriority, SegmentValueEntry);
+CGM_SLOT_TYPE(Slot_inquireDeviceExtent, InquireDeviceExtentEntry);
+CGM_SLOT_TYPE(Slot_inquireTextExtent, InquireTextExtentEntry);
+CGM_SLOT_TYPE(Slot_inquireCapabilityFlags, InquiryEntry<int32_t>);
+CGM_SLOT_TYPE(Slot_inquireWorkstation, InquiryEntry<WorkstationDescription>);
+CGM_SLOT_TYPE(Slot_producerDefaults, ProducerDefaultsEntry);
+CGM_SLOT_TYPE(Slot_inquireLineWidths, InquiryEntry<WidthRange>);
+CGM_SLOT_TYPE(Slot_inquireEdgeWidths, InquiryEntry<FlaggedRange>);
+CGM_SLOT_TYPE(Slot_inquireMarkerSizes, InquiryEntry<FlaggedRange>);
+CGM_SLOT_TYPE(Slot_inquireFillCaps, InquiryEntry<FillCapabilities>);
+CGM_SLOT_TYPE(Slot_inquireFeatureFlags, InquiryEntry<FeatureRecord>);
+CGM_SLOT_TYPE(Slot_inquireFigureSupport, InquiryEntry<uint8_t>);
+CGM_SLOT_TYPE(Slot_inquireSegmentSupport, InquiryEntry<uint8_t>);
+CGM_SLOT_TYPE(Slot_inquirePalette, InquireImagePaletteEntry);
+CGM_SLOT_TYPE(Slot_colourUse, ColourUseEntry);
+CGM_SLOT_TYPE(Slot_inquireFontMetrics, InquireFontMetricsEntry);
+CGM_SLOT_TYPE(Slot_endPicture, EndPictureEntry);
+CGM_SLOT_TYPE(Slot_edgeAttributes, EdgeAttributesEntry);
+CGM_SLOT_TYPE(Slot_fillAttributes, FillAttributesEntry);
+CGM_SLOT_TYPE(Slot_lineAttributes, LineAttributesEntry);
+CGM_SLOT_TYPE(Slot_markerAttributes, MarkerAttributesEntry);
+CGM_SLOT_TYPE(Slot_patternTable, PatternTableDriverEntry);
+CGM_SLOT_TYPE(Slot_textAttributes, TextAttributesEntry);
+CGM_SLOT_TYPE(Slot_symbolAttributes, SymbolAttributesEntry);
+CGM_SLOT_TYPE(Slot_lineTypeHook, TypeHookEntry);
+CGM_SLOT_TYPE(Slot_edgeTypeHook, TypeHookEntry);
+CGM_SLOT_TYPE(Slot_fillHook, FillHookEntry);
+CGM_SLOT_TYPE(Slot_markerTypeHook, TypeHookEntry);
+CGM_SLOT_TYPE(Slot_selectFont, SelectFontEntry);
+CGM_SLOT_TYPE(Slot_vdcExtent, VdcExtentEntry);
+CGM_SLOT_TYPE(Slot_errorCount, ErrorCountEntry);
+CGM_SLOT_TYPE(Slot_colourCalibration, ColourCalibrationEntry);
+CGM_SLOT_TYPE(Slot_fontProperties, FontPropertiesEntry);
+CGM_SLOT_TYPE(Slot_glyphMapping, GlyphMappingEntry);
+CGM_SLOT_TYPE(Slot_symbolLibraryList, SymbolLibraryEntry);
+CGM_SLOT_TYPE(Slot_clippingModes, ClippingModesEntry);
+CGM_SLOT_TYPE(Slot_connectingEdge, ConnectingEdgeEntry);
+CGM_SLOT_TYPE(Slot_protectionRegionIndicator, ProtectionRegionIndicatorEntry);
+CGM_SLOT_TYPE(Slot_primitiveContext, PrimitiveContextEntry);
+CGM_SLOT_TYPE(Slot_pickIdentifier, PickIdentifierEntry);
+CGM_SLOT_TYPE(Slot_dot, DotEntry);
+CGM_SLOT_TYPE(Slot_pollAbort, PollAbortEntry);
+CGM_SLOT_TYPE(Slot_readAbort, ReadAbortEntry);
+CGM_SLOT_TYPE(Slot_resolveFontName, ResolveFontNameEntry);
+CGM_SLOT_TYPE(Slot_beginAps, BeginApsEntry);
+CGM_SLOT_TYPE(Slot_beginApsBody, ApsBodyEntry);
+CGM_SLOT_TYPE(Slot_endAps, ApsBodyEntry);
+CGM_SLOT_TYPE(Slot_apsAttribute, ApsAttributeEntry);
+CGM_SLOT_TYPE(Slot_apsPolylineRegion, ApsPolylineEntry);
+CGM_SLOT_TYPE(Slot_apsCircleRegion, ApsCircleEntry);
+CGM_SLOT_TYPE(Slot_apsPolygonRegion, ApsPolygonEntry);
+CGM_SLOT_TYPE(Slot_apsRectangleRegion, ApsRectangleEntry);
+CGM_SLOT_TYPE(Slot_apsEllipseRegion, ApsEllipseEntry);
+CGM_SLOT_TYPE(Slot_apsPolygonSetRegion, ApsPolygonSetEntry);
+#undef CGM_SLOT_TYPE
+
+// The 135 entries in slot order, nothing else: the driver's table is copied
+// and cleared as a whole. Entries go in and out only through the accessors
+// below, each under its slot's form.
+class OutputDriverTable {
+    DriverEntry entry[DriverSlotCount];
+
+    template <DriverSlot Slot>
+    friend SlotEntry<Slot> driverEntry(const OutputDriverTable& table);
+    template <DriverSlot Slot>
+    friend void setDriverEntry(OutputDriverTable& table, SlotEntry<Slot> function);
+    template <DriverSlot Slot>
+    friend void clearDriverEntry(OutputDriverTable& table);
+    friend bool driverSlotFilled(const OutputDriverTable& table, int slot);
+};
+static_assert(sizeof(OutputDriverTable) == DriverSlotCount * sizeof(DriverEntry), "135 pointers, no padding");
+static_assert(std::is_standard_layout_v<OutputDriverTable> && std::is_trivially_copyable_v<OutputDriverTable>);
+
+// Whether a slot number holds an entry, whatever its form; false for
+// numbers outside the table.
+inline bool driverSlotFilled(const OutputDriverTable& table, int slot)
 {
-    return reinterpret_cast<Entry>(table.entry[slot]);
+    return slot >= 0 && slot < DriverSlotCount && table.entry[slot] != nullptr;
+}
+
+// The entry in a slot, typed by the slot; null when the slot is empty.
+template <DriverSlot Slot>
+SlotEntry<Slot> driverEntry(const OutputDriverTable& table)
+{
+    return reinterpret_cast<SlotEntry<Slot>>(table.entry[Slot]);
+}
+
+template <DriverSlot Slot>
+bool hasDriverEntry(const OutputDriverTable& table)
+{
+    return driverEntry<Slot>(table) != nullptr;
+}
+
+// Fills a slot; only a function of the slot's form converts to its parameter.
+template <DriverSlot Slot>
+void setDriverEntry(OutputDriverTable& table, SlotEntry<Slot> function)
+{
+    table.entry[Slot] = reinterpret_cast<DriverEntry>(function);
+}
+
+template <DriverSlot Slot>
+void clearDriverEntry(OutputDriverTable& table)
+{
+    static_assert(std::is_pointer_v<SlotEntry<Slot>>);
+    table.entry[Slot] = nullptr;
 }

@@ -104,11 +104,11 @@ int vrnError(int32_t code)
     if (!os)
         return severity;
 
-    if (auto report = driverEntry<ReportErrorEntry>(os->driver, Slot_reportError))
+    if (auto report = driverEntry<Slot_reportError>(os->driver))
         severity = report(os->driverUser, code);
 
     if (severity != 0) {
-        if (auto count = driverEntry<ErrorCountEntry>(os->driver, Slot_errorCount)) {
+        if (auto count = driverEntry<Slot_errorCount>(os->driver)) {
             const InterpreterContext* ctx = currentContext();
             if (ctx)
                 count(os->driverUser, code, ctx->element.cls, ctx->element.id,

@@ -27,8 +27,7 @@ int polylineThrough(int16_t clampMode, DevicePoint a, DevicePoint b)
     LineAttributeRecord line{};
     const DevicePoint points[2] = {a, b};
     int status = 0;
-    using Polyline = int (*)(void*, const LineAttributeRecord*, int32_t, const DevicePoint*, int*);
-    const int r = reinterpret_cast<Polyline>(driver.table.entry[Slot_polyline])(&driver, &line, 2, points, &status);
+    const int r = driverEntry<Slot_polyline>(driver.table)(&driver, &line, 2, points, &status);
     freeOutputState(os);
     return r;
 }

@@ -408,6 +408,34 @@ TEST_F(AttributeBlocks, CompareSeesEveryFieldAndNoPadding)
     EXPECT_EQ(compareAttrBlock(&a, &b), 0);
 }
 
+// The palette inquiry writes a whole image palette; the producer defaults
+// give it the room for one and keep the count.
+TEST_F(AttributeBlocks, PaletteInquiryWritesAWholePaletteSafely)
+{
+    RecordingDriver recording;
+    ColourDriver colours(&recording.table);
+    colours.paletteCount = ImagePaletteCapacity;
+    colours.answerProducer = [](ProducerColourRecord& r) {
+        r.maxColourCount = 4;
+        r.colourTolerance = 0.25f;
+        r.paletteFlag = 1;
+    };
+    BinaryCgm m;
+    m.beginMetafile("palette").version(1);
+    m.beginPicture("one").beginPictureBody().endPicture();
+    m.endMetafile();
+    std::string path = testfiles::writeTemp("palette-inquiry.cgm", m.data);
+
+    Front f;
+    ASSERT_EQ(f.open(path, recording), 0);
+    OutputState& fos = *f.handle;
+    EXPECT_EQ(colours.paletteCalls, 1);
+    EXPECT_EQ(fos.paletteWords[0], ImagePaletteCapacity);
+    EXPECT_EQ(fos.producerColours.paletteFlag, 1);
+    EXPECT_EQ(fos.maxColourCount, 4);
+    EXPECT_EQ(fos.colourTolerance, 0.25f);
+}
+
 TEST_F(AttributeBlocks, BlocksFollowTheMetafileThroughTheDelimiters)
 {
     RecordingDriver recording;

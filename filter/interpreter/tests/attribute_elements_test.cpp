@@ -196,10 +196,10 @@ int deviceExtent(void*, float* rectangle, int* status)
     return 0;
 }
 
-template <class Entry>
-void install(RecordingDriver& d, DriverSlot slot, Entry entry)
+template <DriverSlot Slot>
+void install(RecordingDriver& d, SlotEntry<Slot> entry)
 {
-    d.table.entry[slot] = reinterpret_cast<DriverEntry>(entry);
+    setDriverEntry<Slot>(d.table, entry);
 }
 
 struct Picture {
@@ -216,7 +216,7 @@ struct PictureSetup {
     std::vector<uint8_t> extent = words({0, 0, 1000, 1000});
     uint8_t indexFlag = 1;                  // the driver's answer at BEGIN METAFILE
     std::function<void()> atBody;           // at BEGIN PICTURE BODY
-    std::vector<std::pair<DriverSlot, DriverEntry>> entries;   // replace the logging ones
+    std::function<void(OutputDriverTable&)> entries;   // replaces logging ones
 };
 const PictureSetup* running;
 
@@ -257,20 +257,20 @@ Picture picture(const PictureSetup& setup)
     recorder = &d;
     running = &setup;
     d.addOutputEntries();
-    install(d, Slot_lineAttributes, lineEntry);
-    install(d, Slot_markerAttributes, markerEntry);
-    install(d, Slot_textAttributes, textEntry);
-    install(d, Slot_fillAttributes, fillEntry);
-    install(d, Slot_edgeAttributes, edgeEntry);
-    install(d, Slot_symbolAttributes, symbolEntry);
-    install(d, Slot_pickIdentifier, pickEntry);
-    install(d, Slot_patternTable, patternEntry);
-    install(d, Slot_inquireDeviceExtent, deviceExtent);
-    install(d, Slot_producerDefaults, producerEntry);
-    install(d, Slot_delimiter, delimiterEntry);
-    install(d, Slot_colourTable, colourTableEntry);
-    for (const auto& e : setup.entries)
-        d.table.entry[e.first] = e.second;
+    install<Slot_lineAttributes>(d, lineEntry);
+    install<Slot_markerAttributes>(d, markerEntry);
+    install<Slot_textAttributes>(d, textEntry);
+    install<Slot_fillAttributes>(d, fillEntry);
+    install<Slot_edgeAttributes>(d, edgeEntry);
+    install<Slot_symbolAttributes>(d, symbolEntry);
+    install<Slot_pickIdentifier>(d, pickEntry);
+    install<Slot_patternTable>(d, patternEntry);
+    install<Slot_inquireDeviceExtent>(d, deviceExtent);
+    install<Slot_producerDefaults>(d, producerEntry);
+    install<Slot_delimiter>(d, delimiterEntry);
+    install<Slot_colourTable>(d, colourTableEntry);
+    if (setup.entries)
+        setup.entries(d.table);
     Picture run;
     {
         Front f;
@@ -652,7 +652,7 @@ TEST(AttributeElements, PatternTableCellsReachTheDriverOnlyWhenComplete)
         setup.descriptor = c.descriptor;
         setup.indexFlag = c.indexFlag;
         setup.body = {Element{el::PATTERN_TABLE, c.params}};
-        setup.entries = {{Slot_patternTable, reinterpret_cast<DriverEntry>(patternAndEntries)}};
+        setup.entries = [](OutputDriverTable& t) { setDriverEntry<Slot_patternTable>(t, patternAndEntries); };
         Picture run = picture(setup);
         EXPECT_EQ(lines(run, "pattern"), c.calls) << c.name;
         EXPECT_EQ(run.errors, c.errors) << c.name;

@@ -141,7 +141,7 @@ struct Cells {
     {
         driver.addOutputEntries();
         driver.addCellArrayEntry();
-        driver.table.entry[Slot_background] = reinterpret_cast<DriverEntry>(backgroundEntry);
+        setDriverEntry<Slot_background>(driver.table, backgroundEntry);
         status = front.open(testfiles::writeTemp("cell-array.cgm", bytes), driver);
         front.option(34, 1);
         if (status == 0)

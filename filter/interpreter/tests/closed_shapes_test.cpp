@@ -130,17 +130,18 @@ struct Shapes {
     {
         driver.addOutputEntries();
         OutputDriverTable& t = driver.table;
-        t.entry[Slot_background] = reinterpret_cast<DriverEntry>(backgroundEntry);
+        setDriverEntry<Slot_background>(t, backgroundEntry);
         if (entries == WithCurveEntries) {
             driver.addCurveEntries();
         } else {
-            for (DriverSlot s : {Slot_rectangle, Slot_circle, Slot_polybezier})
-                driver.emptySlot(s);
+            driver.emptySlot<Slot_rectangle>();
+            driver.emptySlot<Slot_circle>();
+            driver.emptySlot<Slot_polybezier>();
         }
         if (entries == Capturing) {
-            t.entry[Slot_polyline] = reinterpret_cast<DriverEntry>(capturePolyline);
-            t.entry[Slot_polygon] = reinterpret_cast<DriverEntry>(capturePolygon);
-            t.entry[Slot_dot] = reinterpret_cast<DriverEntry>(captureDot);
+            setDriverEntry<Slot_polyline>(t, capturePolyline);
+            setDriverEntry<Slot_polygon>(t, capturePolygon);
+            setDriverEntry<Slot_dot>(t, captureDot);
         }
         captured = &got;
         if (setup)
@@ -446,7 +447,7 @@ TEST(ClosedShapes, MirroredDeviceTurnsTheSweep)
     // VDC y up, device y down: the arc through the top of the VDC circle
     // must pass the device point above the centre in VDC terms.
     Shapes s(metafile([](BinaryCgm& m) { m.element(el::CIRCULAR_ARC_3_POINT, i16s({110, 100, 100, 110, 90, 100})); }), Capturing,
-             [](Shapes& x) { x.driver.table.entry[Slot_inquireDeviceExtent] = reinterpret_cast<DriverEntry>(rotatedExtent); },
+             [](Shapes& x) { setDriverEntry<Slot_inquireDeviceExtent>(x.driver.table, rotatedExtent); },
              false);
     ASSERT_EQ(s.got.polylines.size(), 1u);
     const Points& p = s.got.polylines[0];
@@ -486,7 +487,7 @@ struct Direct {
     {
         driver.addOutputEntries();
         driver.addCurveEntries();
-        driver.table.entry[Slot_background] = reinterpret_cast<DriverEntry>(backgroundEntry);
+        setDriverEntry<Slot_background>(driver.table, backgroundEntry);
         const std::string path = testfiles::writeTemp("direct-shapes.cgm", metafile([](BinaryCgm&) {}));
         EXPECT_EQ(front.open(path, driver), 0);
         front.option(34, 1);
@@ -554,8 +555,8 @@ TEST(ClosedShapes, AnisotropicArcsKeepTheirDirection)
                   Log{"ellipticalArc 0,0 20,0 0,-10 vectors -20,0 20,0 sweep -3.14159 closure -1 [t1 c1 w1.024]"});
     }
     Direct d({2, 1, 0, 0, 0, 0});
-    d.driver.emptySlot(Slot_ellipticalArc);
-    d.driver.table.entry[Slot_polyline] = reinterpret_cast<DriverEntry>(capturePolyline);
+    d.driver.emptySlot<Slot_ellipticalArc>();
+    setDriverEntry<Slot_polyline>(d.driver.table, capturePolyline);
     currentOutputState()->driver = d.driver.table;
     Captured got;
     captured = &got;
@@ -1044,7 +1045,7 @@ TEST(ClosedShapes, CorpusDrawingsDrawTheirCurves)
         ++files;
         RecordingDriver driver;
         driver.addOutputEntries();
-        driver.emptySlot(Slot_polybezier);   // as the metafile driver: tessellated
+        driver.emptySlot<Slot_polybezier>();   // as the metafile driver: tessellated
         Front f;
         ASSERT_EQ(f.open(path, driver), 0) << name;
         EXPECT_EQ(f.command(CmdPicturesByNumber, {1, 0}), 0) << name;

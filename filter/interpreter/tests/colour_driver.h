@@ -23,6 +23,7 @@ struct ColourDriver {
     int producerCalls = 0;
     int paletteCalls = 0;
     int paletteStatus = 0;
+    int32_t paletteCount = 11;   // colours the palette inquiry writes and reports
     std::function<void(ProducerColourRecord&)> answerProducer;
 
     static ColourDriver*& active()
@@ -36,11 +37,11 @@ struct ColourDriver {
     {
         active() = this;
         OutputDriverTable& t = table ? *table : currentOutputState()->driver;
-        t.entry[Slot_colourTable] = reinterpret_cast<DriverEntry>(&colourTable);
-        t.entry[Slot_colourUse] = reinterpret_cast<DriverEntry>(&colourUse);
-        t.entry[Slot_metafileDescriptor] = reinterpret_cast<DriverEntry>(&descriptor);
-        t.entry[Slot_producerDefaults] = reinterpret_cast<DriverEntry>(&producer);
-        t.entry[Slot_inquirePalette] = reinterpret_cast<DriverEntry>(&palette);
+        setDriverEntry<Slot_colourTable>(t, &colourTable);
+        setDriverEntry<Slot_colourUse>(t, &colourUse);
+        setDriverEntry<Slot_metafileDescriptor>(t, &descriptor);
+        setDriverEntry<Slot_producerDefaults>(t, &producer);
+        setDriverEntry<Slot_inquirePalette>(t, &palette);
     }
     ~ColourDriver()
     {
@@ -83,10 +84,12 @@ struct ColourDriver {
         }
         return 0;
     }
-    static int palette(void*, int32_t* word1, int32_t* word2, int* status)
+    static int palette(void*, float* entries, int32_t* count, int* status)
     {
-        *word1 = 11;
-        *word2 = 22;
+        const int32_t n = active() ? active()->paletteCount : 0;
+        *count = n;
+        for (int32_t k = 0; k < 4 * n; ++k)
+            entries[k] = 0.5f;
         *status = active() ? active()->paletteStatus : 0;
         if (active())
             ++active()->paletteCalls;

@@ -438,7 +438,7 @@ TEST_F(ColourTables, DefaultColourTableAndFallback)
 
 TEST_F(ColourTables, LargeColourTablesStayIndexedAcrossCopies)
 {
-    os.driver.entry[Slot_colourTable] = nullptr;
+    clearDriverEntry<Slot_colourTable>(os.driver);
     AttributeBlock& b = os.currentAttributes;
     const int n = 200000;
     // Descending, so every new index misses the entries already there.

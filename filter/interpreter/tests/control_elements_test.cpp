@@ -188,10 +188,10 @@ int delimiterEntry(void*, int code, const char* name, int* status)
     return 0;
 }
 
-template <class Entry>
-void install(RecordingDriver& d, DriverSlot slot, Entry entry)
+template <DriverSlot Slot>
+void install(RecordingDriver& d, SlotEntry<Slot> entry)
 {
-    d.table.entry[slot] = reinterpret_cast<DriverEntry>(entry);
+    setDriverEntry<Slot>(d.table, entry);
 }
 
 struct PictureSetup {
@@ -227,16 +227,16 @@ Picture pictures(const PictureSetup& setup)
     RecordingDriver d;
     recorder = &d;
     d.addOutputEntries();
-    install(d, Slot_lineAttributes, lineEntry);
-    install(d, Slot_fillAttributes, fillEntry);
-    install(d, Slot_textAttributes, textEntry);
-    install(d, Slot_newRegion, newRegionEntry);
-    install(d, Slot_protectionRegionIndicator, protectionEntry);
-    install(d, Slot_inquireDeviceExtent, deviceExtent);
-    install(d, Slot_pickIdentifier, pickEntry);
-    install(d, Slot_delimiter, delimiterEntry);
+    install<Slot_lineAttributes>(d, lineEntry);
+    install<Slot_fillAttributes>(d, fillEntry);
+    install<Slot_textAttributes>(d, textEntry);
+    install<Slot_newRegion>(d, newRegionEntry);
+    install<Slot_protectionRegionIndicator>(d, protectionEntry);
+    install<Slot_inquireDeviceExtent>(d, deviceExtent);
+    install<Slot_pickIdentifier>(d, pickEntry);
+    install<Slot_delimiter>(d, delimiterEntry);
     if (setup.contextEntry)
-        install(d, Slot_primitiveContext, primitiveContextEntry);
+        install<Slot_primitiveContext>(d, primitiveContextEntry);
     Picture run;
     {
         Front f;

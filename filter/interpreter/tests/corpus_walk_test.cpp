@@ -59,7 +59,7 @@ TEST(CorpusWalk, TruncatedFilesEndWithAnError)
         if (whole.empty())
             continue;
         OutputDriverTable table{};
-        table.entry[Slot_delimiter] = reinterpret_cast<DriverEntry>(delimiterAt);
+        setDriverEntry<Slot_delimiter>(table, delimiterAt);
         endOfFirstPicture = -1;
         {
             Front f;

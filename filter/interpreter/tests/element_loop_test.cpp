@@ -255,7 +255,7 @@ TEST_F(LoopTest, ElementAbortDoesNotCarryToNextElement)
 {
     // The driver lets refusals through; an earlier element's severity-1
     // error must not make the next refused element skipped.
-    os->driver.entry[Slot_reportError] = reinterpret_cast<DriverEntry>(severityOneForMissingData);
+    setDriverEntry<Slot_reportError>(os->driver, severityOneForMissingData);
     play(withOpening(1, {failing(EC_LINE, 0, -35), el(EC_APNDTEXT), el(EC_ENDPIC)}));
     EXPECT_EQ(rsxMainLoop(), 0);
     EXPECT_EQ(seenCodes(), (std::vector<int>{EC_BEGMF, EC_MFVERSION, EC_BEGPIC, EC_BEGPICBODY, EC_LINE, EC_APNDTEXT,
@@ -289,7 +289,7 @@ int recordBracket(void*, int counter, int phase, int id, int kind, int*)
 TEST_F(LoopTest, PrimitiveIsBracketedWithElementCounter)
 {
     bracketCount = 0;
-    os->driver.entry[Slot_bracket] = reinterpret_cast<DriverEntry>(recordBracket);
+    setDriverEntry<Slot_bracket>(os->driver, recordBracket);
     play(withOpening(1, {el(EC_MARKER), el(EC_ENDPIC)}));
     EXPECT_EQ(rsxMainLoop(), 0);
     ASSERT_EQ(bracketCount, 2);
@@ -357,7 +357,15 @@ struct CaptureCase {
     int capture;
 };
 
-int regionEntry(void*) { return 0; }
+// The loop only looks whether the region entries are there.
+void polygonRegion(void*, const EdgeAttributeRecord*, const FillAttributeRecord*, const DevicePoint*, int32_t,
+                   const float*, const ApsCounted*)
+{
+}
+void polygonSetRegion(void*, const EdgeAttributeRecord*, const FillAttributeRecord*, int32_t, const DevicePoint*,
+                      const int32_t*, const float*, const ApsCounted*)
+{
+}
 
 class ApsCapture : public LoopTest, public ::testing::WithParamInterface<CaptureCase> {};
 
@@ -365,9 +373,9 @@ TEST_P(ApsCapture, FollowsRegionEntriesAndOption)
 {
     const CaptureCase& c = GetParam();
     if (c.polygonRegion)
-        os->driver.entry[Slot_apsPolygonRegion] = reinterpret_cast<DriverEntry>(regionEntry);
+        setDriverEntry<Slot_apsPolygonRegion>(os->driver, polygonRegion);
     if (c.polygonSetRegion)
-        os->driver.entry[Slot_apsPolygonSetRegion] = reinterpret_cast<DriverEntry>(regionEntry);
+        setDriverEntry<Slot_apsPolygonSetRegion>(os->driver, polygonSetRegion);
     os->apsBodyCapture = c.apsBodyCapture;
     os->apsCapture = 1 - c.capture;
     ctx->majorState = 10;
@@ -382,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, ApsCapture,
 
 TEST_F(LoopTest, CaptureUntouchedOutsideApsBody)
 {
-    os->driver.entry[Slot_apsPolygonRegion] = reinterpret_cast<DriverEntry>(regionEntry);
+    setDriverEntry<Slot_apsPolygonRegion>(os->driver, polygonRegion);
     os->apsBodyCapture = 1;
     ctx->majorState = 7;
     ctx->element.cls = 5;

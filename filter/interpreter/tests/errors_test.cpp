@@ -95,7 +95,7 @@ protected:
         fixture = new ContextFixture(EncodingBinary);
         os = currentOutputState();
         counted = {};
-        os->driver.entry[Slot_errorCount] = reinterpret_cast<DriverEntry>(errorCount);
+        setDriverEntry<Slot_errorCount>(os->driver, errorCount);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         capture = new TraceCapture(std::string(info->test_suite_name()) + "." + info->name());
         ASSERT_NE(capture->stream, nullptr);
@@ -111,7 +111,7 @@ protected:
     void driverAnswers(int severity)
     {
         answer = severity;
-        os->driver.entry[Slot_reportError] = reinterpret_cast<DriverEntry>(reportError);
+        setDriverEntry<Slot_reportError>(os->driver, reportError);
     }
 
     ContextFixture* fixture = nullptr;

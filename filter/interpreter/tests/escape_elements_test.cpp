@@ -142,11 +142,11 @@ Outcome runFile(const std::string& path)
     Outcome out;
     RecordingDriver d;
     calls = &out.calls;
-    d.table.entry[Slot_escape] = reinterpret_cast<DriverEntry>(escapeEntry);
-    d.table.entry[Slot_applicationData] = reinterpret_cast<DriverEntry>(applicationEntry);
-    d.table.entry[Slot_message] = reinterpret_cast<DriverEntry>(messageEntry);
-    d.table.entry[Slot_apsAttribute] = reinterpret_cast<DriverEntry>(apsAttributeEntry);
-    d.table.entry[Slot_beginAps] = reinterpret_cast<DriverEntry>(beginApsEntry);
+    setDriverEntry<Slot_escape>(d.table, escapeEntry);
+    setDriverEntry<Slot_applicationData>(d.table, applicationEntry);
+    setDriverEntry<Slot_message>(d.table, messageEntry);
+    setDriverEntry<Slot_apsAttribute>(d.table, apsAttributeEntry);
+    setDriverEntry<Slot_beginAps>(d.table, beginApsEntry);
     {
         Front f;
         EXPECT_EQ(f.open(path, d), 0);

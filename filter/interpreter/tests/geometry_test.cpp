@@ -366,7 +366,7 @@ int lineTypeEntry(void*, int32_t type, float cycle, int32_t count, const int32_t
 TEST_F(GeoTables, LineTypeDefinitionsStoreFindAndSendOnce)
 {
     sent.clear();
-    os.driver.entry[Slot_lineTypeDefinition] = reinterpret_cast<DriverEntry>(lineTypeEntry);
+    setDriverEntry<Slot_lineTypeDefinition>(os.driver, lineTypeEntry);
     os.mainMatrix = {2, 2, 0, 0, 0, 0};
     VdcValue ten, three;
     makeRealVdcValue(10, &ten);
@@ -511,7 +511,7 @@ TEST_F(GeoTables, BackgroundGoesToTheDriverWithTheDeviceCorners)
 {
     backgrounds.clear();
     ASSERT_EQ(resetColrModels(), 0);
-    os.driver.entry[Slot_background] = reinterpret_cast<DriverEntry>(backgroundEntry);
+    setDriverEntry<Slot_background>(os.driver, backgroundEntry);
     AttributeBlock& b = *os.currentBlock;
     makeIntVdcPoint(0, 0, &b.vdcExtent[0]);
     makeIntVdcPoint(100, 50, &b.vdcExtent[1]);
@@ -559,9 +559,9 @@ TEST_F(GeoTables, DriverAskingForTheBackgroundGetsASolidEdgelessRectangle)
     drawn.clear();
     ASSERT_EQ(resetColrModels(), 0);
     setupDeviceDescription();   // as at the picture body: every fill style drawable
-    os.driver.entry[Slot_polygon] = reinterpret_cast<DriverEntry>(polygonEntry);
+    setDriverEntry<Slot_polygon>(os.driver, polygonEntry);
     // Edges of the picture's own attributes would come as lines: none may.
-    os.driver.entry[Slot_polyline] = reinterpret_cast<DriverEntry>(polylineEntry);
+    setDriverEntry<Slot_polyline>(os.driver, polylineEntry);
     AttributeBlock& b = *os.currentBlock;
     makeIntVdcPoint(0, 0, &b.vdcExtent[0]);
     makeIntVdcPoint(100, 50, &b.vdcExtent[1]);
@@ -579,7 +579,7 @@ TEST_F(GeoTables, DriverAskingForTheBackgroundGetsASolidEdgelessRectangle)
     } cases[] = {{true, 1, 1}, {false, 1, 1}, {true, 0, 0}, {false, 0, 0}};
     for (const Case& c : cases) {
         drawn.clear();
-        os.driver.entry[Slot_background] = c.entry ? reinterpret_cast<DriverEntry>(answerOne) : nullptr;
+        setDriverEntry<Slot_background>(os.driver, c.entry ? answerOne : nullptr);
         os.attributeChangeBits = 0;
         int status = 7;
         drawBackground(c.draw, &status);

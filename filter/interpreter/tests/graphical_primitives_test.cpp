@@ -188,10 +188,10 @@ int backgroundEntry(void*, int, int32_t, const float*, float, float, float, floa
 }
 
 // Compression types 5 (bitmap) and 6 (run length) in the capability word.
-int capabilityEntry(void*, int, void* record, int* status)
+int capabilityEntry(void*, int, int32_t* record, int* status)
 {
     *status = 0;
-    *static_cast<int32_t*>(record) = (1 << 4) | (1 << 3);
+    *record = (1 << 4) | (1 << 3);
     return 0;
 }
 
@@ -201,10 +201,10 @@ int acceptTileArray(void*, const TileArrayDescriptor*, int* status)
     return 0;
 }
 
-template <class Entry>
-void set(OutputDriverTable& table, DriverSlot slot, Entry entry)
+template <DriverSlot Slot>
+void set(OutputDriverTable& table, SlotEntry<Slot> entry)
 {
-    table.entry[slot] = reinterpret_cast<DriverEntry>(entry);
+    setDriverEntry<Slot>(table, entry);
 }
 
 // The text layer as the staged strings reach it.
@@ -309,20 +309,20 @@ struct Drawing {
         primitives.driver = &driver;
         active = &primitives;
         OutputDriverTable& t = driver.table;
-        set(t, Slot_polyline, polylineEntry);
-        set(t, Slot_disjointPolyline, disjointEntry);
-        set(t, Slot_polymarker, markerEntry);
-        set(t, Slot_polygon, polygonEntry);
-        set(t, Slot_polygonSet, polygonSetEntry);
-        set(t, Slot_dot, dotEntry);
-        set(t, Slot_gdp, gdpEntry);
-        set(t, Slot_polysymbol, symbolEntry);
-        set(t, Slot_bitonalTile, bitonalTileEntry);
-        set(t, Slot_bitonalTileData, bitonalDataEntry);
-        set(t, Slot_tile, tileEntry);
-        set(t, Slot_tileData, tileDataEntry);
-        set(t, Slot_inquireCapabilityFlags, capabilityEntry);
-        set(t, Slot_background, backgroundEntry);
+        set<Slot_polyline>(t, polylineEntry);
+        set<Slot_disjointPolyline>(t, disjointEntry);
+        set<Slot_polymarker>(t, markerEntry);
+        set<Slot_polygon>(t, polygonEntry);
+        set<Slot_polygonSet>(t, polygonSetEntry);
+        set<Slot_dot>(t, dotEntry);
+        set<Slot_gdp>(t, gdpEntry);
+        set<Slot_polysymbol>(t, symbolEntry);
+        set<Slot_bitonalTile>(t, bitonalTileEntry);
+        set<Slot_bitonalTileData>(t, bitonalDataEntry);
+        set<Slot_tile>(t, tileEntry);
+        set<Slot_tileData>(t, tileDataEntry);
+        set<Slot_inquireCapabilityFlags>(t, capabilityEntry);
+        set<Slot_background>(t, backgroundEntry);
         if (extra)
             extra(t);
         *textLayerEntries() = TextLayerEntries{textString, restrictedTextString, appendTextString, nullptr};
@@ -625,7 +625,7 @@ TEST(GraphicalPrimitives, TextWhoseBufferCannotGrowKeepsWhatArrived)
         textAllocationLimit = c.limit;
         const Bytes text = textParams(0, 0, 1, longString({16384, 16384, 100}));
         Drawing run(metafile([&](BinaryCgm& m) { longElement(m, el::TEXT, text); }), 0,
-                    [](OutputDriverTable& t) { set(t, Slot_bracket, failingTextBracket); });
+                    [](OutputDriverTable& t) { set<Slot_bracket>(t, failingTextBracket); });
         EXPECT_EQ(run.status, 0) << c.limit;
         EXPECT_EQ(run.drawn(), c.drawn) << c.limit;
         EXPECT_EQ(run.driver.errors, std::vector<int>{}) << c.limit;
@@ -749,7 +749,7 @@ TEST(GraphicalPrimitives, TilesReachTheDriverOnlyWithACompleteDescriptor)
         m.endPicture().endMetafile();
         int tiles = -1;
         {
-            Drawing run(m.data, 0, [](OutputDriverTable& t) { set(t, Slot_beginTileArray, acceptTileArray); });
+            Drawing run(m.data, 0, [](OutputDriverTable& t) { set<Slot_beginTileArray>(t, acceptTileArray); });
             tiles = tileArrayState()->tileNumber;
             EXPECT_EQ(run.status, 0) << c.name;
             EXPECT_EQ(run.drawn(), c.drawn) << c.name;

@@ -210,7 +210,7 @@ protected:
     void overrideSeverity(int severity)
     {
         answerSeverity = severity;
-        os->driver.entry[Slot_reportError] = reinterpret_cast<DriverEntry>(&LoopTest::reportError);
+        setDriverEntry<Slot_reportError>(os->driver, &LoopTest::reportError);
     }
 
     RecordingDriver driver;

@@ -91,7 +91,7 @@ struct Opened {
     std::string errorText() const { return ::testing::PrintToString(driver.eventsStartingWith("error")); }
 };
 
-void withSeverityZero(Opened& o) { o.driver.table.entry[Slot_reportError] = reinterpret_cast<DriverEntry>(&severityZero); }
+void withSeverityZero(Opened& o) { setDriverEntry<Slot_reportError>(o.driver.table, &severityZero); }
 
 bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 }  // namespace
@@ -664,10 +664,10 @@ void withDriverOnlyEntries(Opened& o)
 {
     driverOnly().clear();
     OutputDriverTable& t = o.driver.table;
-    t.entry[Slot_colourCalibration] = reinterpret_cast<DriverEntry>(&calibration);
-    t.entry[Slot_fontProperties] = reinterpret_cast<DriverEntry>(&fontProperty);
-    t.entry[Slot_glyphMapping] = reinterpret_cast<DriverEntry>(&glyphs);
-    t.entry[Slot_symbolLibraryList] = reinterpret_cast<DriverEntry>(&symbols);
+    setDriverEntry<Slot_colourCalibration>(t, &calibration);
+    setDriverEntry<Slot_fontProperties>(t, &fontProperty);
+    setDriverEntry<Slot_glyphMapping>(t, &glyphs);
+    setDriverEntry<Slot_symbolLibraryList>(t, &symbols);
 }
 
 // COLOUR CALIBRATION at the default precisions: reals 16.16 fixed, CMYK

@@ -386,8 +386,8 @@ int pattern(void*, int32_t index, int32_t segment, const DevicePoint* p, int* st
 void withPatternEntries(PictureRun& r)
 {
     patternLog().clear();
-    r.driver.table.entry[Slot_hatchStyleDefinition] = reinterpret_cast<DriverEntry>(&hatch);
-    r.driver.table.entry[Slot_geometricPatternDefinition] = reinterpret_cast<DriverEntry>(&pattern);
+    setDriverEntry<Slot_hatchStyleDefinition>(r.driver.table, &hatch);
+    setDriverEntry<Slot_geometricPatternDefinition>(r.driver.table, &pattern);
 }
 }  // namespace
 

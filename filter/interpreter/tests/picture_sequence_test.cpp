@@ -51,7 +51,7 @@ struct SequenceTest : ::testing::Test {
         recorder = &driver;
         extentsAtFirstPrimitive.clear();
         driver.addInquiryEntries();
-        driver.table.entry[Slot_bracket] = reinterpret_cast<DriverEntry>(bracketAndExtent);
+        setDriverEntry<Slot_bracket>(driver.table, bracketAndExtent);
         ASSERT_EQ(front.open(threePictures(), driver), 0);
     }
 };

@@ -88,22 +88,22 @@ int pictureDescriptor(void*, int id, const intptr_t* values, int count, int* sta
     return 0;
 }
 
-template <class Entry>
-void set(OutputDriverTable& table, DriverSlot slot, Entry entry)
+template <DriverSlot Slot>
+void set(OutputDriverTable& table, SlotEntry<Slot> entry)
 {
-    table.entry[slot] = reinterpret_cast<DriverEntry>(entry);
+    setDriverEntry<Slot>(table, entry);
 }
 }
 
 RecordingDriver::RecordingDriver()
 {
-    set(table, Slot_delimiter, delimiter);
-    set(table, Slot_bracket, bracket);
-    set(table, Slot_errorCount, errorCount);
-    set(table, Slot_readAbort, readAbort);
-    set(table, Slot_pollAbort, pollAbort);
-    set(table, Slot_metafileDescriptor, metafileDescriptor);
-    set(table, Slot_pictureDescriptor, pictureDescriptor);
+    set<Slot_delimiter>(table, delimiter);
+    set<Slot_bracket>(table, bracket);
+    set<Slot_errorCount>(table, errorCount);
+    set<Slot_readAbort>(table, readAbort);
+    set<Slot_pollAbort>(table, pollAbort);
+    set<Slot_metafileDescriptor>(table, metafileDescriptor);
+    set<Slot_pictureDescriptor>(table, pictureDescriptor);
     active = this;
 }
 
@@ -341,39 +341,37 @@ int cellArrayOut(void*, const DevicePoint*, const DevicePoint* band, int32_t nx,
 
 void RecordingDriver::addOutputEntries()
 {
-    set(table, Slot_polyline, polylineOut);
-    set(table, Slot_disjointPolyline, disjointOut);
-    set(table, Slot_polymarker, polymarkerOut);
-    set(table, Slot_polygon, polygonOut);
-    set(table, Slot_polygonSet, polygonSetOut);
-    set(table, Slot_polybezier, polybezierOut);
-    set(table, Slot_rectangle, rectangleOut);
-    set(table, Slot_circle, circleOut);
-    set(table, Slot_dot, dotOut);
-    set(table, Slot_lineAttributes, lineAttributesOut);
-    set(table, Slot_markerAttributes, markerAttributesOut);
-    set(table, Slot_fillAttributes, fillAttributesOut);
-    set(table, Slot_edgeAttributes, edgeAttributesOut);
-    set(table, Slot_textAttributes, textAttributesOut);
-    set(table, Slot_symbolAttributes, symbolAttributesOut);
-    set(table, Slot_transparentCellColour, transparentCellOut);
-    set(table, Slot_clipRectangle, clipRectangleOut);
-    set(table, Slot_clippingModes, clippingModesOut);
+    set<Slot_polyline>(table, polylineOut);
+    set<Slot_disjointPolyline>(table, disjointOut);
+    set<Slot_polymarker>(table, polymarkerOut);
+    set<Slot_polygon>(table, polygonOut);
+    set<Slot_polygonSet>(table, polygonSetOut);
+    set<Slot_polybezier>(table, polybezierOut);
+    set<Slot_rectangle>(table, rectangleOut);
+    set<Slot_circle>(table, circleOut);
+    set<Slot_dot>(table, dotOut);
+    set<Slot_lineAttributes>(table, lineAttributesOut);
+    set<Slot_markerAttributes>(table, markerAttributesOut);
+    set<Slot_fillAttributes>(table, fillAttributesOut);
+    set<Slot_edgeAttributes>(table, edgeAttributesOut);
+    set<Slot_textAttributes>(table, textAttributesOut);
+    set<Slot_symbolAttributes>(table, symbolAttributesOut);
+    set<Slot_transparentCellColour>(table, transparentCellOut);
+    set<Slot_clipRectangle>(table, clipRectangleOut);
+    set<Slot_clippingModes>(table, clippingModesOut);
 }
 
-void RecordingDriver::addCellArrayEntry() { set(table, Slot_cellArray, cellArrayOut); }
+void RecordingDriver::addCellArrayEntry() { set<Slot_cellArray>(table, cellArrayOut); }
 
 namespace {
-template <int Slot>
-int inquiry(void*, int, void*, int* status)
+template <DriverSlot Slot, class Record>
+int inquiry(void*, int, Record*, int* status)
 {
     *status = 0;
     record("inquire " + std::to_string(Slot));
     return 0;
 }
 
-// Installed under its own type: a call through a pointer of another
-// function type is undefined even when the arguments would fit.
 int producerDefaults(void*, int, ProducerColourRecord*, int* status)
 {
     *status = 0;
@@ -384,19 +382,19 @@ int producerDefaults(void*, int, ProducerColourRecord*, int* status)
 
 void RecordingDriver::addInquiryEntries()
 {
-    set(table, Slot_inquireCapabilityFlags, inquiry<Slot_inquireCapabilityFlags>);
-    set(table, Slot_inquireWorkstation, inquiry<Slot_inquireWorkstation>);
-    set(table, Slot_producerDefaults, producerDefaults);
-    set(table, Slot_inquireLineWidths, inquiry<Slot_inquireLineWidths>);
-    set(table, Slot_inquireEdgeWidths, inquiry<Slot_inquireEdgeWidths>);
-    set(table, Slot_inquireMarkerSizes, inquiry<Slot_inquireMarkerSizes>);
-    set(table, Slot_inquireFillCaps, inquiry<Slot_inquireFillCaps>);
-    set(table, Slot_inquireFeatureFlags, inquiry<Slot_inquireFeatureFlags>);
-    set(table, Slot_inquireFigureSupport, inquiry<Slot_inquireFigureSupport>);
-    set(table, Slot_inquireSegmentSupport, inquiry<Slot_inquireSegmentSupport>);
+    set<Slot_inquireCapabilityFlags>(table, inquiry<Slot_inquireCapabilityFlags>);
+    set<Slot_inquireWorkstation>(table, inquiry<Slot_inquireWorkstation>);
+    set<Slot_producerDefaults>(table, producerDefaults);
+    set<Slot_inquireLineWidths>(table, inquiry<Slot_inquireLineWidths>);
+    set<Slot_inquireEdgeWidths>(table, inquiry<Slot_inquireEdgeWidths>);
+    set<Slot_inquireMarkerSizes>(table, inquiry<Slot_inquireMarkerSizes>);
+    set<Slot_inquireFillCaps>(table, inquiry<Slot_inquireFillCaps>);
+    set<Slot_inquireFeatureFlags>(table, inquiry<Slot_inquireFeatureFlags>);
+    set<Slot_inquireFigureSupport>(table, inquiry<Slot_inquireFigureSupport>);
+    set<Slot_inquireSegmentSupport>(table, inquiry<Slot_inquireSegmentSupport>);
 }
 
-void RecordingDriver::addClipPolygonEntry() { set(table, Slot_clipPolygon, clipPolygonOut); }
+void RecordingDriver::addClipPolygonEntry() { set<Slot_clipPolygon>(table, clipPolygonOut); }
 
 namespace {
 std::string splineText(const DeviceSplineRecord* s)
@@ -489,14 +487,14 @@ int connectingEdgeOut(void*, const EdgeAttributeRecord* e, int* status)
 
 void RecordingDriver::addCurveEntries()
 {
-    set(table, Slot_circularArc, circularArcOut);
-    set(table, Slot_circularArcClose, circularArcCloseOut);
-    set(table, Slot_ellipse, ellipseOut);
-    set(table, Slot_ellipticalArc, ellipticalArcOut);
-    set(table, Slot_ellipticalArcClose, ellipticalArcCloseOut);
-    set(table, Slot_hyperbolicArc, hyperbolicArcOut);
-    set(table, Slot_parabolicArc, parabolicArcOut);
-    set(table, Slot_nub, nubOut);
-    set(table, Slot_nurb, nurbOut);
-    set(table, Slot_connectingEdge, connectingEdgeOut);
+    set<Slot_circularArc>(table, circularArcOut);
+    set<Slot_circularArcClose>(table, circularArcCloseOut);
+    set<Slot_ellipse>(table, ellipseOut);
+    set<Slot_ellipticalArc>(table, ellipticalArcOut);
+    set<Slot_ellipticalArcClose>(table, ellipticalArcCloseOut);
+    set<Slot_hyperbolicArc>(table, hyperbolicArcOut);
+    set<Slot_parabolicArc>(table, parabolicArcOut);
+    set<Slot_nub>(table, nubOut);
+    set<Slot_nurb>(table, nurbOut);
+    set<Slot_connectingEdge>(table, connectingEdgeOut);
 }

@@ -42,5 +42,9 @@ struct RecordingDriver {
     // The curve and closed-shape entries the metafile driver leaves empty
     // (slots 52 to 56, 58 to 61 and 117), logged and answered alike.
     void addCurveEntries();
-    void emptySlot(DriverSlot slot) { table.entry[slot] = nullptr; }
+    template <DriverSlot Slot>
+    void emptySlot()
+    {
+        clearDriverEntry<Slot>(table);
+    }
 };

@@ -219,7 +219,7 @@ TEST(Segments, RecordingThatRunsOutOfMemoryFailsTheSegment)
     RecordingDriver driver;
     driver.addOutputEntries();
     // As the metafile driver answers it: -68 ends the element only.
-    driver.table.entry[Slot_reportError] = reinterpret_cast<DriverEntry>(+[](void*, int code) { return code == -68 ? 1 : 4; });
+    setDriverEntry<Slot_reportError>(driver.table, [](void*, int code) { return code == -68 ? 1 : 4; });
     Front f;
     ASSERT_EQ(f.open(testfiles::writeTemp("segments.cgm", text), driver), 0);
     kqrFailAbove(20000);
@@ -293,16 +293,15 @@ int keptPriority(void*, int32_t value)
 TEST(Segments, DriverThatKeepsSegmentsGetsTheElements)
 {
     RecordingDriver driver;
-    auto set = [&](DriverSlot slot, auto fn) { driver.table.entry[slot] = reinterpret_cast<DriverEntry>(fn); };
-    set(Slot_beginSegment, keptBegin);
-    set(Slot_endSegment, keptEnd);
-    set(Slot_copySegment, keptCopy);
-    set(Slot_inheritanceFilter, keptFilter);
-    set(Slot_clipInheritance, keptClip);
-    set(Slot_segmentTransformation, keptTransformation);
-    set(Slot_segmentHighlighting, keptHighlighting);
-    set(Slot_segmentDisplayPriority, keptPriority);
-    set(Slot_segmentPickPriority, keptPriority);
+    setDriverEntry<Slot_beginSegment>(driver.table, keptBegin);
+    setDriverEntry<Slot_endSegment>(driver.table, keptEnd);
+    setDriverEntry<Slot_copySegment>(driver.table, keptCopy);
+    setDriverEntry<Slot_inheritanceFilter>(driver.table, keptFilter);
+    setDriverEntry<Slot_clipInheritance>(driver.table, keptClip);
+    setDriverEntry<Slot_segmentTransformation>(driver.table, keptTransformation);
+    setDriverEntry<Slot_segmentHighlighting>(driver.table, keptHighlighting);
+    setDriverEntry<Slot_segmentDisplayPriority>(driver.table, keptPriority);
+    setDriverEntry<Slot_segmentPickPriority>(driver.table, keptPriority);
     segmentCalls.clear();
     const std::string text = "BEGMF 'segments'; MFVERSION 3; BEGPIC 'p'; VDCEXT 0 0 100 100; BEGPICBODY;\n"
                              "BEGSEG 1; SEGTRAN 1 2 0 0 2 50 0; SEGHIGHL 1 highl; SEGDISPPRI 1 3; SEGPICKPRI 1 4;"

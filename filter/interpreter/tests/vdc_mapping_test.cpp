@@ -145,9 +145,8 @@ TEST_P(VdcRotationTable, TurnsAboutTheExtentCentre)
     extent(c.extent[0], c.extent[1], c.extent[2], c.extent[3]);
     os.rotation = float(c.degrees * 3.14159265358979 / 180.0);
     os.vdcMirrored = uint8_t(c.vdcMirrored);
-    static auto clipPolygon = [](void*, int*) { return 0; };
-    os.driver.entry[Slot_clipPolygon] =
-        c.clipPolygonEntry ? reinterpret_cast<DriverEntry>(+clipPolygon) : nullptr;
+    static auto clipPolygon = [](void*, int32_t, const DevicePoint*, int*) { return 0; };
+    setDriverEntry<Slot_clipPolygon>(os.driver, c.clipPolygonEntry ? +clipPolygon : nullptr);
     setupDeviceMatrix(0, 0, 1000, 1000);
 
     // The unrotated mapping is saved first and its position kept.
@@ -585,10 +584,10 @@ int delimiterEntry(void*, int code, const char*, int*)
     return 0;
 }
 
-template <class Entry>
-void set(OutputState& os, DriverSlot slot, Entry e)
+template <DriverSlot Slot>
+void set(OutputState& os, SlotEntry<Slot> e)
 {
-    os.driver.entry[slot] = reinterpret_cast<DriverEntry>(e);
+    setDriverEntry<Slot>(os.driver, e);
 }
 
 struct VdcPictureSetup : VdcMapping {
@@ -598,12 +597,12 @@ struct VdcPictureSetup : VdcMapping {
         vdcExtentAnswer = 0;
         const float device[4] = {0, 0, 1000, 1000};
         std::copy(device, device + 4, deviceAnswer);
-        set(os, Slot_backgroundColour, backgroundColourEntry);
-        set(os, Slot_pictureModes, pictureModesEntry);
-        set(os, Slot_vdcExtent, vdcExtentEntry);
-        set(os, Slot_inquireDeviceExtent, inquireDeviceExtentEntry);
-        set(os, Slot_vdcWindow, vdcWindowEntry);
-        set(os, Slot_clipRectangle, clipRectangleEntry);
+        set<Slot_backgroundColour>(os, backgroundColourEntry);
+        set<Slot_pictureModes>(os, pictureModesEntry);
+        set<Slot_vdcExtent>(os, vdcExtentEntry);
+        set<Slot_inquireDeviceExtent>(os, inquireDeviceExtentEntry);
+        set<Slot_vdcWindow>(os, vdcWindowEntry);
+        set<Slot_clipRectangle>(os, clipRectangleEntry);
         resetColrModels();
         extent(0, 0, 200, 100);
         makeRealVdcPoint(10, 10, &block.clipRectangle[0]);
@@ -686,8 +685,8 @@ TEST_F(VdcPictureSetup, RotatedPictureReportsTheUnrotatedWindow)
 
 TEST_F(VdcPictureSetup, PictureBodyAndEndPictureThroughTheDelimiterHandler)
 {
-    set(os, Slot_background, backgroundEntry);
-    set(os, Slot_delimiter, delimiterEntry);
+    set<Slot_background>(os, backgroundEntry);
+    set<Slot_delimiter>(os, delimiterEntry);
     InterpreterContext& c = *currentContext();
     int result = 0;
     c.element.code = EC_BEGPICBODY;

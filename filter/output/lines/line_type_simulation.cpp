@@ -40,10 +40,10 @@ int drawDecoration(void* context, DevicePoint tip, DevicePoint other, int kind)
         return d.status;
     OutputState& os = state();
     if (shape.kind == DecorationDot) {
-        if (auto circle = driverEntry<CircleEntry>(os.driver, Slot_circle))
+        if (auto circle = driverEntry<Slot_circle>(os.driver))
             circle(d.user, &d.invisibleEdge, &layer().fill, &shape.centre, shape.radius, &d.status);
     } else if (shape.kind == DecorationArrow) {
-        if (auto polygon = driverEntry<PolygonEntry>(os.driver, Slot_polygon))
+        if (auto polygon = driverEntry<Slot_polygon>(os.driver))
             polygon(d.user, &d.invisibleEdge, &layer().fill, 3, shape.triangle, &d.status);
     }
     return d.status;

@@ -128,7 +128,7 @@ void sendRectangle(const DevicePoint* area, int32_t n, int32_t indicator, int fo
     std::memcpy(L.lastClipBox, box, sizeof box);
     L.lastClipIndicator = indicator;
     L.clipSent = 1;
-    if (auto call = driverEntry<ClipRectangleEntry>(os.driver, Slot_clipRectangle))
+    if (auto call = driverEntry<Slot_clipRectangle>(os.driver))
         call(os.driverUser, box[0], box[1], box[2], box[3], &os.driverStatus);
 }
 
@@ -141,7 +141,7 @@ void sendPolygon(const DevicePoint* area, int32_t n, int32_t indicator, int forc
         return;
     L.lastClipIndicator = indicator;
     L.clipSent = 1;
-    driverEntry<ClipPolygonEntry>(os.driver, Slot_clipPolygon)(os.driverUser, n, area, &os.driverStatus);
+    driverEntry<Slot_clipPolygon>(os.driver)(os.driverUser, n, area, &os.driverStatus);
     // Without room for the copy the next area is sent again.
     DevicePoint* copy = static_cast<DevicePoint*>(kqr_calloc(size_t(n), sizeof(DevicePoint)));
     kqr_free(L.lastClipPolygon);
@@ -176,8 +176,8 @@ void outClipArea(int force)
         b.clipRectangle[0] = b.vdcExtent[0];
         b.clipRectangle[1] = b.vdcExtent[1];
     }
-    const bool hasRectangle = os.driver.entry[Slot_clipRectangle] != nullptr;
-    const bool hasPolygon = os.driver.entry[Slot_clipPolygon] != nullptr;
+    const bool hasRectangle = hasDriverEntry<Slot_clipRectangle>(os.driver);
+    const bool hasPolygon = hasDriverEntry<Slot_clipPolygon>(os.driver);
     if (!hasRectangle && !hasPolygon)
         return;
 

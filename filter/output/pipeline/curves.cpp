@@ -29,10 +29,10 @@ constexpr int ParabolaPairs = 40;
 OutputState& state() { return *currentOutputState(); }
 OutputLayerState& layer() { return *state().outputLayer; }
 
-template <class Entry>
-Entry entry(DriverSlot slot)
+template <DriverSlot Slot>
+SlotEntry<Slot> entry()
 {
-    return driverEntry<Entry>(state().driver, slot);
+    return driverEntry<Slot>(state().driver);
 }
 
 // Narrowing that is defined for every double.
@@ -330,7 +330,7 @@ int outDotCircle(DevicePoint centre)
     int local = 0;
     outLineAttributes();
     const float width = L.line.widthDevice;
-    auto circle = entry<CircleEntry>(Slot_circle);
+    auto circle = entry<Slot_circle>();
     if (circle && os.device.fill.flags[FillSolid]) {
         outFillAttributes();
         outEdgeAttributes();

@@ -7,6 +7,7 @@
 #include "interpreter/records/cgm_values.h"
 #include "output/pipeline/effective_attributes.h"
 #include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/records/driver_table.h"
 
 // Closure of an arc: open, pie (through the centre); any other value closes
 // by the chord (1 is also used for whole circles and ellipses).
@@ -84,26 +85,3 @@ constexpr int32_t BSplineMaxOrder = 64;
 
 // Puts the Bezier tessellation and the dot circle into the layer's services.
 void installCurveServices();
-
-// Driver entries of the curve elements.
-using CircularArcEntry = int (*)(void* user, const LineAttributeRecord* line, const DevicePoint* centre,
-                                 const DevicePoint* start, float radius, float sweep, int closure, int* status);
-using CircularArcCloseEntry = int (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                                      const DevicePoint* centre, float radius, const DevicePoint* start, float sweep,
-                                      int closure, int* status);
-using EllipseEntry = int (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                             const DevicePoint* centre, const DevicePoint* conjugate, int* status);
-// vectors: start and end.
-using EllipticalArcEntry = int (*)(void* user, const LineAttributeRecord* line, const DevicePoint* centre,
-                                   const DevicePoint* conjugate, const DevicePoint* vectors, float sweep, int closure,
-                                   int* status);
-using EllipticalArcCloseEntry = int (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                                        const DevicePoint* centre, const DevicePoint* conjugate,
-                                        const DevicePoint* vectors, float sweep, int closure, int* status);
-using HyperbolicArcEntry = int (*)(void* user, const LineAttributeRecord* line, const HyperbolicArcRecord* arc,
-                                   int* status);
-using ParabolicArcEntry = int (*)(void* user, const LineAttributeRecord* line, const ParabolicArcRecord* arc,
-                                  int* status);
-using SplineEntry = int (*)(void* user, const LineAttributeRecord* line, const DeviceSplineRecord* spline,
-                            int* status);
-using ConnectingEdgeEntry = int (*)(void* user, const EdgeAttributeRecord* edge, int* status);

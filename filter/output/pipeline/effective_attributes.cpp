@@ -145,17 +145,18 @@ void clampToRange(float minimum, float maximum, float nominal, float* device, fl
     }
 }
 
-int32_t applyTypeHook(DriverSlot slot, int32_t type)
+template <DriverSlot Slot>
+int32_t applyTypeHook(int32_t type)
 {
     OutputState& os = state();
-    if (auto hook = driverEntry<TypeHookEntry>(os.driver, slot))
+    if (auto hook = driverEntry<Slot>(os.driver))
         hook(os.driverUser, &type, &os.driverStatus);
     return type;
 }
 
 void sendPrivateDefinition(int32_t type)
 {
-    if (type < 0 && state().driver.entry[Slot_lineTypeDefinition])
+    if (type < 0 && hasDriverEntry<Slot_lineTypeDefinition>(state().driver))
         sendLineTypeDef(type);
 }
 
@@ -179,7 +180,7 @@ void resolveLine()
 
     int32_t type = bundled(AsfLineType) && e ? e->lineType : b.lineType;
     sendPrivateDefinition(type);
-    type = applyTypeHook(Slot_lineTypeHook, type);
+    type = applyTypeHook<Slot_lineTypeHook>(type);
     put(r.lineType, type, r.changeBits, LineBitType);
 
     float device = 0.0f;
@@ -212,7 +213,7 @@ void resolveMarker()
     const MarkerBundleEntry* e = markerBundle();
 
     int32_t type = bundled(AsfMarkerType) && e ? e->markerType : b.markerType;
-    type = applyTypeHook(Slot_markerTypeHook, type);
+    type = applyTypeHook<Slot_markerTypeHook>(type);
     put(r.markerType, type, r.changeBits, MarkerBitType);
 
     const FlaggedRange& range = os.device.markerSizes;
@@ -323,7 +324,7 @@ void resolveText()
             L.textSimulationChoice = 2;
     }
 
-    if (auto resolve = driverEntry<ResolveFontNameEntry>(os.driver, Slot_resolveFontName)) {
+    if (auto resolve = driverEntry<Slot_resolveFontName>(os.driver)) {
         const char* result = nullptr;
         L.driverResolvedFont = resolve(os.driverUser, name, &result);
         if (L.driverResolvedFont == 2 && result) {
@@ -332,7 +333,7 @@ void resolveText()
                 *c = char(std::toupper(static_cast<unsigned char>(*c)));
         }
     }
-    if (auto select = driverEntry<SelectFontEntry>(os.driver, Slot_selectFont)) {
+    if (auto select = driverEntry<Slot_selectFont>(os.driver)) {
         const char* chosen = name;
         select(os.driverUser, &index, &chosen, &precision, &os.driverStatus);
         if (chosen != name)
@@ -423,7 +424,7 @@ void resolveText()
 int32_t applyFillHook(int which, int32_t value)
 {
     OutputState& os = state();
-    auto hook = driverEntry<FillHookEntry>(os.driver, Slot_fillHook);
+    auto hook = driverEntry<Slot_fillHook>(os.driver);
     if (!hook)
         return value;
     int32_t scratch[3] = {0, 0, 0};
@@ -573,7 +574,7 @@ void resolveEdge()
 
     int32_t type = bundled(AsfEdgeType) && e ? e->edgeType : b.edgeType;
     sendPrivateDefinition(type);
-    type = applyTypeHook(Slot_edgeTypeHook, type);
+    type = applyTypeHook<Slot_edgeTypeHook>(type);
     put(r.edgeType, type, r.changeBits, EdgeBitType);
 
     const FlaggedRange& range = os.device.edgeWidths;
@@ -631,13 +632,13 @@ int resolveGroup(uint32_t groupBit, void (*resolve)(), void (*send)())
     return 1;
 }
 
-template <class Entry, class Record>
-void sendRecord(DriverSlot slot, const Record& record)
+template <DriverSlot Slot, class Record>
+void sendRecord(const Record& record)
 {
     OutputState& os = state();
     if (record.changeBits == 0)
         return;
-    if (auto call = driverEntry<Entry>(os.driver, slot))
+    if (auto call = driverEntry<Slot>(os.driver))
         call(os.driverUser, &record, &os.driverStatus);
 }
 
@@ -748,12 +749,12 @@ int outFillAttributes() { return resolveGroup(ChangeFill, resolveFill, outSendFi
 int outEdgeAttributes() { return resolveGroup(ChangeEdge, resolveEdge, outSendEdgeAttributes); }
 int outSymbolAttributes() { return resolveGroup(ChangeSymbol, resolveSymbol, outSendSymbolAttributes); }
 
-void outSendLineAttributes() { sendRecord<LineAttributesEntry>(Slot_lineAttributes, layer().line); }
-void outSendMarkerAttributes() { sendRecord<MarkerAttributesEntry>(Slot_markerAttributes, layer().marker); }
-void outSendTextAttributes() { sendRecord<TextAttributesEntry>(Slot_textAttributes, layer().text); }
-void outSendFillAttributes() { sendRecord<FillAttributesEntry>(Slot_fillAttributes, layer().fill); }
-void outSendEdgeAttributes() { sendRecord<EdgeAttributesEntry>(Slot_edgeAttributes, layer().edge); }
-void outSendSymbolAttributes() { sendRecord<SymbolAttributesEntry>(Slot_symbolAttributes, layer().symbol); }
+void outSendLineAttributes() { sendRecord<Slot_lineAttributes>(layer().line); }
+void outSendMarkerAttributes() { sendRecord<Slot_markerAttributes>(layer().marker); }
+void outSendTextAttributes() { sendRecord<Slot_textAttributes>(layer().text); }
+void outSendFillAttributes() { sendRecord<Slot_fillAttributes>(layer().fill); }
+void outSendEdgeAttributes() { sendRecord<Slot_edgeAttributes>(layer().edge); }
+void outSendSymbolAttributes() { sendRecord<Slot_symbolAttributes>(layer().symbol); }
 
 void outTransparentCellColour()
 {
@@ -767,7 +768,7 @@ void outTransparentCellColour()
     put(r.transparentCellIndicator, int32_t(b.transparentCellIndicator), r.changeBits, FillBitTransparentCell);
     if (!(r.changeBits & FillBitTransparentCell))
         return;
-    if (auto call = driverEntry<TransparentCellEntry>(os.driver, Slot_transparentCellColour)) {
+    if (auto call = driverEntry<Slot_transparentCellColour>(os.driver)) {
         call(os.driverUser, r.transparentCellIndicator, r.transparentCellColour, r.transparentCellIndex,
              &os.driverStatus);
         r.changeBits &= ~uint32_t(FillBitTransparentCell);

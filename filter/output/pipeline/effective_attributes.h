@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/records/driver_table.h"
 
 // Colours are in the driver's form: an index and four normalised reals.
 
@@ -297,19 +298,3 @@ void outHollowEdgeAttributes();
 void outEdgeLineAttributes();
 void outGlyphLineAttributes();
 void outGlyphFillAttributes();
-
-// Driver entries of the attribute resolution.
-using LineAttributesEntry = int (*)(void* user, const LineAttributeRecord* record, int* status);
-using MarkerAttributesEntry = int (*)(void* user, const MarkerAttributeRecord* record, int* status);
-using TextAttributesEntry = int (*)(void* user, const TextAttributeRecord* record, int* status);
-using FillAttributesEntry = int (*)(void* user, const FillAttributeRecord* record, int* status);
-using EdgeAttributesEntry = int (*)(void* user, const EdgeAttributeRecord* record, int* status);
-using SymbolAttributesEntry = int (*)(void* user, const SymbolAttributeRecord* record, int* status);
-using ClippingModesEntry = int (*)(void* user, const ClippingModesRecord* record, int* status);
-using TypeHookEntry = int (*)(void* user, int32_t* type, int* status);
-using FillHookEntry = int (*)(void* user, int32_t* style, int32_t* hatch, int32_t* pattern, int* status);
-using TransparentCellEntry = int (*)(void* user, int32_t indicator, const float* colour, int32_t index, int* status);
-// The driver may replace the name pointer; the text is copied at once.
-using SelectFontEntry = int (*)(void* user, int32_t* index, const char** name, int32_t* precision, int* status);
-// Result 2: *result names the font to use.
-using ResolveFontNameEntry = uint8_t (*)(void* user, const char* name, const char** result);

@@ -34,10 +34,10 @@ int decompositionDepth;
 OutputState& state() { return *currentOutputState(); }
 OutputLayerState& layer() { return *state().outputLayer; }
 
-template <class Entry>
-Entry entry(DriverSlot slot)
+template <DriverSlot Slot>
+SlotEntry<Slot> entry()
 {
-    return driverEntry<Entry>(state().driver, slot);
+    return driverEntry<Slot>(state().driver);
 }
 
 // At least two points per chunk, and whole pairs for disjoint lines; the
@@ -69,7 +69,7 @@ int drawRefusedLineType(const DevicePoint* points, int32_t count, int* status)
             line.lineType = 1;
             line.changeBits |= LineBitColour | LineBitType;
             outSendLineAttributes();
-            if (auto polyline = entry<PolylineEntry>(Slot_polyline))
+            if (auto polyline = entry<Slot_polyline>())
                 polyline(os.driverUser, &line, count, points, status);
             line.colourIndex = savedIndex;
             std::memcpy(line.colour, savedColour, sizeof savedColour);
@@ -312,7 +312,7 @@ DevicePoint* outPointBuffer()
 void outPrimitiveBracket(int phase, int* status)
 {
     OutputState& os = state();
-    auto bracket = entry<BracketEntry>(Slot_bracket);
+    auto bracket = entry<Slot_bracket>();
     if (!bracket)
         return;
     const InterpreterContext* ctx = currentContext();
@@ -330,7 +330,7 @@ int outPolyline(const DevicePoint* points, int32_t count, int* status, int colle
         return 0;
     OutputState& os = state();
     const int32_t per = pointsPerCall();
-    auto polyline = entry<PolylineEntry>(Slot_polyline);
+    auto polyline = entry<Slot_polyline>();
     int32_t remaining = count;
     const DevicePoint* p = points;
     while (remaining >= 2) {
@@ -355,7 +355,7 @@ int outPolyline(const DevicePoint* points, int32_t count, int* status, int colle
 int outDisjointAsPairs(const DevicePoint* points, int32_t count, int* status)
 {
     OutputState& os = state();
-    auto polyline = entry<PolylineEntry>(Slot_polyline);
+    auto polyline = entry<Slot_polyline>();
     if (!polyline)
         return 1;
     int result = 1;
@@ -378,7 +378,7 @@ int outDisjointPolyline(const DevicePoint* points, int32_t count, int* status, i
         return 1;
     OutputState& os = state();
     const int32_t per = pointsPerCall() & ~int32_t(1);
-    auto disjoint = overridden(OverrideOpenCurves) ? nullptr : entry<PolylineEntry>(Slot_disjointPolyline);
+    auto disjoint = overridden(OverrideOpenCurves) ? nullptr : entry<Slot_disjointPolyline>();
     int result = 1;
     int32_t remaining = count & ~int32_t(1);   // a last unpaired point is no segment
     const DevicePoint* p = points;
@@ -390,7 +390,7 @@ int outDisjointPolyline(const DevicePoint* points, int32_t count, int* status, i
             if (*status != 0)
                 return result;
         }
-        if (result == 1 && entry<PolylineEntry>(Slot_polyline)) {
+        if (result == 1 && entry<Slot_polyline>()) {
             result = outDisjointAsPairs(p, chunk, status);
             if (*status != 0)
                 return result;
@@ -412,7 +412,7 @@ int outMarkersFromShapes(const DevicePoint* points, int32_t count, int* status)
     }
     outMarkerLineAttributes();
     const float half = layer().marker.sizeDevice / 2.0f;
-    auto polyline = entry<PolylineEntry>(Slot_polyline);
+    auto polyline = entry<Slot_polyline>();
     int result = 1;
     outPrimitiveBracket(BracketBegin, status);
     for (int32_t i = 0; i < count && *status == 0; ++i) {
@@ -438,7 +438,7 @@ int outPolymarker(const DevicePoint* points, int32_t count, int* status)
         return 1;
     OutputState& os = state();
     const int32_t per = pointsPerCall();
-    auto polymarker = overridden(OverrideOpenCurves) ? nullptr : entry<PolymarkerEntry>(Slot_polymarker);
+    auto polymarker = overridden(OverrideOpenCurves) ? nullptr : entry<Slot_polymarker>();
     int result = 1;
     int32_t remaining = count;
     const DevicePoint* p = points;
@@ -450,7 +450,7 @@ int outPolymarker(const DevicePoint* points, int32_t count, int* status)
             if (*status != 0)
                 return result;
         }
-        if (result == 1 && entry<PolylineEntry>(Slot_polyline)) {
+        if (result == 1 && entry<Slot_polyline>()) {
             result = outMarkersFromShapes(p, chunk, status);
             if (*status != 0)
                 return result;
@@ -537,7 +537,7 @@ int outPolygon(const DevicePoint* points, int32_t count, int* status, int fillMo
 
     int mode = fillMode;
     if (mode == FillModeFill && outInteriorVisible()) {
-        auto polygon = entry<PolygonEntry>(Slot_polygon);
+        auto polygon = entry<Slot_polygon>();
         if (!polygon) {
             // outline below
         } else if (n <= os.maxPointsPerPolygon) {
@@ -584,7 +584,7 @@ int outPolygonSet(int32_t count, const DevicePoint* points, int32_t* edgeFlags, 
     edgeFlags[count - 1] |= EdgeCloseInvisible;
 
     int r = 1;
-    auto polygonSet = overridden(OverrideFilledShapes) ? nullptr : entry<PolygonSetEntry>(Slot_polygonSet);
+    auto polygonSet = overridden(OverrideFilledShapes) ? nullptr : entry<Slot_polygonSet>();
     if (polygonSet && count <= os.maxPointsPerPolygonSet) {
         r = polygonSet(os.driverUser, &layer().edge, &layer().fill, count, points, edgeFlags, status);
         if (*status != 0 || r == 0)
@@ -630,7 +630,7 @@ int outPolybezier(int continuity, const DevicePoint* points, int32_t count, cons
     const bool lastGiven = chunkFlags && chunkFlags[1];
     const int32_t per = pointsPerCall();
     const bool inFigure = layer().figureOpen != 0;
-    auto polybezier = overridden(OverrideOpenCurves) ? nullptr : entry<PolybezierEntry>(Slot_polybezier);
+    auto polybezier = overridden(OverrideOpenCurves) ? nullptr : entry<Slot_polybezier>();
     if (inFigure && (!os.device.figureSupport[1] || overridden(OverrideFigures)))
         polybezier = nullptr;
 
@@ -676,12 +676,12 @@ int outDot(DevicePoint point, int* status)
     if (!status)
         status = &local;
     int result = 1;
-    if (auto dot = entry<DotEntry>(Slot_dot))
+    if (auto dot = entry<Slot_dot>())
         result = dot(os.driverUser, &layer().line, &point, status);
     if (result != 0) {
         if (services.dotCircle) {
             services.dotCircle(point);
-        } else if (auto polyline = entry<PolylineEntry>(Slot_polyline)) {
+        } else if (auto polyline = entry<Slot_polyline>()) {
             const DevicePoint twice[2] = {point, point};
             polyline(os.driverUser, &layer().line, 2, twice, status);
         }
@@ -743,7 +743,7 @@ void outClipModes()
     }
     if (r.changeBits == 0)
         return;
-    if (auto call = entry<ClippingModesEntry>(Slot_clippingModes))
+    if (auto call = entry<Slot_clippingModes>())
         call(os.driverUser, &r, &os.driverStatus);
 }
 
@@ -758,7 +758,7 @@ void drawBackground(int draw, int* status)
     float components[4] = {0, 0, 0, 0};
     if (draw)
         setGSLcolor(&b.backgroundColour, &index, components);
-    if (auto call = driverEntry<BackgroundEntry>(os.driver, Slot_background)) {
+    if (auto call = driverEntry<Slot_background>(os.driver)) {
         int result = call(os.driverUser, 1, index, components, corners[0].x, corners[0].y, corners[1].x,
                           corners[1].y, draw, 0, status);
         if (*status != 0 || result != 1)

@@ -7,6 +7,7 @@
 #include "interpreter/records/cgm_values.h"
 #include "output/pipeline/effective_attributes.h"
 #include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/records/driver_table.h"
 
 // Edge flag of a vertex: the edge that leaves it. 2 and 3 end a sub-polygon.
 enum EdgeFlag : int32_t {
@@ -66,24 +67,6 @@ int outPolygonByDecomposition(const DevicePoint* points, int32_t count, int* sta
 // of memory. Element handlers convert at most maxPointsPerCall points into it.
 DevicePoint* outPointBuffer();
 
-// Driver primitive entries as the layer calls them.
-using PolylineEntry = int (*)(void* user, const LineAttributeRecord* line, int32_t count, const DevicePoint* points,
-                              int* status);
-using PolymarkerEntry = int (*)(void* user, const MarkerAttributeRecord* marker, int32_t count,
-                                const DevicePoint* points, int* status);
-using PolygonEntry = int (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                             int32_t count, const DevicePoint* points, int* status);
-using PolygonSetEntry = int (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                                int32_t count, const DevicePoint* points, const int32_t* flags, int* status);
-using PolybezierEntry = int (*)(void* user, const LineAttributeRecord* line, int continuity, int32_t count,
-                                const DevicePoint* points, const uint8_t* chunkFlags, int* status);
-// Two corner points.
-using RectangleEntry = int (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                               const DevicePoint* corners, int* status);
-using CircleEntry = int (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                            const DevicePoint* centre, float radius, int* status);
-using DotEntry = int (*)(void* user, const LineAttributeRecord* line, const DevicePoint* point, int* status);
-using ClipPolygonEntry = int (*)(void* user, int32_t count, const DevicePoint* points, int* status);
 // The clip rectangle entry is ClipRectangleEntry (vdc_mapping.h).
 
 // Neighbouring parts of the picture output that this layer calls. They are

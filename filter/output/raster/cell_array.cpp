@@ -103,7 +103,7 @@ void simulateCall(int64_t firstCell, int32_t runCount, const float* floats)
         outPrimitiveBracket(BracketBegin, &os.driverStatus);
         g_cell.simulating = 1;
     }
-    const bool polygon = os.driver.entry[Slot_polygon] != nullptr;
+    const bool polygon = hasDriverEntry<Slot_polygon>(os.driver);
     const int per = g_cell.floatsPerColour;
     int64_t at = firstCell;
     for (int32_t i = 0; i < runCount; ++i) {
@@ -161,7 +161,7 @@ void sendCall(int64_t cells, int32_t runCount, const float* floats)
         g_cell.flags[1] = 1;
 
     int answer = 1;
-    auto call = driverEntry<CellArrayEntry>(os.driver, Slot_cellArray);
+    auto call = driverEntry<Slot_cellArray>(os.driver);
     if (call && !(os.driverOverrideBits & OverrideFilledShapes)) {
         const DevicePoint corners[3] = {g_cell.p, g_cell.q, g_cell.r};
         int status = 0;

@@ -8,6 +8,7 @@
 #include "interpreter/records/cgm_values.h"
 #include "interpreter/records/colour_tables.h"
 #include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/records/driver_table.h"
 
 struct CellArrayRecord {
     VdcPoint p;   // corner of the first cell
@@ -33,14 +34,6 @@ enum CellArrayStage : int {
 int outCellArrayBegin(const CellArrayRecord* record);
 // 0, or -68 when memory runs out. runs are ColourRun (count, CgmColour).
 int outCellArrayRows(int stage, int32_t runCount, const ColourRun* runs);
-
-// The driver's cellArray entry (slot 43). corners: P, Q, R; band: the cells
-// of this call as start, far corner, end of row; runs: per run the count and
-// then a colour index or red, green, blue; flags: first call, last call.
-using CellArrayEntry = int (*)(void* user, const DevicePoint* corners, const DevicePoint* band, int32_t nx,
-                               int32_t ny, int32_t rows, const float* runs, int32_t floatCount,
-                               int32_t localColourPrecision, int32_t axisAligned, const uint8_t* flags,
-                               int* status);
 
 // Working state of the array being drawn (one at a time).
 struct CellArrayState {

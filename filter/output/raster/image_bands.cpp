@@ -28,10 +28,10 @@ BandState g_band{};
 
 OutputState& state() { return *currentOutputState(); }
 
-template <class Entry>
-Entry slot(DriverSlot s)
+template <DriverSlot Slot>
+SlotEntry<Slot> slot()
 {
-    return driverEntry<Entry>(state().driver, s);
+    return driverEntry<Slot>(state().driver);
 }
 
 int32_t rounded255(float v)
@@ -64,7 +64,7 @@ void buildPalette()
 {
     ImagePalette& p = g_band.palette;
     p.count = 0;
-    if (auto inquire = slot<InquireImagePaletteEntry>(Slot_inquirePalette)) {
+    if (auto inquire = slot<Slot_inquirePalette>()) {
         float entries[4 * ImagePaletteCapacity] = {};
         int32_t count = 0;
         int status = 0;
@@ -124,9 +124,9 @@ void flushBand()
     const int32_t rows = int32_t((n + nx - 1) / nx);
     const DevicePoint far = add(endOfRow, scaled(g_band.row, double(rows)));
     int status = 0;
-    if (auto band = slot<ImageBandEntry>(Slot_imageBand))
+    if (auto band = slot<Slot_imageBand>())
         band(os.driverUser, &start, &far, &endOfRow, g_band.nx, rows, &status);
-    if (auto put = slot<ImageRowsEntry>(Slot_imageRows))
+    if (auto put = slot<Slot_imageRows>())
         put(os.driverUser, int32_t(g_band.length), g_band.bytes, &status);
     float entries[4 * ImagePaletteCapacity];
     const ImagePalette& p = g_band.palette;
@@ -140,7 +140,7 @@ void flushBand()
         to[2] = e.blue;
         to[3] = e.fourth;
     }
-    if (auto palette = slot<ImagePaletteEntry>(Slot_imagePalette))
+    if (auto palette = slot<Slot_imagePalette>())
         palette(os.driverUser, p.count, entries, &status);
     g_band.cellsDone += n;
     g_band.bandCells = 0;
@@ -284,8 +284,8 @@ bool appendBandPairs(int64_t count, int32_t index)
 bool imageBandsWanted()
 {
     OutputState& os = state();
-    return os.imageSwitch && os.driver.entry[Slot_imageBand] && os.driver.entry[Slot_imageRows] &&
-           os.driver.entry[Slot_imagePalette];
+    return os.imageSwitch && hasDriverEntry<Slot_imageBand>(os.driver) && hasDriverEntry<Slot_imageRows>(os.driver) &&
+           hasDriverEntry<Slot_imagePalette>(os.driver);
 }
 
 int imageBandSetup()
@@ -295,7 +295,7 @@ int imageBandSetup()
         return 0;
     OutputState& os = state();
     int status = 0;
-    auto band = slot<ImageBandEntry>(Slot_imageBand);
+    auto band = slot<Slot_imageBand>();
     if (band(os.driverUser, &cell->p, &cell->q, &cell->r, cell->nx, cell->ny, &status) != 0 || status != 0)
         return 0;
     beginBands(cell->origin, cell->column, cell->row, cell->nx, cell->ny);

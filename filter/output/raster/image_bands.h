@@ -5,18 +5,8 @@
 #include <cstdint>
 
 #include "interpreter/records/colour_tables.h"
+#include "interpreter/records/driver_table.h"
 #include "output/pipeline/effective_attributes.h"
-
-// Driver entries (slots 45, 46, 47, 92). Corners of a band: start, far
-// corner, end of its first row. Palette entries: red, green, blue, fourth.
-using ImageBandEntry = int (*)(void* user, const DevicePoint* start, const DevicePoint* far,
-                               const DevicePoint* endOfRow, int32_t nx, int32_t rows, int* status);
-using ImageRowsEntry = int (*)(void* user, int32_t byteCount, const uint8_t* bytes, int* status);
-using ImagePaletteEntry = int (*)(void* user, int32_t count, const float* entries, int* status);
-// entries: room for 256 x 4 floats.
-using InquireImagePaletteEntry = int (*)(void* user, float* entries, int32_t* count, int* status);
-
-constexpr int32_t ImagePaletteCapacity = 256;
 
 struct ImagePaletteEntry4 {
     float red, green, blue, fourth;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "interpreter/records/driver_table.h"
 #include "output/pipeline/effective_attributes.h"
 
 // A colour in the driver's form.
@@ -50,9 +51,6 @@ struct TileArrayDescriptor {
     int32_t cellsInLine;
 };
 static_assert(sizeof(TileArrayDescriptor) == 56, "tile array descriptor is 14 words");
-
-// The driver's beginTileArray entry (slot 31): 0 takes the array.
-using BeginTileArrayEntry = int (*)(void* user, const TileArrayDescriptor* array, int* status);
 
 struct TilePlacement {
     // First cell's corner, end of the first visible row, diagonal corner.

@@ -398,7 +398,7 @@ bool decodeToRaw(const TileRecord& tile, const TilePlacement& pl, const uint8_t*
         return readPngTile(files.data.c_str(), files.raw.c_str(), rowBytes, TileImageByteLimit) == 0 &&
                *rowBytes > 0;
     OutputState& os = state();
-    if (auto call = driverEntry<ImageTileEntry>(os.driver, Slot_imageTile)) {
+    if (auto call = driverEntry<Slot_imageTile>(os.driver)) {
         const DevicePoint band[3] = {pl.corners[0], pl.corners[2], pl.corners[1]};
         int status = 0;
         if (call(os.driverUser, pl.corners, band, a.cellsPerTilePath, a.cellsPerTileLine, files.data.c_str(), 8, 1,

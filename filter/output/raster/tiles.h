@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "interpreter/records/driver_table.h"
 #include "output/raster/tile_geometry.h"
-
 
 enum TileCompression : int32_t {
     TileNullBackground = 0,
@@ -25,11 +25,6 @@ enum TileDescriptorKind : int { TileKeepArray = 0, TileKeepBitonal = 1, TileKeep
 // Largest image a tile may decode to at 3 bytes a cell (1 bit a cell for
 // T.6): larger tiles are an error for that tile.
 constexpr int64_t TileImageByteLimit = 32 * 1024 * 1024;
-
-// The driver entry that may draw a JPEG tile itself from its file (path);
-// nonzero leaves the tile to the layer.
-using ImageTileEntry = int (*)(void* user, const DevicePoint* corners, const DevicePoint* band, int32_t width,
-                               int32_t height, const char* path, int32_t eight, int32_t one, int* status);
 
 // Keeps a copy of the record (a TileArrayDescriptor, BitonalTileRecord or
 // TileRecord, with the parameter bytes). 0; -1 for a tile without an array;

@@ -17,10 +17,10 @@ constexpr double Pi = 3.14159265358979323846;
 OutputState& out() { return *currentOutputState(); }
 OutputLayerState& layer() { return *out().outputLayer; }
 
-template <class Entry>
-Entry entry(DriverSlot slot)
+template <DriverSlot Slot>
+SlotEntry<Slot> entry()
 {
-    return driverEntry<Entry>(out().driver, slot);
+    return driverEntry<Slot>(out().driver);
 }
 
 const ApsCounted* currentId()
@@ -75,14 +75,15 @@ bool insideFigure()
     const OutputState& os = out();
     if (!os.outputLayer->figureOpen)
         return false;
-    const bool driverFigures = os.driver.entry[Slot_inquireFigureSupport] && !(os.driverOverrideBits & OverrideFigures);
+    const bool driverFigures =
+        hasDriverEntry<Slot_inquireFigureSupport>(os.driver) && !(os.driverOverrideBits & OverrideFigures);
     return !driverFigures;
 }
 
 void polylineRegion(const DevicePoint* points, int32_t count)
 {
     Box box;
-    auto call = entry<ApsPolylineEntry>(Slot_apsPolylineRegion);
+    auto call = entry<Slot_apsPolylineRegion>();
     if (!call || insideFigure() || !prepare(points, count, &box))
         return;
     call(out().driverUser, &layer().line, points, count, box.v, currentId());
@@ -91,7 +92,7 @@ void polylineRegion(const DevicePoint* points, int32_t count)
 void polygonRegion(const DevicePoint* points, int32_t count)
 {
     Box box;
-    auto call = entry<ApsPolygonEntry>(Slot_apsPolygonRegion);
+    auto call = entry<Slot_apsPolygonRegion>();
     if (!call || !prepare(points, count, &box))
         return;
     call(out().driverUser, &layer().edge, &layer().fill, points, count, box.v, currentId());
@@ -105,7 +106,7 @@ int polygonPieceRegion(void*, int32_t count, const DevicePoint* points, int*)
 
 void circleRegion(DevicePoint centre, float radius)
 {
-    auto call = entry<ApsCircleEntry>(Slot_apsCircleRegion);
+    auto call = entry<Slot_apsCircleRegion>();
     if (!call)
         return;
     const DevicePoint corners[2] = {{centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y + radius}};
@@ -168,7 +169,7 @@ void outApsPolygonRegion(const DevicePoint* points, int32_t count) { polygonRegi
 void outApsPolygonSetRegion(int32_t count, const DevicePoint* points, const int32_t* flags)
 {
     Box box;
-    if (auto call = entry<ApsPolygonSetEntry>(Slot_apsPolygonSetRegion)) {
+    if (auto call = entry<Slot_apsPolygonSetRegion>()) {
         if (count >= 3 && flags && prepare(points, count, &box))
             call(out().driverUser, &layer().edge, &layer().fill, count, points, flags, box.v, currentId());
         return;
@@ -177,7 +178,7 @@ void outApsPolygonSetRegion(int32_t count, const DevicePoint* points, const int3
     // solid and without edges, since the pieces' cuts are no edges of the
     // set.
     auto decompose = outputLayerServices()->decomposePolygonSet;
-    if (!decompose || !entry<ApsPolygonEntry>(Slot_apsPolygonRegion) || count < 3 || !points || !out().apsCurrent)
+    if (!decompose || !entry<Slot_apsPolygonRegion>() || count < 3 || !points || !out().apsCurrent)
         return;
     FillAttributeRecord& fill = layer().fill;
     EdgeAttributeRecord& edge = layer().edge;
@@ -195,7 +196,7 @@ void outApsPolygonSetRegion(int32_t count, const DevicePoint* points, const int3
 void outApsRectangleRegion(int32_t count, const DevicePoint* corners)
 {
     Box box;
-    auto call = entry<ApsRectangleEntry>(Slot_apsRectangleRegion);
+    auto call = entry<Slot_apsRectangleRegion>();
     if (!call || count != 2 || !prepare(corners, 2, &box))
         return;
     call(out().driverUser, &layer().edge, &layer().fill, corners, box.v, currentId());
@@ -205,7 +206,7 @@ void outApsCircleRegion(DevicePoint centre, float radius) { circleRegion(centre,
 
 void outApsEllipseRegion(DevicePoint centre, const DevicePoint* conjugate)
 {
-    auto call = entry<ApsEllipseEntry>(Slot_apsEllipseRegion);
+    auto call = entry<Slot_apsEllipseRegion>();
     if (!call)
         return;
     const std::vector<DevicePoint> points = ellipsePoints(centre, conjugate, 0.0, 2 * Pi);
@@ -279,7 +280,7 @@ void outApsPolybezierRegion(int continuity, int32_t count, const DevicePoint* po
 
 void outApsDotRegion(DevicePoint centre)
 {
-    if (out().driver.entry[Slot_apsCircleRegion])
+    if (hasDriverEntry<Slot_apsCircleRegion>(out().driver))
         circleRegion(centre, layer().line.widthDevice / 2.0f);
 }
 

@@ -7,6 +7,7 @@
 #include "output/pipeline/effective_attributes.h"
 #include "output/structures/aps_tree.h"
 #include "interpreter/mapping/vdc_mapping.h"
+#include "interpreter/records/driver_table.h"
 
 void outApsPolylineRegion(const DevicePoint* points, int32_t count);
 void outApsDisjointPolylineRegion(const DevicePoint* points, int32_t count);
@@ -25,19 +26,3 @@ void outApsCellArrayRegion(const DevicePoint* points, int32_t count, int axisAli
 // The four corners of a text box from the position along the current text
 // frame: width along the base vector, height along the up vector.
 void outApsTextBoxRegion(DevicePoint position, float width, float height);
-
-// The region entries as the reporters call them; box: x1, y1, x2, y2.
-using ApsPolylineEntry = void (*)(void* user, const LineAttributeRecord* line, const DevicePoint* points,
-                                  int32_t count, const float* box, const ApsCounted* id);
-using ApsCircleEntry = void (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                                const DevicePoint* centre, float radius, const float* box, const ApsCounted* id);
-using ApsPolygonEntry = void (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                                 const DevicePoint* points, int32_t count, const float* box, const ApsCounted* id);
-using ApsRectangleEntry = void (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                                   const DevicePoint* corners, const float* box, const ApsCounted* id);
-using ApsEllipseEntry = void (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                                 const DevicePoint* centre, const DevicePoint* ends, const float* box,
-                                 const ApsCounted* id);
-using ApsPolygonSetEntry = void (*)(void* user, const EdgeAttributeRecord* edge, const FillAttributeRecord* fill,
-                                    int32_t count, const DevicePoint* points, const int32_t* flags,
-                                    const float* box, const ApsCounted* id);

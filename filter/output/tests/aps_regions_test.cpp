@@ -45,19 +45,19 @@ void polygon(void*, const EdgeAttributeRecord*, const FillAttributeRecord*, cons
     g_regions.push_back(describe("polygon", box, id));
 }
 
-template <class F>
-void put(LayerFixture& f, DriverSlot slot, F* fn)
+template <DriverSlot Slot>
+void put(LayerFixture& f, SlotEntry<Slot> fn)
 {
-    f.driver.table.entry[slot] = reinterpret_cast<DriverEntry>(fn);
+    setDriverEntry<Slot>(f.driver.table, fn);
 }
 
 struct Regions : ::testing::Test {
     LayerFixture f;
     void SetUp() override
     {
-        put(f, Slot_apsPolylineRegion, polyline);
-        put(f, Slot_apsCircleRegion, circle);
-        put(f, Slot_apsPolygonRegion, polygon);
+        put<Slot_apsPolylineRegion>(f, polyline);
+        put<Slot_apsCircleRegion>(f, circle);
+        put<Slot_apsPolygonRegion>(f, polygon);
         f.attach();
         g_regions.clear();
         outApsBegin("L1", 2, "layer", 5, 0);
@@ -167,7 +167,7 @@ double area(const std::vector<DevicePoint>& p)
 // the hole, and the attributes are the set's own again afterwards.
 TEST_F(Regions, PolygonSetWithoutItsEntryIsReportedAsSolidPolygons)
 {
-    put(f, Slot_apsPolygonRegion, piece);
+    put<Slot_apsPolygonRegion>(f, piece);
     f.attach();
     installDecompositionService();
     g_pieces.clear();
@@ -199,16 +199,16 @@ TEST_F(Regions, PolygonSetWithoutItsEntryIsReportedAsSolidPolygons)
 TEST_F(Regions, PolygonSetGoesWholeToItsOwnEntry)
 {
     installDecompositionService();
-    put(f, Slot_apsPolygonSetRegion, polygonSet);
+    put<Slot_apsPolygonSetRegion>(f, polygonSet);
     f.attach();
     outApsPolygonSetRegion(8, SquareWithHole, SquareWithHoleFlags);
     EXPECT_EQ(g_regions, std::vector<std::string>{"set 0.0 0.0 100.0 100.0 L1 n8"});
     g_regions.clear();
-    f.driver.table.entry[Slot_apsPolygonSetRegion] = nullptr;
-    f.driver.table.entry[Slot_apsPolygonRegion] = nullptr;
+    clearDriverEntry<Slot_apsPolygonSetRegion>(f.driver.table);
+    clearDriverEntry<Slot_apsPolygonRegion>(f.driver.table);
     f.attach();
     outApsPolygonSetRegion(8, SquareWithHole, SquareWithHoleFlags);
-    put(f, Slot_apsPolygonRegion, polygon);
+    put<Slot_apsPolygonRegion>(f, polygon);
     f.attach();
     outApsFreeTree();
     outApsPolygonSetRegion(8, SquareWithHole, SquareWithHoleFlags);

@@ -75,7 +75,7 @@ TEST(CellArrayShortData, DataEndingInsideTheSecondRow)
         const std::string what = std::to_string(c.secondRowCells) + " of " + std::to_string(c.nx);
         for (int answer : {0, 1}) {
             LayerFixture f;
-            f.driver.table.entry[Slot_cellArray] = reinterpret_cast<DriverEntry>(cellArrayOut);
+            setDriverEntry<Slot_cellArray>(f.driver.table, cellArrayOut);
             f.attach();
             *cellArrayServices() = CellArrayServices{};
             f.resolveAreaAttributes();

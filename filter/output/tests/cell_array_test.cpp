@@ -55,7 +55,7 @@ struct CellFixture : LayerFixture {
         g_regions.clear();
         g_answer = 0;
         if (withEntry)
-            driver.table.entry[Slot_cellArray] = reinterpret_cast<DriverEntry>(cellArrayOut);
+            setDriverEntry<Slot_cellArray>(driver.table, cellArrayOut);
         attach();
         *cellArrayServices() = CellArrayServices{};
         cellArrayServices()->polyline = miiline;

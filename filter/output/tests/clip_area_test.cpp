@@ -134,7 +134,7 @@ TEST(OutputClipArea, IntersectionWithTheInheritedPolygon)
 TEST(OutputClipArea, NoClipEntryNoCall)
 {
     ClipFixture f;
-    f.driver.emptySlot(Slot_clipRectangle);
+    f.driver.emptySlot<Slot_clipRectangle>();
     f.attach();
     outClipArea(1);
     outClipArea(0);

@@ -45,8 +45,8 @@ struct CurveFixture : LayerFixture {
     {
         makeIntVdcPoint(0, 0, &block().vdcExtent[0]);
         makeIntVdcPoint(span, span, &block().vdcExtent[1]);
-        driver.table.entry[Slot_polyline] = reinterpret_cast<DriverEntry>(capturePolyline);
-        driver.table.entry[Slot_polygon] = reinterpret_cast<DriverEntry>(capturePolygon);
+        setDriverEntry<Slot_polyline>(driver.table, capturePolyline);
+        setDriverEntry<Slot_polygon>(driver.table, capturePolygon);
         attach();
         resolveAreaAttributes();
         take();
@@ -505,9 +505,9 @@ TEST(CurveTessellation, InstalledServicesDrawRefusedDotsAndBeziers)
 {
     CurveFixture f;
     installCurveServices();
-    f.driver.emptySlot(Slot_dot);
-    f.driver.emptySlot(Slot_polybezier);
-    f.driver.emptySlot(Slot_circle);
+    f.driver.emptySlot<Slot_dot>();
+    f.driver.emptySlot<Slot_polybezier>();
+    f.driver.emptySlot<Slot_circle>();
     f.attach();
     int status = 0;
     outDot({1, 1}, &status);

@@ -89,8 +89,8 @@ TEST(DashPhase, PrivateTypeInitialOffsetPicksTheFirstElement)
         Dashes got;
         g_pieces = &got;
         LayerFixture f;
-        f.driver.table.entry[Slot_polyline] = reinterpret_cast<DriverEntry>(solidOnly);
-        f.driver.table.entry[Slot_disjointPolyline] = reinterpret_cast<DriverEntry>(disjoint);
+        setDriverEntry<Slot_polyline>(f.driver.table, solidOnly);
+        setDriverEntry<Slot_disjointPolyline>(f.driver.table, disjoint);
         f.attach();
         installLineTypeServices();
         f.block().transparency = 1;   // no solid line under the dashes

@@ -72,10 +72,10 @@ struct Dashes : LayerFixture {
     {
         pieces = &got;
         decorations = &decorated;
-        driver.table.entry[Slot_polyline] = reinterpret_cast<DriverEntry>(solidOnly);
-        driver.table.entry[Slot_disjointPolyline] = reinterpret_cast<DriverEntry>(disjoint);
-        driver.table.entry[Slot_circle] = reinterpret_cast<DriverEntry>(circle);
-        driver.table.entry[Slot_polygon] = reinterpret_cast<DriverEntry>(triangle);
+        setDriverEntry<Slot_polyline>(driver.table, solidOnly);
+        setDriverEntry<Slot_disjointPolyline>(driver.table, disjoint);
+        setDriverEntry<Slot_circle>(driver.table, circle);
+        setDriverEntry<Slot_polygon>(driver.table, triangle);
         attach();
         os->deviceWidth = pictureWidth;
         installLineTypeServices();

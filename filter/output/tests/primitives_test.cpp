@@ -131,7 +131,7 @@ TEST(OutputDisjointPolyline, EntryOverrideAndFallback)
     for (const Case& c : cases) {
         PolylineFixture f;
         if (!c.entry)
-            f.driver.emptySlot(Slot_disjointPolyline);
+            f.driver.emptySlot<Slot_disjointPolyline>();
         f.driver.answers[Slot_disjointPolyline] = c.answer;
         f.os->driverOverrideBits = c.override;
         f.attach();
@@ -159,7 +159,7 @@ TEST(OutputPolymarker, ShapesWhenTheDriverDrawsNoMarkers)
     };
     for (const Case& c : cases) {
         LayerFixture f;
-        f.driver.emptySlot(Slot_polymarker);
+        f.driver.emptySlot<Slot_polymarker>();
         f.attach();
         f.block().markerType = c.type;
         f.block().markerSizeMode = 0;   // absolute: 20 device units
@@ -313,7 +313,7 @@ TEST(OutputPolygon, RefusedOrMissingEntryOutlinesInTheFillColour)
         if (entry)
             f.driver.answers[Slot_polygon] = 1;
         else
-            f.driver.emptySlot(Slot_polygon);
+            f.driver.emptySlot<Slot_polygon>();
         f.draw({{0, 0}, {10, 0}, {10, 10}});
         Log expected;
         if (entry)
@@ -341,7 +341,7 @@ TEST(OutputPolygon, ClosingCornerPatch)
         f.block().edgeCap = c.cap;
         f.block().edgeWidth[0] = real(10.0f);
         f.os->closingCornerSwitch = c.option22;
-        f.driver.emptySlot(Slot_polygon);
+        f.driver.emptySlot<Slot_polygon>();
         f.block().interiorStyle = 4;   // empty: only the edges are drawn
         f.draw({{0, 0}, {20, 0}, {20, 20}, {0, 20}});
         Log log = f.drawn();
@@ -428,7 +428,7 @@ TEST(OutputPolygonSet, HollowAndFlaggedEdges)
     SetFixture f;
     f.block().interiorStyle = 0;
     f.block().edgeVisibility = 0;
-    f.driver.emptySlot(Slot_polygonSet);
+    f.driver.emptySlot<Slot_polygonSet>();
     // Two squares; the first edge of the second is invisible.
     f.drawSet({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {10, 0}, {14, 0}, {14, 4}, {10, 4}, {10, 0}},
               {1, 1, 1, 3, 0, 1, 1, 1, 1});
@@ -489,7 +489,7 @@ TEST(OutputDot, EntryThenFallback)
     for (bool entry : {true, false}) {
         LayerFixture f;
         if (!entry)
-            f.driver.emptySlot(Slot_dot);
+            f.driver.emptySlot<Slot_dot>();
         f.attach();
         outLineAttributes();
         f.take();

@@ -47,7 +47,7 @@ TEST(TextBoxRegions, EveryAlignmentPlacesTheBox)
     };
     for (const Case& c : cases) {
         LayerFixture f;
-        f.driver.table.entry[Slot_apsPolygonRegion] = reinterpret_cast<DriverEntry>(polygonRegion);
+        setDriverEntry<Slot_apsPolygonRegion>(f.driver.table, polygonRegion);
         f.attach();
         g_boxes.clear();
         outApsBegin("T1", 2, "grobject", 8, 0);

@@ -201,7 +201,7 @@ struct TileFixture : LayerFixture {
     {
         g_rows.clear();
         g_runs.clear();
-        driver.table.entry[Slot_cellArray] = reinterpret_cast<DriverEntry>(cellRows);
+        setDriverEntry<Slot_cellArray>(driver.table, cellRows);
         attach();
         os->colourIndexFlag = 0;
         os->colourComponentFlag = 1;
@@ -562,9 +562,9 @@ struct BandFixture : TileFixture {
     BandFixture() : TileFixture(0)
     {
         g_bands.clear();
-        driver.table.entry[Slot_imageBand] = reinterpret_cast<DriverEntry>(bandOut);
-        driver.table.entry[Slot_imageRows] = reinterpret_cast<DriverEntry>(rowsOut);
-        driver.table.entry[Slot_imagePalette] = reinterpret_cast<DriverEntry>(paletteOut);
+        setDriverEntry<Slot_imageBand>(driver.table, bandOut);
+        setDriverEntry<Slot_imageRows>(driver.table, rowsOut);
+        setDriverEntry<Slot_imagePalette>(driver.table, paletteOut);
         attach();
         os->imageSwitch = 1;
         os->imageBandBudget = 32767;
@@ -678,7 +678,7 @@ TEST(ImageBands, CellArraysAskTheDriverFirstThenSendBands)
     EXPECT_TRUE(g_rows.empty());
     // A driver that refuses the set-up call gets the rows.
     g_bands.clear();
-    f.driver.table.entry[Slot_imageBand] = reinterpret_cast<DriverEntry>(refuseBand);
+    setDriverEntry<Slot_imageBand>(f.driver.table, refuseBand);
     f.attach();
     ASSERT_EQ(outCellArrayBegin(&r), 0);
     outCellArrayRows(CellStageStart, 0, nullptr);

@@ -39,7 +39,7 @@ std::vector<std::string> drawnPolylines(const std::string& path)
     driver.addOutputEntries();
     // A driver without line types: the output layer draws the dashes.
     driver.answers[Slot_polyline] = 1;
-    driver.table.entry[Slot_inquireDeviceExtent] = reinterpret_cast<DriverEntry>(deviceExtent);
+    setDriverEntry<Slot_inquireDeviceExtent>(driver.table, deviceExtent);
     {
         Front front;
         EXPECT_EQ(front.open(path, driver), 0);

@@ -216,12 +216,12 @@ TEST_F(Workstation, DriverTableSlots)
         EXPECT_EQ(status, 0);
         for (int slot = 0; slot < DriverSlotCount; ++slot) {
             const bool expected = filled.count(slot) || (slot == Slot_rectangle && rectangles);
-            EXPECT_EQ(table->entry[slot] != nullptr, expected) << "slot " << slot;
+            EXPECT_EQ(driverSlotFilled(*table, slot), expected) << "slot " << slot;
         }
-        EXPECT_EQ(table->entry[Slot_polyline], reinterpret_cast<DriverEntry>(GSLpolyline));
-        EXPECT_EQ(table->entry[Slot_vdcExtent], reinterpret_cast<DriverEntry>(GSLvdcExtent));
-        EXPECT_EQ(table->entry[Slot_escape], reinterpret_cast<DriverEntry>(GSLescape));
-        EXPECT_EQ(table->entry[Slot_applicationData], reinterpret_cast<DriverEntry>(GSLapplicationData));
+        EXPECT_TRUE(driverEntry<Slot_polyline>(*table) == &GSLpolyline);
+        EXPECT_TRUE(driverEntry<Slot_vdcExtent>(*table) == &GSLvdcExtent);
+        EXPECT_TRUE(driverEntry<Slot_escape>(*table) == &GSLescape);
+        EXPECT_TRUE(driverEntry<Slot_applicationData>(*table) == &GSLapplicationData);
     }
 }
 
