@@ -1,6 +1,7 @@
 #include "frame_wnd.h"
 
 #include "afx_ids.h"
+#include "cmd_ui.h"
 #include "control_bar.h"
 #include "document.h"
 #include "resource_module.h"
@@ -52,6 +53,19 @@ bool CFrameWnd::OnCmdMsg(UINT id)
     if (m_activeView && m_activeView->OnCmdMsg(id))
         return true;
     return CCmdTarget::OnCmdMsg(id);
+}
+
+bool CFrameWnd::OnCmdUpdate(CCmdUI* ui)
+{
+    if (m_activeView && m_activeView->OnCmdUpdate(ui))
+        return true;
+    return CCmdTarget::OnCmdUpdate(ui);
+}
+
+void CFrameWnd::OnInitMenuPopup(HMENU popup, UINT, bool systemMenu)
+{
+    if (!systemMenu && popup)
+        UpdateMenuItems(popup, this);
 }
 
 int CFrameWnd::OnCreate(CREATESTRUCTA* create)
@@ -231,6 +245,9 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return Default();
     case WM_SETMESSAGESTRING:
         return OnSetMessageString(wParam, lParam);
+    case WM_INITMENUPOPUP:
+        OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0);
+        return Default();
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }

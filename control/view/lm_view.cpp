@@ -1,0 +1,216 @@
+#include "view/lm_view.h"
+
+#include "view/birds_eye.h"
+
+#include "comm_lm.h"
+#include "document/lm_doc_cgm.h"
+#include "document/pic.h"
+
+#include "afx_ids.h"
+#include "cmd_ui.h"
+#include "frame_wnd.h"
+
+IMPLEMENT_DYNAMIC(CLmView, CLmScrollView)
+
+BEGIN_COMMAND_MAP(CLmView)
+END_COMMAND_MAP(CLmView, CLmScrollView)
+
+namespace {
+
+constexpr UINT kIdleUpdate = 0x0363;
+
+}  // namespace
+
+CLmView::CLmView()
+    : m_menus([this] {
+          CLmDocCgm* doc = GetDocumentCgm();
+          return doc && doc->GetCtrl() ? doc->GetCtrl()->GetInstallPath() : CString();
+      })
+{
+    m_outlineContext.SetBrushStyle(BS_HOLLOW);
+    m_outlineContext.SetPenStyle(PS_SOLID);
+    m_outlineContext.SetPenWidth(kHighlightWidth);
+    m_outlineContext.SetPenColor(kHighlightColor);
+}
+
+CLmView::~CLmView()
+{
+    DestroyWindow();
+}
+
+CLmDocCgm* CLmView::GetDocumentCgm() const
+{
+    return dynamic_cast<CLmDocCgm*>(GetDocument());
+}
+
+CLmPic* CLmView::CurrentPicture() const
+{
+    CLmDocCgm* doc = GetDocumentCgm();
+    if (!doc || doc->GetPictures().GetSize() == 0)
+        return nullptr;
+    return doc->GetCurrentPicture();
+}
+
+bool CLmView::HasDocument() const
+{
+    return GetDocumentCgm() != nullptr;
+}
+
+bool CLmView::HasPicture() const
+{
+    return CurrentPicture() != nullptr;
+}
+
+bool CLmView::IsBackgroundEnabled() const
+{
+    CLmDocCgm* doc = GetDocumentCgm();
+    return doc && doc->GetCtrl() && doc->GetCtrl()->IsBackgroundEnabled();
+}
+
+COLORREF CLmView::GetPictureBackground() const
+{
+    CLmPic* picture = CurrentPicture();
+    return picture ? picture->GetBackgroundColor() : RGB(255, 255, 255);
+}
+
+void CLmView::UpdateRotation() {}
+
+void CLmView::DrawPicture(CDC*) {}
+
+void CLmView::DrawOverlay(CDC*) {}
+
+void CLmView::HighlightAll(bool on)
+{
+    m_highlightAll = on;
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CLmView::PressHighlightAll()
+{
+    if (!m_highlightAll)
+        HighlightAll(true);
+}
+
+void CLmView::ReleaseHighlightAll()
+{
+    if (m_highlightAll)
+        HighlightAll(false);
+}
+
+void CLmView::RelayToolTipEvent() {}
+
+void CLmView::SetMode(int mode)
+{
+    HighlightAll(false);
+    m_mode = mode;
+    RefreshToolbar();
+}
+
+HWND CLmView::GetScrollBarCtrl(int bar) const
+{
+    if (!m_hWnd)
+        return nullptr;
+    const LONG style = GetWindowLongA(m_hWnd, GWL_STYLE);
+    if (style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL))
+        return nullptr;
+    const int pane = ::GetDlgCtrlID(m_hWnd);
+    if (pane < AFX_IDW_PANE_FIRST || pane > AFX_IDW_PANE_FIRST + 0xFF)
+        return nullptr;
+    const int id = bar == SB_HORZ ? AFX_IDW_HSCROLL_FIRST + (pane & 0x0F)
+                                  : AFX_IDW_VSCROLL_FIRST + ((pane - AFX_IDW_PANE_FIRST) >> 4);
+    return ::GetDlgItem(::GetParent(m_hWnd), id);
+}
+
+void CLmView::RefreshToolbar()
+{
+    const HWND frame = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+    if (const HWND toolBar = frame ? ::GetDlgItem(frame, AFX_IDW_TOOLBAR) : nullptr)
+        ::SendMessageA(toolBar, kIdleUpdate, TRUE, 0);
+}
+
+void CLmView::OnInitialUpdate()
+{
+    m_frame = m_hWnd ? dynamic_cast<CFrameWnd*>(FromHandlePermanent(::GetParent(m_hWnd))) : nullptr;
+    InvalidateAll();
+    CLmScrollView::OnInitialUpdate();
+}
+
+void CLmView::OnUpdate(CView* sender, LPARAM hint, CObject* object)
+{
+    InvalidateAll();
+    CLmScrollView::OnUpdate(sender, hint, object);
+}
+
+void CLmView::InvalidateAll()
+{
+    m_image.SetDirty();
+    if (m_birdsEye)
+        m_birdsEye->SetDirty();
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+LRESULT CLmView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        // The image covers the window; erasing first would flicker.
+        return 1;
+    case WM_MOUSEMOVE:
+        if (m_mode == kModeMagnify) {
+            m_image.SetMagnifier(true, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), this);
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+        }
+        return 0;
+    default:
+        return CLmScrollView::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CLmView::RenderImage(CDC& window, const RECT& client)
+{
+    const POINT origin = window.GetViewportOrg();
+    const SIZE extent = window.GetViewportExt();
+    const SIZE size = {client.right - client.left, client.bottom - client.top};
+    // Where the client's corner now lies in the image.
+    const POINT at = {m_imageMargin.cx - (origin.x - m_imageOrigin.x), m_imageMargin.cy - (origin.y - m_imageOrigin.y)};
+    const SIZE image = m_image.GetImageSize();
+    const bool covered = at.x >= 0 && at.y >= 0 && at.x + size.cx <= image.cx && at.y + size.cy <= image.cy;
+    if (!m_image.IsDirty() && covered && extent.cx == m_imageExtent.cx && extent.cy == m_imageExtent.cy &&
+        size.cx == m_imageClient.cx && size.cy == m_imageClient.cy)
+        return;
+    // A picture larger than the window is rendered with half a window more
+    // on each side it scrolls to, so a scroll copies from the image instead
+    // of playing the metafile again.
+    const SIZE device = GetDeviceSize();
+    m_imageMargin = {device.cx > size.cx ? size.cx / 2 : 0, device.cy > size.cy ? size.cy / 2 : 0};
+    const RECT rect = {0, 0, size.cx + 2 * m_imageMargin.cx, size.cy + 2 * m_imageMargin.cy};
+    m_image.SetLensDirty();
+    if (!m_image.Create(&window, rect)) {
+        m_imageMargin = {0, 0};
+        m_image.Create(&window, client);
+    }
+    m_image.SetViewportOrg({origin.x + m_imageMargin.cx, origin.y + m_imageMargin.cy});
+    DrawPicture(&m_image);
+    m_imageOrigin = origin;
+    m_imageExtent = extent;
+    m_imageClient = size;
+}
+
+void CLmView::OnDraw(CDC* dc)
+{
+    if (!dc || !m_hWnd)
+        return;
+    const RECT client = GetClientRect();
+    RenderImage(*dc, client);
+    const POINT origin = dc->GetViewportOrg();
+    m_image.BlitTo(dc, -(m_imageMargin.cx - (origin.x - m_imageOrigin.x)),
+                   -(m_imageMargin.cy - (origin.y - m_imageOrigin.y)));
+    DrawOverlay(dc);
+    if (m_birdsEye && dc->GetWindow() == m_hWnd) {
+        RECT visible = client;
+        dc->DPtoLP(reinterpret_cast<POINT*>(&visible), 2);
+        m_birdsEye->SetVisibleRect(visible);
+    }
+}
