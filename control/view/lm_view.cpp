@@ -1,6 +1,7 @@
 #include "view/lm_view.h"
 
 #include "view/birds_eye.h"
+#include "view/view_commands.h"
 
 #include "comm_lm.h"
 #include "document/lm_doc_cgm.h"
@@ -13,6 +14,8 @@
 IMPLEMENT_DYNAMIC(CLmView, CLmScrollView)
 
 BEGIN_COMMAND_MAP(CLmView)
+ON_COMMAND_RANGE(CLmView, ID_LINK_OPEN_FIRST, ID_LINK_OPEN_LAST, OnOpenLink)
+ON_COMMAND_RANGE(CLmView, ID_LINK_NEW_WINDOW_FIRST, ID_LINK_NEW_WINDOW_LAST, OnOpenLinkNewWindow)
 END_COMMAND_MAP(CLmView, CLmScrollView)
 
 namespace {
@@ -98,8 +101,6 @@ void CLmView::ReleaseHighlightAll()
         HighlightAll(false);
 }
 
-void CLmView::RelayToolTipEvent() {}
-
 void CLmView::SetMode(int mode)
 {
     HighlightAll(false);
@@ -138,6 +139,9 @@ void CLmView::OnInitialUpdate()
 
 void CLmView::OnUpdate(CView* sender, LPARAM hint, CObject* object)
 {
+    // A reloaded document leaves no hotspot for a queued timer message.
+    if (hint == 0 && m_hotspotTimer)
+        m_hotspotTimer->Stop();
     InvalidateAll();
     CLmScrollView::OnUpdate(sender, hint, object);
 }
@@ -157,12 +161,46 @@ LRESULT CLmView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         // The image covers the window; erasing first would flicker.
         return 1;
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+        TRACKMOUSEEVENT leave = {sizeof leave, TME_LEAVE, m_hWnd, HOVER_DEFAULT};
+        TrackMouseEvent(&leave);
+        return OnMouseMove(static_cast<UINT>(wParam), MessagePoint(lParam));
+    }
+    case WM_MOUSELEAVE:
         if (m_mode == kModeMagnify) {
-            m_image.SetMagnifier(true, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), this);
-            InvalidateRect(m_hWnd, nullptr, FALSE);
+            m_image.SetMagnifier(false, 0, 0, nullptr);
+            InvalidateRect(m_hWnd, nullptr, TRUE);
+            UpdateWindow(m_hWnd);
         }
-        return 0;
+        return Default();
+    case WM_LBUTTONDOWN:
+        return OnLButtonDown(static_cast<UINT>(wParam), MessagePoint(lParam));
+    case WM_MBUTTONDOWN:
+        return OnMButtonDown(static_cast<UINT>(wParam), MessagePoint(lParam));
+    case WM_RBUTTONDOWN:
+        return OnRButtonDown(static_cast<UINT>(wParam), MessagePoint(lParam));
+    case WM_LBUTTONDBLCLK:
+        return OnButtonDblClk(static_cast<UINT>(wParam), MessagePoint(lParam), 0, kButtonLeft);
+    case WM_MBUTTONDBLCLK:
+        return OnButtonDblClk(static_cast<UINT>(wParam), MessagePoint(lParam), 1, kButtonMiddle);
+    case WM_RBUTTONDBLCLK:
+        return OnButtonDblClk(static_cast<UINT>(wParam), MessagePoint(lParam), 2, kButtonRight);
+    case WM_LBUTTONUP:
+        return OnButtonUp(static_cast<UINT>(wParam), MessagePoint(lParam), 0);
+    case WM_MBUTTONUP:
+        return OnButtonUp(static_cast<UINT>(wParam), MessagePoint(lParam), 1);
+    case WM_RBUTTONUP:
+        return OnButtonUp(static_cast<UINT>(wParam), MessagePoint(lParam), 2);
+    case WM_SETCURSOR:
+        return OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam));
+    case WM_TIMER:
+        return OnTimer(static_cast<UINT_PTR>(wParam));
+    case WM_MOUSEACTIVATE:
+        SetFocus(m_hWnd);
+        return CLmScrollView::WindowProc(message, wParam, lParam);
+    case WM_DESTROY:
+        m_hotspotTimer.reset();
+        return CLmScrollView::WindowProc(message, wParam, lParam);
     default:
         return CLmScrollView::WindowProc(message, wParam, lParam);
     }

@@ -146,8 +146,59 @@ private:
     SIZE m_imageMargin = {0, 0};
 
     // ---- Mouse ---------------------------------------------------------
+public:
+    // The control's events the view fires (CLmEvent numbers).
+    static constexpr int kEventMouseMove = 1;
+    static constexpr int kEventMouseOut = 2;
+    static constexpr int kEventMouseOver = 3;
+    static constexpr int kEventClick = 4;
+    static constexpr int kEventDblClick = 5;
+    // Button codes of the control's events.
+    static constexpr int kButtonLeft = 1;
+    static constexpr int kButtonRight = 2;
+    static constexpr int kButtonMiddle = 4;
+    static constexpr int kButtonNone = -1;
+    // Device pixels around a hotspot that still hit it.
+    static constexpr int kHitTolerance = 3;
+
+    // The script event of a mouse message at a client point, in picture
+    // coordinates, aimed at the hot structure; true when a listener
+    // cancelled the window's own handling.
+    bool FireScriptMouseEvent(UINT flags, POINT point, const char* type, short button, long presses);
+    // The hotspot under a client point becomes the document's hot
+    // structure; true on a hit.
+    bool HitTestHotspot(POINT point);
+
+protected:
+    // Fills the control's event object and fires the event.
+    void FireControlEvent(int number, IDispatch* source, POINT point, int button, bool ctrl, bool shift, bool alt);
+    LRESULT OnLButtonDown(UINT flags, POINT point);
+    LRESULT OnMButtonDown(UINT flags, POINT point);
+    LRESULT OnRButtonDown(UINT flags, POINT point);
+    // A double click of any button; `script` the script's button number.
+    LRESULT OnButtonDblClk(UINT flags, POINT point, short script, int button);
+    LRESULT OnButtonUp(UINT flags, POINT point, short script);
+    LRESULT OnMouseMove(UINT flags, POINT point);
+    BOOL OnSetCursor(HWND window, UINT hitTest, UINT message);
+    LRESULT OnTimer(UINT_PTR id);
+    // The status text for the frame: a string id, or the text when the id is 0.
+    void SendStatus(UINT id, const CString& text = CString());
+    // The view's tool in the frame's tool tips, added again with its text
+    // asked for on demand, then activated or not.
+    void ResetToolTip(bool activate);
+    // The client point of a message's coordinates.
+    static POINT MessagePoint(LPARAM lParam);
 
     // ---- Links ---------------------------------------------------------
+public:
+    // Follows link n (command 40000 + n) in place.
+    void OnOpenLink(UINT id);
+    // Opens link n (command 40100 + n) in a new browser window.
+    void OnOpenLinkNewWindow(UINT id);
+
+protected:
+    // The popup of a hotspot with several links at a client point.
+    void ShowLinkMenu(POINT point, bool newWindow);
 
     // ---- Commands ------------------------------------------------------
 public:
