@@ -12,10 +12,13 @@
 #include "script_host.h"
 #include "view/lm_view_cgm.h"
 #include "view/main_frame.h"
+#include "view/view_cursors.h"
+#include "view/view_modes.h"
 #include "web_browser.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -205,6 +208,25 @@ protected:
         Pump(60);
     }
     void Move(POINT at) { Input(0, at); }
+    // A drag through the points, queued at once: the drag's own loop takes
+    // the moves and the release.
+    void Drag(const std::vector<POINT>& path)
+    {
+        std::vector<INPUT> inputs;
+        for (size_t i = 0; i < path.size(); ++i) {
+            POINT screen = path[i];
+            ClientToScreen(window, &screen);
+            INPUT input = {};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = MulDiv(screen.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+            input.mi.dy = MulDiv(screen.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE |
+                               (i == 0 ? MOUSEEVENTF_LEFTDOWN : i + 1 == path.size() ? MOUSEEVENTF_LEFTUP : 0);
+            inputs.push_back(input);
+        }
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        Pump(300);
+    }
     void Key(WORD key, bool up)
     {
         INPUT input = {};
@@ -318,6 +340,91 @@ TEST_F(ViewMouseTest, TheScriptsPointIsThePictureCoordinateOfTheStructureUnderTh
     EXPECT_LE(vdc.x, std::max(box.left, box.right) + slack);
     EXPECT_GE(vdc.y, std::min(box.top, box.bottom) - slack);
     EXPECT_LE(vdc.y, std::max(box.top, box.bottom) + slack);
+}
+
+struct ModeRow {
+    int mode;
+    UINT cursor;  // resource id; 0: hidden
+    const char* status;
+};
+
+TEST_F(ViewMouseTest, EachModeShowsItsCursorAndStatus)
+{
+    const ModeRow rows[] = {
+        {kModeMagnify, 0, "Magnify mode."},
+        {kModePan, 53, "Drag to pan picture."},
+        {kModeZoomIn, 619, "Click or drag to zoom in.  Right button to zoom out."},
+        {kModeZoomOut, 620, "Click or drag to zoom in.  Right button to zoom out."},
+        {kModeZoomRect, 621, "Click or drag to zoom in.  Right button to zoom out."},
+    };
+    ASSERT_TRUE(ViewCursorTable::Instance().IsLoaded());
+    for (const ModeRow& row : rows) {
+        SCOPED_TRACE(row.mode);
+        View()->SetMode(row.mode);
+        Move({120, 100});
+        Move({121, 101});
+        const HCURSOR expected = row.cursor ? ViewCursorTable::Instance().Get(row.cursor) : nullptr;
+        EXPECT_EQ(GetCursor(), expected);
+        EXPECT_EQ(hosted->Frame()->GetMessageText().str(), row.status);
+    }
+    View()->SetMode(kModeNavigate);
+    Move(oneLink);
+    EXPECT_EQ(GetCursor(), ViewCursorTable::Instance().Get(50));
+    EXPECT_EQ(hosted->Frame()->GetMessageText().str(), oneLinkUri);
+    Move(empty);
+    EXPECT_EQ(GetCursor(), ViewCursorTable::Instance().Get(0));
+    EXPECT_EQ(hosted->Frame()->GetMessageText().str(), "Done");
+}
+
+TEST_F(ViewMouseTest, AClickInAZoomModeZoomsByTheStepAboutThePoint)
+{
+    struct Row {
+        int mode;
+        bool right;
+        float factor;
+    } rows[] = {{kModeZoomIn, false, 1.1f}, {kModeZoomOut, false, 1 / 1.1f}, {kModeZoomRect, true, 1 / 1.1f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        View()->SetZoomAroundCenter(View()->GetZoom() * 2);
+        View()->SetMode(row.mode);
+        const float before = View()->GetZoom();
+        Move({150, 120});
+        Sleep(GetDoubleClickTime() + 50);
+        Input(row.right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, {150, 120});
+        Input(row.right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, {150, 120});
+        EXPECT_NEAR(View()->GetZoom() / before, row.factor, 1e-4);
+    }
+}
+
+TEST_F(ViewMouseTest, ADragInInteractiveZoomZoomsToTheRectangleAndATinyOneZoomsInByTheStep)
+{
+    View()->SetMode(kModeZoomRect);
+    Move({100, 80});
+    float before = View()->GetZoom();
+    Drag({{100, 80}, {101, 81}});
+    EXPECT_NEAR(View()->GetZoom() / before, 1.1f, 1e-4);
+
+    before = View()->GetZoom();
+    Sleep(GetDoubleClickTime() + 50);
+    Drag({{100, 80}, {130, 100}, {160, 125}});
+    // A 60 x 45 rectangle fills the window.
+    RECT client;
+    GetClientRect(window, &client);
+    const float expected = std::min(client.right / 60.0f, client.bottom / 45.0f);
+    EXPECT_NEAR(View()->GetZoom() / before, expected, expected * 0.05f);
+}
+
+TEST_F(ViewMouseTest, ADragInPanModeScrollsByTheDrag)
+{
+    View()->SetZoomAroundCenter(View()->GetZoom() * 4);
+    View()->SetMode(kModePan);
+    const POINT before = View()->GetDeviceScrollPosition();
+    Move({200, 150});
+    Drag({{200, 150}, {190, 140}, {150, 110}, {150, 110}});
+    const POINT after = View()->GetDeviceScrollPosition();
+    EXPECT_EQ(after.x - before.x, 50);
+    EXPECT_EQ(after.y - before.y, 40);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "view/birds_eye.h"
 #include "view/view_commands.h"
+#include "view/view_cursors.h"
 
 #include "comm_lm.h"
 #include "document/lm_doc_cgm.h"
@@ -10,6 +11,7 @@
 #include "afx_ids.h"
 #include "cmd_ui.h"
 #include "frame_wnd.h"
+#include "resource_module.h"
 
 IMPLEMENT_DYNAMIC(CLmView, CLmScrollView)
 
@@ -34,6 +36,13 @@ CLmView::CLmView()
     m_outlineContext.SetPenStyle(PS_SOLID);
     m_outlineContext.SetPenWidth(kHighlightWidth);
     m_outlineContext.SetPenColor(kHighlightColor);
+    m_bTrackThumb = 1;
+    m_bAutoFit = 1;
+    // A module without the cursors leaves the arrow in their place; the
+    // next view tries again. No message box: a page may have no one to
+    // answer it.
+    if (!ViewCursorTable::Instance().Load(AfxGetResourceHandle()))
+        OutputDebugStringA("picture window: cursor resources missing\n");
 }
 
 CLmView::~CLmView()

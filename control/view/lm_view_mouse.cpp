@@ -2,6 +2,7 @@
 
 #include "view/main_frame.h"
 #include "view/tracker_zoom.h"
+#include "view/view_cursors.h"
 #include "view/view_commands.h"
 #include "view/view_mode_ids.h"
 #include "view/link_menu_ids.h"
@@ -37,6 +38,13 @@ private:
     HWND m_window;
     CDC m_dc;
 };
+
+// A cursor of the table; the arrow while the table lacks it.
+HCURSOR ViewCursor(UINT id)
+{
+    const HCURSOR cursor = ViewCursorTable::Instance().Get(id);
+    return cursor ? cursor : LoadCursorA(nullptr, IDC_ARROW);
+}
 
 bool AltDown()
 {
@@ -157,10 +165,10 @@ LRESULT CLmView::OnLButtonDown(UINT flags, POINT point)
         break;
     }
     case kModePan: {
-        SetCursor(LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDC_PAN_DRAG)));
+        SetCursor(ViewCursor(IDC_PAN_DRAG));
         ClientContext client(m_hWnd);
         TrackPan(&client.dc(), point.x, point.y);
-        SetCursor(LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDC_PAN)));
+        SetCursor(ViewCursor(IDC_PAN));
         break;
     }
     case kModeZoomIn:
@@ -302,7 +310,6 @@ BOOL CLmView::OnSetCursor(HWND, UINT hitTest, UINT)
 {
     if (hitTest != HTCLIENT)
         return static_cast<BOOL>(Default());
-    const HINSTANCE resources = AfxGetResourceHandle();
     auto setCursor = [](HCURSOR cursor) {
         if (GetCursor() != cursor)
             SetCursor(cursor);
@@ -323,9 +330,9 @@ BOOL CLmView::OnSetCursor(HWND, UINT hitTest, UINT)
                 ResetToolTip(true);
             const ModeLook look = NavigateLook(true, links);
             if (look.kind == CursorKind::Resource)
-                setCursor(LoadCursorA(resources, MAKEINTRESOURCEA(look.cursor)));
+                setCursor(ViewCursor(look.cursor));
             else
-                setCursor(LoadCursorA(nullptr, IDC_ARROW));
+                setCursor(ViewCursor(0));
             if (look.statusIsUri)
                 SendStatus(0, doc->GetHotLinks().GetAt(0)->GetUri());
             else
@@ -334,7 +341,7 @@ BOOL CLmView::OnSetCursor(HWND, UINT hitTest, UINT)
                 FireControlEvent(kEventMouseOver, now, point, kButtonNone, KeyDown(VK_CONTROL), KeyDown(VK_SHIFT),
                                  AltDown());
         } else {
-            setCursor(LoadCursorA(nullptr, IDC_ARROW));
+            setCursor(ViewCursor(0));
             SendStatus(IDS_STATUS_DONE);
             ResetToolTip(false);
             if (before)
@@ -351,8 +358,8 @@ BOOL CLmView::OnSetCursor(HWND, UINT hitTest, UINT)
     if (look->kind == CursorKind::Hidden) {
         SetCursor(nullptr);
     } else if (look->kind == CursorKind::Resource) {
-        const HCURSOR cursor = LoadCursorA(resources, MAKEINTRESOURCEA(look->cursor));
-        const HCURSOR drag = look->dragCursor ? LoadCursorA(resources, MAKEINTRESOURCEA(look->dragCursor)) : nullptr;
+        const HCURSOR cursor = ViewCursor(look->cursor);
+        const HCURSOR drag = look->dragCursor ? ViewCursor(look->dragCursor) : nullptr;
         // Pan keeps its drag cursor while the drag runs.
         if (GetCursor() != drag || !drag)
             setCursor(cursor);
