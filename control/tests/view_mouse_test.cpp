@@ -342,6 +342,25 @@ TEST_F(ViewMouseTest, TheScriptsPointIsThePictureCoordinateOfTheStructureUnderTh
     EXPECT_LE(vdc.y, std::max(box.top, box.bottom) + slack);
 }
 
+TEST_F(ViewMouseTest, ANewModeShowsItsCursorAndStatusWithoutAMove)
+{
+    Move({120, 100});
+    View()->SetMode(kModePan);
+    EXPECT_EQ(GetCursor(), ViewCursorTable::Instance().Get(53));
+    EXPECT_EQ(hosted->Frame()->GetMessageText().str(), "Drag to pan picture.");
+}
+
+class ViewAlignmentTest : public hosted::ControlPageTest {};
+
+TEST_F(ViewAlignmentTest, ThePictureWindowTakesTheControlsAlignment)
+{
+    hosted::HostedControl control(Page(), HttpBase() + "page.htm",
+                                  {{"src", "plain.cgm"}, {"halign", "left"}, {"valign", "bottom"}});
+    ASSERT_TRUE(control.Show());
+    EXPECT_EQ(control.View()->m_hAlign, 0);
+    EXPECT_EQ(control.View()->m_vAlign, 2);
+}
+
 struct ModeRow {
     int mode;
     UINT cursor;  // resource id; 0: hidden

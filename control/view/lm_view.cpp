@@ -114,6 +114,13 @@ void CLmView::SetMode(int mode)
 {
     HighlightAll(false);
     m_mode = mode;
+    // The cursor and status text change at once, not on the next move.
+    POINT cursor;
+    if (m_hWnd && GetCursorPos(&cursor) && ScreenToClient(m_hWnd, &cursor)) {
+        const RECT client = GetClientRect();
+        if (PtInRect(&client, cursor))
+            OnSetCursor(m_hWnd, HTCLIENT, WM_MOUSEMOVE);
+    }
     RefreshToolbar();
 }
 
@@ -141,9 +148,21 @@ void CLmView::RefreshToolbar()
 
 void CLmView::OnInitialUpdate()
 {
+    if (m_hWnd) {
+        TRACKMOUSEEVENT leave = {sizeof leave, TME_LEAVE, m_hWnd, HOVER_DEFAULT};
+        TrackMouseEvent(&leave);
+    }
+    CLmScrollView::OnInitialUpdate();
     m_frame = m_hWnd ? dynamic_cast<CFrameWnd*>(FromHandlePermanent(::GetParent(m_hWnd))) : nullptr;
     InvalidateAll();
-    CLmScrollView::OnInitialUpdate();
+    CLmDocCgm* doc = GetDocumentCgm();
+    if (CommLMCtrl* ctrl = doc ? doc->GetCtrl() : nullptr) {
+        const WORD alignment = ctrl->GetAlignment();
+        m_hAlign = LOBYTE(alignment);
+        m_vAlign = HIBYTE(alignment);
+    }
+    if (m_hWnd && !m_lens.m_hWnd)
+        m_lens.Create(this);
 }
 
 void CLmView::OnUpdate(CView* sender, LPARAM hint, CObject* object)
