@@ -62,6 +62,15 @@ bool CFrameWnd::OnCmdUpdate(CCmdUI* ui)
     return CCmdTarget::OnCmdUpdate(ui);
 }
 
+bool CFrameWnd::PreTranslateMessage(MSG* message)
+{
+    if (!m_accelTable || !m_hWnd || !message || !message->hwnd)
+        return false;
+    if (message->hwnd != m_hWnd && !IsChild(m_hWnd, message->hwnd))
+        return false;
+    return TranslateAcceleratorA(m_hWnd, m_accelTable, message) != 0;
+}
+
 void CFrameWnd::OnInitMenuPopup(HMENU popup, UINT, bool systemMenu)
 {
     if (!systemMenu && popup)

@@ -48,6 +48,12 @@ public:
     bool OnCmdMsg(UINT id) override;
     bool OnCmdUpdate(CCmdUI* ui) override;
 
+    // The frame's keyboard table (not owned); null: none.
+    void SetAccelTable(HACCEL table) { m_accelTable = table; }
+    // A key message of the frame or one of its windows through the keyboard
+    // table; true when it became one of the frame's commands.
+    virtual bool PreTranslateMessage(MSG* message);
+
     // Lays out the docked bars, then gives the rest of the client to the view.
     virtual void RecalcLayout();
     // Entering preview hides the docked bars (those shown then); leaving
@@ -89,4 +95,5 @@ private:
     CArrayOf<CControlBar*> m_hiddenForPreview;
     DWORD m_dockStyle = 0;
     CString m_messageText;
+    HACCEL m_accelTable = nullptr;
 };

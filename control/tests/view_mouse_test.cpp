@@ -350,6 +350,25 @@ TEST_F(ViewMouseTest, ANewModeShowsItsCursorAndStatusWithoutAMove)
     EXPECT_EQ(hosted->Frame()->GetMessageText().str(), "Drag to pan picture.");
 }
 
+TEST_F(ViewMouseTest, AKeyOfTheFramesTableReachesTheViewsCommand)
+{
+    ASSERT_FALSE(oneLinkId.empty());
+    ACCEL open = {FVIRTKEY | FNOINVERT, 'L', 40000};
+    const HACCEL table = CreateAcceleratorTableA(&open, 1);
+    hosted->Frame()->SetAccelTable(table);
+    Move(oneLink);
+    SetFocus(window);
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+        PostMessageA(window, message, 'K', 0);
+        PostMessageA(window, message, 'L', 0);
+    }
+    Pump(100);
+    hosted->Frame()->SetAccelTable(nullptr);
+    DestroyAcceleratorTable(table);
+    ASSERT_EQ(browser.calls.size(), 1u);
+    EXPECT_EQ(browser.calls[0].substr(0, oneLinkUri.size()), oneLinkUri);
+}
+
 class ViewAlignmentTest : public hosted::ControlPageTest {};
 
 TEST_F(ViewAlignmentTest, ThePictureWindowTakesTheControlsAlignment)

@@ -223,6 +223,14 @@ LRESULT CLmView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam));
     case WM_TIMER:
         return OnTimer(static_cast<UINT_PTR>(wParam));
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        // The frame's keyboard table comes first.
+        MSG key = GetCurrentMessage();
+        if (m_frame && m_frame->PreTranslateMessage(&key))
+            return 0;
+        return CLmScrollView::WindowProc(message, wParam, lParam);
+    }
     case WM_MOUSEACTIVATE:
         SetFocus(m_hWnd);
         return CLmScrollView::WindowProc(message, wParam, lParam);
