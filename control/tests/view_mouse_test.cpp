@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,12 +78,15 @@ public:
             auto* aps = dynamic_cast<CLmAps*>(source);
             log.push_back(std::to_string(id) + " " + (aps ? aps->GetId().str() : std::string("-")) + " " +
                           std::to_string(event.GetButton()));
+            if (onEvent)
+                onEvent(id);
         } catch (...) {
             return E_OUTOFMEMORY;
         }
         return S_OK;
     }
     std::vector<std::string> log;
+    std::function<void(DISPID)> onEvent;
 
 private:
     CLmCtrl* m_control;
@@ -367,6 +371,19 @@ TEST_F(ViewMouseTest, AKeyOfTheFramesTableReachesTheViewsCommand)
     DestroyAcceleratorTable(table);
     ASSERT_EQ(browser.calls.size(), 1u);
     EXPECT_EQ(browser.calls[0].substr(0, oneLinkUri.size()), oneLinkUri);
+}
+
+TEST_F(ViewMouseTest, AContainerClosingTheControlFromOnclickEndsThePress)
+{
+    ASSERT_FALSE(oneLinkId.empty());
+    sink->onEvent = [this](DISPID id) {
+        if (id == 4)
+            hosted->Close();
+    };
+    Click(oneLink);
+    sink->onEvent = nullptr;
+    EXPECT_EQ(hosted->PictureWindow(), nullptr);
+    EXPECT_TRUE(browser.calls.empty()) << "the link of a closed control is not followed";
 }
 
 class ViewAlignmentTest : public hosted::ControlPageTest {};

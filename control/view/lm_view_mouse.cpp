@@ -46,6 +46,13 @@ HCURSOR ViewCursor(UINT id)
     return cursor ? cursor : LoadCursorA(nullptr, IDC_ARROW);
 }
 
+// A listener or the container may close the control while an event is
+// delivered; the view is gone then and nothing of it may be touched.
+bool Gone(HWND window, const CLmView* view)
+{
+    return CWnd::FromHandlePermanent(window) != view;
+}
+
 bool AltDown()
 {
     return (GetKeyState(VK_MENU) & 0x8000) != 0;
@@ -141,7 +148,11 @@ void CLmView::FireControlEvent(int number, IDispatch* source, POINT point, int b
 
 LRESULT CLmView::OnLButtonDown(UINT flags, POINT point)
 {
-    if (FireScriptMouseEvent(flags, point, "mousedown", 0, 1))
+    const HWND window = m_hWnd;
+    const bool cancelled = FireScriptMouseEvent(flags, point, "mousedown", 0, 1);
+    if (Gone(window, this))
+        return 0;
+    if (cancelled)
         return Default();
     RelayToolTipEvent();
     if (!InClient(m_hWnd, point))
@@ -152,6 +163,8 @@ LRESULT CLmView::OnLButtonDown(UINT flags, POINT point)
         CLmDocCgm* doc = GetDocumentCgm();
         FireControlEvent(kEventClick, doc ? doc->GetHotDispatch() : nullptr, point, kButtonLeft,
                          (flags & MK_CONTROL) != 0, (flags & MK_SHIFT) != 0, AltDown());
+        if (Gone(window, this))
+            return 0;
         // A listener may have taken the document away.
         doc = GetDocumentCgm();
         if (!hit || !doc)
@@ -216,13 +229,19 @@ LRESULT CLmView::OnLButtonDown(UINT flags, POINT point)
 
 LRESULT CLmView::OnMButtonDown(UINT flags, POINT point)
 {
-    if (!FireScriptMouseEvent(flags, point, "mousedown", 1, 1)) {
+    const HWND window = m_hWnd;
+    const bool cancelled = FireScriptMouseEvent(flags, point, "mousedown", 1, 1);
+    if (Gone(window, this))
+        return 0;
+    if (!cancelled) {
         RelayToolTipEvent();
         HighlightAll(false);
         if (m_mode == kModeNavigate) {
             CLmDocCgm* doc = GetDocumentCgm();
             FireControlEvent(kEventClick, doc ? doc->GetHotDispatch() : nullptr, point, kButtonMiddle,
                              (flags & MK_CONTROL) != 0, (flags & MK_SHIFT) != 0, AltDown());
+            if (Gone(window, this))
+                return 0;
         }
     }
     return Default();
@@ -230,7 +249,11 @@ LRESULT CLmView::OnMButtonDown(UINT flags, POINT point)
 
 LRESULT CLmView::OnRButtonDown(UINT flags, POINT point)
 {
-    if (FireScriptMouseEvent(flags, point, "mousedown", 2, 1))
+    const HWND window = m_hWnd;
+    const bool cancelled = FireScriptMouseEvent(flags, point, "mousedown", 2, 1);
+    if (Gone(window, this))
+        return 0;
+    if (cancelled)
         return Default();
     RelayToolTipEvent();
     HighlightAll(false);
@@ -248,13 +271,19 @@ LRESULT CLmView::OnRButtonDown(UINT flags, POINT point)
 
 LRESULT CLmView::OnButtonDblClk(UINT flags, POINT point, short script, int button)
 {
-    if (!FireScriptMouseEvent(flags, point, "click", script, 2)) {
+    const HWND window = m_hWnd;
+    const bool cancelled = FireScriptMouseEvent(flags, point, "click", script, 2);
+    if (Gone(window, this))
+        return 0;
+    if (!cancelled) {
         RelayToolTipEvent();
         HighlightAll(false);
         if (m_mode == kModeNavigate) {
             CLmDocCgm* doc = GetDocumentCgm();
             FireControlEvent(kEventDblClick, doc ? doc->GetHotDispatch() : nullptr, point, button,
                              (flags & MK_CONTROL) != 0, (flags & MK_SHIFT) != 0, AltDown());
+            if (Gone(window, this))
+                return 0;
         }
     }
     return Default();
@@ -262,8 +291,13 @@ LRESULT CLmView::OnButtonDblClk(UINT flags, POINT point, short script, int butto
 
 LRESULT CLmView::OnButtonUp(UINT flags, POINT point, short script)
 {
+    const HWND window = m_hWnd;
     FireScriptMouseEvent(flags, point, "mouseup", script, 1);
+    if (Gone(window, this))
+        return 0;
     const bool cancelled = FireScriptMouseEvent(flags, point, "click", script, 1);
+    if (Gone(window, this))
+        return 0;
     // The right button's default handling asks for the context menu.
     if (script == 2 && cancelled)
         return 0;
@@ -272,7 +306,11 @@ LRESULT CLmView::OnButtonUp(UINT flags, POINT point, short script)
 
 LRESULT CLmView::OnMouseMove(UINT flags, POINT point)
 {
-    if (FireScriptMouseEvent(flags, point, "mouseover", 0, 0))
+    const HWND window = m_hWnd;
+    const bool cancelled = FireScriptMouseEvent(flags, point, "mouseover", 0, 0);
+    if (Gone(window, this))
+        return 0;
+    if (cancelled)
         return Default();
     if (!(flags & MK_LBUTTON))
         ReleaseHighlightAll();
@@ -292,7 +330,11 @@ LRESULT CLmView::OnMouseMove(UINT flags, POINT point)
             doc = GetDocumentCgm();
             FireControlEvent(kEventMouseMove, doc ? doc->GetHotDispatch() : nullptr, point, MoveButton(flags),
                              (flags & MK_CONTROL) != 0, (flags & MK_SHIFT) != 0, AltDown());
+            if (Gone(window, this))
+                return 0;
             OnSetCursor(m_hWnd, HTCLIENT, WM_MOUSEMOVE);
+            if (Gone(window, this))
+                return 0;
         } else {
             auto* frame = dynamic_cast<CMainFrame*>(m_frame);
             CToolTipCtrl* tip = frame ? frame->GetToolTip() : nullptr;
@@ -315,6 +357,7 @@ BOOL CLmView::OnSetCursor(HWND, UINT hitTest, UINT)
             SetCursor(cursor);
     };
     if (m_mode == kModeNavigate) {
+        const HWND window = m_hWnd;
         CLmDocCgm* doc = GetDocumentCgm();
         POINT point;
         GetCursorPos(&point);
@@ -340,6 +383,8 @@ BOOL CLmView::OnSetCursor(HWND, UINT hitTest, UINT)
             if (now != before)
                 FireControlEvent(kEventMouseOver, now, point, kButtonNone, KeyDown(VK_CONTROL), KeyDown(VK_SHIFT),
                                  AltDown());
+            if (Gone(window, this))
+                return TRUE;
         } else {
             setCursor(ViewCursor(0));
             SendStatus(IDS_STATUS_DONE);
@@ -347,6 +392,8 @@ BOOL CLmView::OnSetCursor(HWND, UINT hitTest, UINT)
             if (before)
                 FireControlEvent(kEventMouseOut, before, point, kButtonNone, KeyDown(VK_CONTROL), KeyDown(VK_SHIFT),
                                  AltDown());
+            if (Gone(window, this))
+                return TRUE;
         }
         if (!m_highlightAll && now != before)
             InvalidateRect(m_hWnd, nullptr, TRUE);
