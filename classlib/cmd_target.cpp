@@ -1,5 +1,7 @@
 #include "cmd_target.h"
 
+#include "cmd_ui.h"
+
 #include "dispatch_exception.h"
 #include "variant_text.h"
 
@@ -92,15 +94,37 @@ void CCmdTarget::OnFinalRelease()
     delete this;
 }
 
+namespace {
+
+const CommandEntry* FindCommandEntry(const CommandMap* map, UINT id, CommandKind kind)
+{
+    for (; map; map = map->base)
+        for (size_t i = 0; i < map->count; ++i) {
+            const CommandEntry& entry = map->entries[i];
+            if (entry.kind == kind && entry.first <= id && id <= entry.last)
+                return &entry;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
 bool CCmdTarget::OnCmdMsg(UINT id)
 {
-    for (const CommandMap* map = GetCommandMap(); map; map = map->base)
-        for (size_t i = 0; i < map->count; ++i)
-            if (map->entries[i].id == id) {
-                map->entries[i].handler(this);
-                return true;
-            }
-    return false;
+    const CommandEntry* entry = FindCommandEntry(GetCommandMap(), id, CommandKind::Command);
+    if (!entry)
+        return false;
+    entry->handler(this, id, nullptr);
+    return true;
+}
+
+bool CCmdTarget::OnCmdUpdate(CCmdUI* ui)
+{
+    const CommandEntry* entry = ui ? FindCommandEntry(GetCommandMap(), ui->m_nID, CommandKind::Update) : nullptr;
+    if (!entry)
+        return false;
+    entry->handler(this, ui->m_nID, ui);
+    return true;
 }
 
 bool CCmdTarget::IsDispatchInterface(REFIID) const

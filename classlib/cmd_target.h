@@ -31,12 +31,21 @@ struct DispatchEntry {
     bool refusePut;    // read-only: a write raises set-not-supported, else it is ignored
 };
 
-// Commands (WM_COMMAND identifiers) a class handles, with its base's map
-// searched after its own.
-using CommandHandler = void (*)(CCmdTarget* target);
+class CCmdUI;
+
+// Commands (WM_COMMAND identifiers) a class handles and the update handlers
+// that set their menu and toolbar state, with its base's map searched after
+// its own. An entry covers the identifiers first to last.
+enum class CommandKind { Command, Update };
+
+// Calls the entry's member with the command and, for an update entry, the
+// update object (null for a command).
+using CommandHandler = void (*)(CCmdTarget* target, UINT id, CCmdUI* ui);
 
 struct CommandEntry {
-    UINT id;
+    UINT first;
+    UINT last;
+    CommandKind kind;
     CommandHandler handler;
 };
 
@@ -87,6 +96,9 @@ public:
     // Runs the handler of the command from this object's command map; false
     // when the map has none. Frames and views pass on what they do not handle.
     virtual bool OnCmdMsg(UINT id);
+    // Runs the update handler of ui->m_nID from this object's command map;
+    // false when the map has none. Routed like OnCmdMsg.
+    virtual bool OnCmdUpdate(CCmdUI* ui);
 
     static const DispatchMap dispatchMap;
     static const CommandMap commandMap;
@@ -173,14 +185,32 @@ protected:                                                                      
 
 namespace command_call {
 template <typename Class, void (Class::*Member)()>
-void Call(CCmdTarget* target)
+void Call(CCmdTarget* target, UINT, CCmdUI*)
 {
     (static_cast<Class*>(target)->*Member)();
+}
+template <typename Class, void (Class::*Member)(UINT)>
+void CallRange(CCmdTarget* target, UINT id, CCmdUI*)
+{
+    (static_cast<Class*>(target)->*Member)(id);
+}
+template <typename Class, void (Class::*Member)(CCmdUI*)>
+void CallUpdate(CCmdTarget* target, UINT, CCmdUI* ui)
+{
+    (static_cast<Class*>(target)->*Member)(ui);
 }
 }  // namespace command_call
 
 #define BEGIN_COMMAND_MAP(cls) const CommandEntry cls::commandEntries[] = {
-#define ON_COMMAND(cls, id, member) {id, &command_call::Call<cls, &cls::member>},
+#define ON_COMMAND(cls, id, member) {id, id, CommandKind::Command, &command_call::Call<cls, &cls::member>},
+// `void member(UINT id)` for every command first to last.
+#define ON_COMMAND_RANGE(cls, first, last, member) \
+    {first, last, CommandKind::Command, &command_call::CallRange<cls, &cls::member>},
+// `void member(CCmdUI*)` sets the state of the command's menu item or button.
+#define ON_UPDATE_COMMAND_UI(cls, id, member) \
+    {id, id, CommandKind::Update, &command_call::CallUpdate<cls, &cls::member>},
+#define ON_UPDATE_COMMAND_UI_RANGE(cls, first, last, member) \
+    {first, last, CommandKind::Update, &command_call::CallUpdate<cls, &cls::member>},
 #define END_COMMAND_MAP(cls, base)                                                                  \
     }                                                                                               \
     ;                                                                                               \

@@ -1,6 +1,7 @@
 #include "frame_wnd.h"
 
 #include "afx_ids.h"
+#include "cmd_ui.h"
 #include "control_bar.h"
 #include "document.h"
 #include "resource_module.h"
@@ -52,6 +53,28 @@ bool CFrameWnd::OnCmdMsg(UINT id)
     if (m_activeView && m_activeView->OnCmdMsg(id))
         return true;
     return CCmdTarget::OnCmdMsg(id);
+}
+
+bool CFrameWnd::OnCmdUpdate(CCmdUI* ui)
+{
+    if (m_activeView && m_activeView->OnCmdUpdate(ui))
+        return true;
+    return CCmdTarget::OnCmdUpdate(ui);
+}
+
+bool CFrameWnd::PreTranslateMessage(MSG* message)
+{
+    if (!m_accelTable || !m_hWnd || !message || !message->hwnd)
+        return false;
+    if (message->hwnd != m_hWnd && !IsChild(m_hWnd, message->hwnd))
+        return false;
+    return TranslateAcceleratorA(m_hWnd, m_accelTable, message) != 0;
+}
+
+void CFrameWnd::OnInitMenuPopup(HMENU popup, UINT, bool systemMenu)
+{
+    if (!systemMenu && popup)
+        UpdateMenuItems(popup, this);
 }
 
 int CFrameWnd::OnCreate(CREATESTRUCTA* create)
@@ -231,6 +254,9 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return Default();
     case WM_SETMESSAGESTRING:
         return OnSetMessageString(wParam, lParam);
+    case WM_INITMENUPOPUP:
+        OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0);
+        return Default();
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }

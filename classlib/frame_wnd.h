@@ -46,6 +46,13 @@ public:
     CView* GetActiveView() const { return m_activeView; }
     CDocument* GetActiveDocument() const;
     bool OnCmdMsg(UINT id) override;
+    bool OnCmdUpdate(CCmdUI* ui) override;
+
+    // The frame's keyboard table (not owned); null: none.
+    void SetAccelTable(HACCEL table) { m_accelTable = table; }
+    // A key message of the frame or one of its windows through the keyboard
+    // table; true when it became one of the frame's commands.
+    virtual bool PreTranslateMessage(MSG* message);
 
     // Lays out the docked bars, then gives the rest of the client to the view.
     virtual void RecalcLayout();
@@ -73,6 +80,8 @@ protected:
     // Creates the context's view as pane AFX_IDW_PANE_FIRST.
     virtual bool OnCreateClient(CREATESTRUCTA* create, CCreateContext* context);
     virtual LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // A popup about to show: the update handlers of its items run.
+    virtual void OnInitMenuPopup(HMENU popup, UINT index, bool systemMenu);
     // Places every docked bar with WS_VISIBLE on its side of `client`, which loses
     // their strips; m_docked holds each side's strip afterwards.
     void RepositionBars(RECT& client);
@@ -86,4 +95,5 @@ private:
     CArrayOf<CControlBar*> m_hiddenForPreview;
     DWORD m_dockStyle = 0;
     CString m_messageText;
+    HACCEL m_accelTable = nullptr;
 };

@@ -32,6 +32,12 @@ bool CToolTipCtrl::AddTool(HWND tool, const char* text)
     return SendMessage(TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info)) != 0;
 }
 
+void CToolTipCtrl::DelTool(HWND tool)
+{
+    TOOLINFOA info = ToolInfo(tool, nullptr);
+    SendMessage(TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+}
+
 void CToolTipCtrl::UpdateTipText(const char* text, HWND tool)
 {
     TOOLINFOA info = ToolInfo(tool, const_cast<char*>(text));

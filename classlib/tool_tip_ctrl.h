@@ -18,6 +18,7 @@ public:
     bool Create(HWND parent, DWORD style);
     bool AddTool(HWND tool, const char* text = LPSTR_TEXTCALLBACKA);
     void UpdateTipText(const char* text, HWND tool);
+    void DelTool(HWND tool);
     // The tool's text; empty for a tool the control does not have.
     CString GetText(HWND tool) const;
     void Activate(bool activate) { SendMessage(TTM_ACTIVATE, activate, 0); }

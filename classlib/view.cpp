@@ -35,6 +35,13 @@ bool CView::OnCmdMsg(UINT id)
     return m_document && m_document->OnCmdMsg(id);
 }
 
+bool CView::OnCmdUpdate(CCmdUI* ui)
+{
+    if (CCmdTarget::OnCmdUpdate(ui))
+        return true;
+    return m_document && m_document->OnCmdUpdate(ui);
+}
+
 LRESULT CView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DESTROY) {

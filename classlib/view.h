@@ -22,6 +22,7 @@ public:
     // OnUpdate with no sender and no hint.
     virtual void OnInitialUpdate();
     bool OnCmdMsg(UINT id) override;
+    bool OnCmdUpdate(CCmdUI* ui) override;
 
 protected:
     // WM_DESTROY: the frame no longer has this view as its active view.

@@ -153,6 +153,19 @@ LRESULT CWnd::Default()
     return DefWindowProcA(current.window, current.message, current.wParam, current.lParam);
 }
 
+MSG CWnd::GetCurrentMessage()
+{
+    MSG message = {};
+    message.hwnd = current.window;
+    message.message = current.message;
+    message.wParam = current.wParam;
+    message.lParam = current.lParam;
+    message.time = static_cast<DWORD>(GetMessageTime());
+    const DWORD position = GetMessagePos();
+    message.pt = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    return message;
+}
+
 void CWnd::PostNcDestroy()
 {
     if (m_autoDelete)

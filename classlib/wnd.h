@@ -47,6 +47,9 @@ protected:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // The message being handled, to the window's own procedure.
     LRESULT Default();
+    // The message being handled, with the time and cursor position of the
+    // thread's last message.
+    static MSG GetCurrentMessage();
     // After the window's last message; deletes the object when m_autoDelete
     // is set (objects the library made with new for a window it owns).
     virtual void PostNcDestroy();

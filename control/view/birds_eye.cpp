@@ -1,6 +1,6 @@
 #include "view/birds_eye.h"
 
-#include "view/lm_view_cgm.h"
+#include "view/lm_view.h"
 #include "view/menu_translator.h"
 
 #include "comm_lm.h"
@@ -69,7 +69,7 @@ HWND CBirdsEye::ViewWindow() const
     return view ? view->GetSafeHwnd() : nullptr;
 }
 
-bool CBirdsEye::Create(DWORD style, CLmViewCgm* owner)
+bool CBirdsEye::Create(DWORD style, CLmView* owner)
 {
     view = owner;
     const SIZE logical = view ? view->GetLogicalSize() : SIZE{0, 0};

@@ -14,7 +14,7 @@
 
 #include <windows.h>
 
-class CLmViewCgm;
+class CLmView;
 
 class CBirdsEye : public CWnd {
 public:
@@ -35,7 +35,7 @@ public:
 
     // A new window of that kind for the view, replacing the one there was;
     // false when none was made (the object then has no window).
-    virtual bool Create(DWORD style, CLmViewCgm* view);
+    virtual bool Create(DWORD style, CLmView* view);
     // The whole picture over the client area.
     virtual void PrepareDC(CDC* dc);
     virtual void Draw(CDC* dc);
@@ -66,7 +66,7 @@ private:
 
     CDrawContext outline;
     CMemDC image;
-    CLmViewCgm* view = nullptr;
+    CLmView* view = nullptr;
     CRectTrackerBird tracker;
     RECT pictureRect = {0, 0, 0, 0};
     int dirty = 0;

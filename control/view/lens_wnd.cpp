@@ -1,6 +1,6 @@
 #include "view/lens_wnd.h"
 
-#include "view/lm_view_cgm.h"
+#include "view/lm_view.h"
 
 #include "dc.h"
 #include "gdi_object.h"
@@ -33,7 +33,7 @@ LONG Scaled(LONG value, float factor)
 
 }  // namespace
 
-bool CLmMagnWnd::Create(CLmViewCgm* view)
+bool CLmMagnWnd::Create(CLmView* view)
 {
     m_view = view;
     const char* cls = LensClass();

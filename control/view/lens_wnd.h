@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-class CLmViewCgm;
+class CLmView;
 
 class CLmMagnWnd : public CWnd {
 public:
@@ -14,7 +14,7 @@ public:
     static constexpr int kDefaultSize = 100;
 
     // A hidden child of the view; false when it cannot be made.
-    bool Create(CLmViewCgm* view);
+    bool Create(CLmView* view);
     // Shows the lens centred on a point of the view's client, the picture
     // under it magnified.
     void ShowAt(POINT point);
@@ -30,7 +30,7 @@ protected:
 private:
     void OnPaint();
 
-    CLmViewCgm* m_view = nullptr;
+    CLmView* m_view = nullptr;
     int m_size = kDefaultSize;
     float m_magnification = 2.0f;
     POINT m_point = {0, 0};

@@ -1,28 +1,23 @@
 #include "view/lm_view_cgm.h"
 
-#include "view/birds_eye.h"
 #include "view/view_player.h"
 
-#include "comm_lm.h"
 #include "document/highlight_visitor.h"
 #include "document/lm_doc_cgm.h"
 #include "document/pic.h"
 #include "document/sdr_item.h"
 #include "document/webcgm/view_requests.h"
 
-#include "afx_ids.h"
-
 #include <algorithm>
 #include <cmath>
 
-IMPLEMENT_DYNCREATE(CLmViewCgm, CLmScrollView)
+IMPLEMENT_DYNCREATE(CLmViewCgm, CLmView)
 
 namespace {
 
 constexpr double kPi = 3.1415926535;
 constexpr LPARAM kHintFragment = 1;
 constexpr int32_t kSdrVdc = 16;
-constexpr UINT kIdleUpdate = 0x0363;
 
 bool Contains(const CString& text, const char* part)
 {
@@ -75,47 +70,12 @@ CLmViewCgm::~CLmViewCgm()
     DestroyWindow();
 }
 
-CLmDocCgm* CLmViewCgm::GetDocumentCgm() const
-{
-    return dynamic_cast<CLmDocCgm*>(GetDocument());
-}
-
-CLmPic* CLmViewCgm::CurrentPicture() const
-{
-    CLmDocCgm* doc = GetDocumentCgm();
-    if (!doc || doc->GetPictures().GetSize() == 0)
-        return nullptr;
-    return doc->GetCurrentPicture();
-}
-
-bool CLmViewCgm::HasDocument() const
-{
-    return GetDocumentCgm() != nullptr;
-}
-
-bool CLmViewCgm::HasPicture() const
-{
-    return CurrentPicture() != nullptr;
-}
-
-bool CLmViewCgm::IsBackgroundEnabled() const
-{
-    CLmDocCgm* doc = GetDocumentCgm();
-    return doc && doc->GetCtrl() && doc->GetCtrl()->IsBackgroundEnabled();
-}
-
-COLORREF CLmViewCgm::GetPictureBackground() const
-{
-    CLmPic* picture = CurrentPicture();
-    return picture ? picture->GetBackgroundColor() : RGB(255, 255, 255);
-}
-
 void CLmViewCgm::UpdateRotation()
 {
     CLmDocCgm* doc = GetDocumentCgm();
     const RECT picture = doc ? doc->GetPictureRect() : RECT{0, 0, 0, 0};
     m_geometry.Set(picture, m_rotationAngle);
-    m_pictureSize = {picture.right - picture.left, picture.bottom - picture.top};
+    m_viewSize = {picture.right - picture.left, picture.bottom - picture.top};
     const double w = m_geometry.GetRotatedWidth();
     const double h = m_geometry.GetRotatedHeight();
     XFormF t;
@@ -187,8 +147,8 @@ void CLmViewCgm::DrawOverlay(CDC* dc)
     SetROP2(*dc, R2_COPYPEN);
     m_rotation.SetWorldTransform(*dc);
     const RectF v = doc->GetVdcExtent();
-    const int w = m_pictureSize.cx;
-    const int h = m_pictureSize.cy;
+    const int w = m_viewSize.cx;
+    const int h = m_viewSize.cy;
     const float sx = Scale(w, v.Width());
     const float sy = Scale(h, v.Height());
     const PointF vc = v.Center();
@@ -202,7 +162,7 @@ void CLmViewCgm::DrawOverlay(CDC* dc)
         const bool moved = !ViewPlayer::IsIdentity(own) && invertible && ViewPlayer::Invertible(own);
         if (moved)
             map.Multiply(aps->m_transform).Multiply(map.Inverse()).ApplyToDC(*dc);
-        aps->Accept(visitor, m_pictureSize, true);
+        aps->Accept(visitor, m_viewSize, true);
         if (moved)
             map.Multiply(aps->m_transform.Inverse()).Multiply(map.Inverse()).ApplyToDC(*dc);
     }
@@ -213,59 +173,13 @@ void CLmViewCgm::DrawOverlay(CDC* dc)
 void CLmViewCgm::HighlightAll(bool on)
 {
     CLmDocCgm* doc = GetDocumentCgm();
-    CLmPic* picture = CurrentPicture();
-    if (!picture)
-        return;
-    CLmApsArray& all = picture->GetAllAps();
-    for (int i = 0; i < all.GetSize(); ++i)
-        if (all.GetAt(i)->IsHotspot(doc->AreAllHotspotsActive()))
-            all.GetAt(i)->SetHighlight(on, false);
-    m_highlightAll = on;
-    if (m_hWnd)
-        InvalidateRect(m_hWnd, nullptr, TRUE);
-}
-
-void CLmViewCgm::PressHighlightAll()
-{
-    if (!m_highlightAll)
-        HighlightAll(true);
-}
-
-void CLmViewCgm::ReleaseHighlightAll()
-{
-    if (m_highlightAll)
-        HighlightAll(false);
-}
-
-HWND CLmViewCgm::GetScrollBarCtrl(int bar) const
-{
-    if (!m_hWnd)
-        return nullptr;
-    const LONG style = GetWindowLongA(m_hWnd, GWL_STYLE);
-    if (style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL))
-        return nullptr;
-    const int pane = ::GetDlgCtrlID(m_hWnd);
-    if (pane < AFX_IDW_PANE_FIRST || pane > AFX_IDW_PANE_FIRST + 0xFF)
-        return nullptr;
-    const int id = bar == SB_HORZ ? AFX_IDW_HSCROLL_FIRST + (pane & 0x0F)
-                                  : AFX_IDW_VSCROLL_FIRST + ((pane - AFX_IDW_PANE_FIRST) >> 4);
-    return ::GetDlgItem(::GetParent(m_hWnd), id);
-}
-
-void CLmViewCgm::RefreshToolbar()
-{
-    const HWND frame = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
-    if (const HWND toolBar = frame ? ::GetDlgItem(frame, AFX_IDW_TOOLBAR) : nullptr)
-        ::SendMessageA(toolBar, kIdleUpdate, TRUE, 0);
-}
-
-void CLmViewCgm::OnHome()
-{
-    CLmDocCgm* doc = GetDocumentCgm();
-    if (!doc)
-        return;
-    const RECT picture = doc->GetPictureRect();
-    SetZoomFit(picture.right - picture.left, picture.bottom - picture.top);
+    if (CLmPic* picture = CurrentPicture()) {
+        CLmApsArray& all = picture->GetAllAps();
+        for (int i = 0; i < all.GetSize(); ++i)
+            if (all.GetAt(i)->IsHotspot(doc->AreAllHotspotsActive()))
+                all.GetAt(i)->SetHighlight(on, false);
+    }
+    CLmView::HighlightAll(on);
 }
 
 RECT CLmViewCgm::ApplyFragment(const CLmFragment* fragment)
@@ -363,8 +277,7 @@ void CLmViewCgm::OnInitialUpdate()
     }
     OnHome();
     m_bFirstSize = 1;
-    InvalidateAll();
-    CLmScrollView::OnInitialUpdate();
+    CLmView::OnInitialUpdate();
 }
 
 void CLmViewCgm::OnUpdate(CView* sender, LPARAM hint, CObject* object)
@@ -391,79 +304,5 @@ void CLmViewCgm::OnUpdate(CView* sender, LPARAM hint, CObject* object)
     default:
         break;
     }
-    CLmScrollView::OnUpdate(sender, hint, object);
-    InvalidateAll();
-}
-
-void CLmViewCgm::InvalidateAll()
-{
-    m_image.SetDirty();
-    if (m_birdsEye)
-        m_birdsEye->SetDirty();
-    if (m_hWnd)
-        InvalidateRect(m_hWnd, nullptr, TRUE);
-}
-
-LRESULT CLmViewCgm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_ERASEBKGND:
-        // The image covers the window; erasing first would flicker.
-        return 1;
-    case WM_MOUSEMOVE:
-        if (m_mode == kMagnifyArea) {
-            m_image.SetMagnifier(true, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), this);
-            InvalidateRect(m_hWnd, nullptr, FALSE);
-        }
-        return 0;
-    default:
-        return CLmScrollView::WindowProc(message, wParam, lParam);
-    }
-}
-
-void CLmViewCgm::RenderImage(CDC& window, const RECT& client)
-{
-    const POINT origin = window.GetViewportOrg();
-    const SIZE extent = window.GetViewportExt();
-    const SIZE size = {client.right - client.left, client.bottom - client.top};
-    // Where the client's corner now lies in the image.
-    const POINT at = {m_imageMargin.cx - (origin.x - m_imageOrigin.x), m_imageMargin.cy - (origin.y - m_imageOrigin.y)};
-    const SIZE image = m_image.GetImageSize();
-    const bool covered = at.x >= 0 && at.y >= 0 && at.x + size.cx <= image.cx && at.y + size.cy <= image.cy;
-    if (!m_image.IsDirty() && covered && extent.cx == m_imageExtent.cx && extent.cy == m_imageExtent.cy &&
-        size.cx == m_imageClient.cx && size.cy == m_imageClient.cy)
-        return;
-    // A picture larger than the window is rendered with half a window more
-    // on each side it scrolls to, so a scroll copies from the image instead
-    // of playing the metafile again.
-    const SIZE device = GetDeviceSize();
-    m_imageMargin = {device.cx > size.cx ? size.cx / 2 : 0, device.cy > size.cy ? size.cy / 2 : 0};
-    const RECT rect = {0, 0, size.cx + 2 * m_imageMargin.cx, size.cy + 2 * m_imageMargin.cy};
-    m_image.SetLensDirty();
-    if (!m_image.Create(&window, rect)) {
-        m_imageMargin = {0, 0};
-        m_image.Create(&window, client);
-    }
-    m_image.SetViewportOrg({origin.x + m_imageMargin.cx, origin.y + m_imageMargin.cy});
-    DrawPicture(&m_image);
-    m_imageOrigin = origin;
-    m_imageExtent = extent;
-    m_imageClient = size;
-}
-
-void CLmViewCgm::OnDraw(CDC* dc)
-{
-    if (!dc || !m_hWnd)
-        return;
-    const RECT client = GetClientRect();
-    RenderImage(*dc, client);
-    const POINT origin = dc->GetViewportOrg();
-    m_image.BlitTo(dc, -(m_imageMargin.cx - (origin.x - m_imageOrigin.x)),
-                   -(m_imageMargin.cy - (origin.y - m_imageOrigin.y)));
-    DrawOverlay(dc);
-    if (m_birdsEye && dc->GetWindow() == m_hWnd) {
-        RECT visible = client;
-        dc->DPtoLP(reinterpret_cast<POINT*>(&visible), 2);
-        m_birdsEye->SetVisibleRect(visible);
-    }
+    CLmView::OnUpdate(sender, hint, object);
 }

@@ -462,7 +462,7 @@ TEST(ViewCgm, LensShowsThePointUnderTheMouseMagnified)
     Canvas plain;
     h.Grab(plain);
     const POINT mouse = {kWidth / 2 + 20, kHeight / 2 - 10};
-    h.View().SetMode(CLmViewCgm::kMagnifyArea);
+    h.View().SetMode(kModeMagnify);
     SendMessageA(h.Window(), WM_MOUSEMOVE, 0, MAKELPARAM(mouse.x, mouse.y));
     UpdateWindow(h.Window());
     Canvas lens;
@@ -488,7 +488,7 @@ TEST(ViewCgm, LensShowsThePointUnderTheMouseMagnified)
     EXPECT_EQ(lens.At(l.left, (l.top + l.bottom) / 2), RGB(0, 0, 0)) << "the lens frame";
     // Outside the lens the picture is as before.
     EXPECT_EQ(lens.At(5, 5), plain.At(5, 5));
-    h.View().SetMode(CLmViewCgm::kNavigate);
+    h.View().SetMode(kModeNavigate);
     h.Repaint(false);
     Canvas after;
     h.Grab(after);

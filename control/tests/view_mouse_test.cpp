@@ -1,0 +1,485 @@
+// The picture window under real mouse messages: the control hosted on a
+// shown page with an S1000D drawing, the cursor moved there and the
+// messages posted to the picture window. A page script's listeners log the
+// WebCGM events, a sink logs the control's events and a browser keeps the
+// navigations.
+#include "document/aps.h"
+#include "document/link_uri.h"
+#include "document/lm_doc_cgm.h"
+#include "document/pic.h"
+#include "hosted_control.h"
+#include "lm_ctrl.h"
+#include "script_host.h"
+#include "view/lm_view_cgm.h"
+#include "view/main_frame.h"
+#include "view/view_cursors.h"
+#include "view/view_modes.h"
+#include "web_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hosted::HttpBase;
+using hosted::Pump;
+using hosted::Wide;
+
+class RecordingBrowser : public BrowserOwner {
+public:
+    void Navigate(const std::wstring& url, const std::wstring& target, long) override
+    {
+        calls.push_back(std::string(url.begin(), url.end()) + " " + std::string(target.begin(), target.end()));
+    }
+    std::wstring LocationUrl() const override { return Wide(HttpBase() + "page.htm"); }
+    std::wstring LocationName() const override { return L"page"; }
+    IDispatch* Document() override { return nullptr; }
+    HWND Window() const override { return nullptr; }
+
+    std::vector<std::string> calls;
+};
+
+// The control's events as the container hears them, with what the event
+// object holds then: "<number> <source id or -> <button>".
+class EventSink final : public IDispatch {
+public:
+    explicit EventSink(CLmCtrl* control) : m_control(control) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, DIID_DLumenoEvents)) {
+            *object = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --m_references; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        if (id < 1 || id > 5)
+            return S_OK;
+        try {
+            CLmEvent& event = m_control->Event();
+            CCmdTarget* source = CCmdTarget::FromIDispatch(event.GetSrcElement());
+            auto* aps = dynamic_cast<CLmAps*>(source);
+            log.push_back(std::to_string(id) + " " + (aps ? aps->GetId().str() : std::string("-")) + " " +
+                          std::to_string(event.GetButton()));
+            if (onEvent)
+                onEvent(id);
+        } catch (...) {
+            return E_OUTOFMEMORY;
+        }
+        return S_OK;
+    }
+    std::vector<std::string> log;
+    std::function<void(DISPID)> onEvent;
+
+private:
+    CLmCtrl* m_control;
+    ULONG m_references = 1;
+};
+
+class Hosted : public hosted::HostedControl {
+public:
+    Hosted(HWND page, BrowserOwner* owner)
+        : HostedControl(page, HttpBase() + "page.htm", {{"src", "plain.cgm"}}, owner)
+    {
+    }
+};
+
+std::string Join(std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : "; ") + item;
+    items.clear();
+    return text;
+}
+
+class ViewMouseTest : public hosted::ControlPageTest {
+protected:
+    ViewMouseTest() : ControlPageTest(true) {}
+    void SetUp() override
+    {
+        ControlPageTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        hosted = new Hosted(Page(), &browser);
+        ASSERT_TRUE(hosted->Show());
+        sink = new EventSink(hosted->control);
+        ASSERT_EQ(S_OK, hosted->control->FindConnectionPoint(DIID_DLumenoEvents, &point));
+        ASSERT_EQ(S_OK, point->Advise(sink, &cookie));
+        ASSERT_TRUE(script.Start());
+        ASSERT_TRUE(script.AddObject(L"c", hosted->Dispatch()));
+        ASSERT_TRUE(script.Run("var d = c.getWebCGMDocument(); var log = [];"
+                               "function note(e) { log.push(e.type + ' ' + (e.target ? e.target.apsId : '-') +"
+                               " ' ' + e.button + ' ' + e.numPressed); }"
+                               "d.addEventListener('mousedown', note); d.addEventListener('mouseup', note);"
+                               "d.addEventListener('click', note);"))
+            << script.LastError();
+        window = hosted->PictureWindow();
+        ASSERT_NE(nullptr, window);
+        FindHotspots();
+    }
+    void TearDown() override
+    {
+        script.Close();
+        if (point) {
+            point->Unadvise(cookie);
+            point->Release();
+        }
+        delete hosted;
+        delete sink;
+        ControlPageTest::TearDown();
+    }
+    CLmViewCgm* View() const { return hosted->View(); }
+    CLmDocCgm* Doc() const { return hosted->control->GetDocument(); }
+    std::string ScriptLog()
+    {
+        std::string text;
+        script.EvaluateText("(function () { var t = log.join('; '); log = []; return t; })()", text);
+        return text;
+    }
+    // A point of the client well inside a hotspot, by the window's own hit
+    // test, and one far from every hotspot.
+    void FindHotspots()
+    {
+        RECT client;
+        GetClientRect(window, &client);
+        for (int y = 4; y < client.bottom - 4; y += 3)
+            for (int x = 4; x < client.right - 4; x += 3) {
+                if (!View()->HitTestHotspot({x, y}))
+                    continue;
+
+                // Inside by the tolerance on every side: the spot is a hit
+                // whichever way the cursor comes from.
+                bool inner = true;
+                for (POINT d : {POINT{-2, 0}, POINT{2, 0}, POINT{0, -2}, POINT{0, 2}}) {
+                    CLmAps* found = Doc()->GetHotAps();
+                    inner = inner && View()->HitTestHotspot({x + d.x, y + d.y}) && Doc()->GetHotAps() == found;
+                    View()->HitTestHotspot({x, y});
+                }
+                if (!inner)
+                    continue;
+                if (oneLinkId.empty()) {
+                    oneLink = {x, y};
+                    oneLinkId = Doc()->GetHotAps()->GetId().str();
+                }
+            }
+        // The drawing's hotspots have no links: the page gives one a link,
+        // as a script setting its "linkuri" would.
+        if (CLmAps* aps = oneLinkId.empty() ? nullptr : Doc()->GetCurrentPicture()->FindApsById(oneLinkId.c_str())) {
+            oneLinkUri = HttpBase() + "target.htm";
+            aps->RemoveLinks();
+            aps->AddLink(oneLinkUri.c_str(), "Target", "");
+        }
+        for (int y = client.bottom - 6; y > 4 && empty.x < 0; y -= 5)
+            for (int x = 6; x < client.right - 6 && empty.x < 0; x += 5) {
+                bool none = true;
+                for (int dy = -6; dy <= 6 && none; dy += 3)
+                    for (int dx = -6; dx <= 6 && none; dx += 3)
+                        none = !View()->HitTestHotspot({x + dx, y + dy});
+                if (none)
+                    empty = {x, y};
+            }
+        View()->HitTestHotspot(empty);
+    }
+    // Real input: the cursor to the client point, or a button there.
+    void Input(DWORD flags, POINT at)
+    {
+        POINT screen = at;
+        ClientToScreen(window, &screen);
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(screen.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+        input.mi.dy = MulDiv(screen.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+        input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &input, sizeof input);
+        Pump(60);
+    }
+    void Move(POINT at) { Input(0, at); }
+    // A drag through the points, queued at once: the drag's own loop takes
+    // the moves and the release.
+    void Drag(const std::vector<POINT>& path)
+    {
+        std::vector<INPUT> inputs;
+        for (size_t i = 0; i < path.size(); ++i) {
+            POINT screen = path[i];
+            ClientToScreen(window, &screen);
+            INPUT input = {};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = MulDiv(screen.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+            input.mi.dy = MulDiv(screen.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE |
+                               (i == 0 ? MOUSEEVENTF_LEFTDOWN : i + 1 == path.size() ? MOUSEEVENTF_LEFTUP : 0);
+            inputs.push_back(input);
+        }
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        Pump(300);
+    }
+    void Key(WORD key, bool up)
+    {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        SendInput(1, &input, sizeof input);
+        Pump(30);
+    }
+    // A press and release, far enough in time from the last one not to
+    // make a double click.
+    void Click(POINT at, bool shift = false)
+    {
+        Move(at);
+        Sleep(GetDoubleClickTime() + 50);
+        sink->log.clear();
+        ScriptLog();
+        if (shift)
+            Key(VK_SHIFT, false);
+        Input(MOUSEEVENTF_LEFTDOWN, at);
+        Input(MOUSEEVENTF_LEFTUP, at);
+        if (shift)
+            Key(VK_SHIFT, true);
+    }
+
+    RecordingBrowser browser;
+    Hosted* hosted = nullptr;
+    EventSink* sink = nullptr;
+    IConnectionPoint* point = nullptr;
+    DWORD cookie = 0;
+    ScriptHost script;
+    HWND window = nullptr;
+    POINT oneLink = {-1, -1};
+    std::string oneLinkId;
+    std::string oneLinkUri;
+    POINT empty = {-1, -1};
+};
+
+TEST_F(ViewMouseTest, AClickOnAOneLinkHotspotFollowsItsLink)
+{
+    ASSERT_FALSE(oneLinkId.empty()) << "the drawing has a hotspot";
+    ASSERT_GE(empty.x, 0);
+    Click(oneLink);
+    EXPECT_EQ(Join(sink->log), "4 " + oneLinkId + " 1");
+    EXPECT_EQ(ScriptLog(), "mousedown " + oneLinkId + " 0 1; mouseup " + oneLinkId + " 0 1; click " + oneLinkId +
+                               " 0 1");
+    ASSERT_EQ(browser.calls.size(), 1u);
+    EXPECT_NE(browser.calls[0].find(oneLinkUri.substr(0, oneLinkUri.find('#'))), std::string::npos)
+        << browser.calls[0] << " / " << oneLinkUri;
+    EXPECT_NE(browser.calls[0].substr(browser.calls[0].size() - 7), " _blank");
+
+    browser.calls.clear();
+    Click(oneLink, true);
+    ASSERT_EQ(browser.calls.size(), 1u);
+    EXPECT_EQ(browser.calls[0], oneLinkUri + " _blank");
+}
+
+TEST_F(ViewMouseTest, AClickOnNoHotspotFiresOnclickWithoutASourceAndFollowsNothing)
+{
+    ASSERT_GE(empty.x, 0);
+    Click(empty);
+    EXPECT_EQ(Join(sink->log), "4 - 1");
+    // The document's listeners hear only events aimed at a structure.
+    EXPECT_EQ(ScriptLog(), "");
+    EXPECT_TRUE(browser.calls.empty());
+}
+
+TEST_F(ViewMouseTest, AListenerThatCancelsThePressStopsTheHitTestTheClickEventAndTheLink)
+{
+    ASSERT_FALSE(oneLinkId.empty());
+    ASSERT_TRUE(script.Run("d.addEventListener('mousedown', function (e) { c.preventDefaultBehavior = true; })"));
+    Click(oneLink);
+    EXPECT_EQ(Join(sink->log), "");
+    EXPECT_TRUE(browser.calls.empty());
+}
+
+TEST_F(ViewMouseTest, MovesAcrossAHotspotsEdgeFireOverAndOutOnceEach)
+{
+    ASSERT_FALSE(oneLinkId.empty());
+    ASSERT_TRUE(script.Run("d.addEventListener('mouseover', note)"));
+    Move(empty);
+    sink->log.clear();
+    ScriptLog();
+    Move(oneLink);
+    Move({oneLink.x + 1, oneLink.y});
+    Move(empty);
+    // The cursor is set before each move is handled, so the move's script
+    // event already names the hotspot entered; the move off it has no target.
+    EXPECT_EQ(ScriptLog(), "mouseover " + oneLinkId + " 0 0; mouseover " + oneLinkId + " 0 0");
+    EXPECT_EQ(Join(sink->log), "3 " + oneLinkId + " -1; 1 " + oneLinkId + " 0; 1 " + oneLinkId + " 0; 2 " +
+                                   oneLinkId + " -1; 1 - 0");
+    EXPECT_EQ(hosted->Frame()->GetMessageText().str(), "Done");
+}
+
+TEST_F(ViewMouseTest, TheScriptsPointIsThePictureCoordinateOfTheStructureUnderTheMouse)
+{
+    ASSERT_FALSE(oneLinkId.empty());
+    ASSERT_TRUE(script.Run("d.addEventListener('mousedown', function (e) { at = [e.clientX, e.clientY]; })"));
+    Click(oneLink);
+    std::string x, y;
+    ASSERT_TRUE(script.EvaluateText("at[0]", x));
+    ASSERT_TRUE(script.EvaluateText("at[1]", y));
+    PointF vdc(std::stof(x), std::stof(y));
+    ASSERT_TRUE(Doc()->VdcToNormalized(&vdc, 1));
+    CLmAps* aps = Doc()->GetCurrentPicture()->FindApsById(oneLinkId.c_str());
+    ASSERT_NE(aps, nullptr);
+    RectF box;
+    ASSERT_TRUE(aps->GetBoundingBox(box));
+    const float slack = 0.01f;
+    EXPECT_GE(vdc.x, std::min(box.left, box.right) - slack);
+    EXPECT_LE(vdc.x, std::max(box.left, box.right) + slack);
+    EXPECT_GE(vdc.y, std::min(box.top, box.bottom) - slack);
+    EXPECT_LE(vdc.y, std::max(box.top, box.bottom) + slack);
+}
+
+TEST_F(ViewMouseTest, ANewModeShowsItsCursorAndStatusWithoutAMove)
+{
+    Move({120, 100});
+    View()->SetMode(kModePan);
+    EXPECT_EQ(GetCursor(), ViewCursorTable::Instance().Get(53));
+    EXPECT_EQ(hosted->Frame()->GetMessageText().str(), "Drag to pan picture.");
+}
+
+TEST_F(ViewMouseTest, AKeyOfTheFramesTableReachesTheViewsCommand)
+{
+    ASSERT_FALSE(oneLinkId.empty());
+    ACCEL open = {FVIRTKEY | FNOINVERT, 'L', 40000};
+    const HACCEL table = CreateAcceleratorTableA(&open, 1);
+    hosted->Frame()->SetAccelTable(table);
+    Move(oneLink);
+    SetFocus(window);
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+        PostMessageA(window, message, 'K', 0);
+        PostMessageA(window, message, 'L', 0);
+    }
+    Pump(100);
+    hosted->Frame()->SetAccelTable(nullptr);
+    DestroyAcceleratorTable(table);
+    ASSERT_EQ(browser.calls.size(), 1u);
+    EXPECT_EQ(browser.calls[0].substr(0, oneLinkUri.size()), oneLinkUri);
+}
+
+TEST_F(ViewMouseTest, AContainerClosingTheControlFromOnclickEndsThePress)
+{
+    ASSERT_FALSE(oneLinkId.empty());
+    sink->onEvent = [this](DISPID id) {
+        if (id == 4)
+            hosted->Close();
+    };
+    Click(oneLink);
+    sink->onEvent = nullptr;
+    EXPECT_EQ(hosted->PictureWindow(), nullptr);
+    EXPECT_TRUE(browser.calls.empty()) << "the link of a closed control is not followed";
+}
+
+class ViewAlignmentTest : public hosted::ControlPageTest {};
+
+TEST_F(ViewAlignmentTest, ThePictureWindowTakesTheControlsAlignment)
+{
+    hosted::HostedControl control(Page(), HttpBase() + "page.htm",
+                                  {{"src", "plain.cgm"}, {"halign", "left"}, {"valign", "bottom"}});
+    ASSERT_TRUE(control.Show());
+    EXPECT_EQ(control.View()->m_hAlign, 0);
+    EXPECT_EQ(control.View()->m_vAlign, 2);
+}
+
+struct ModeRow {
+    int mode;
+    UINT cursor;  // resource id; 0: hidden
+    const char* status;
+};
+
+TEST_F(ViewMouseTest, EachModeShowsItsCursorAndStatus)
+{
+    const ModeRow rows[] = {
+        {kModeMagnify, 0, "Magnify mode."},
+        {kModePan, 53, "Drag to pan picture."},
+        {kModeZoomIn, 619, "Click or drag to zoom in.  Right button to zoom out."},
+        {kModeZoomOut, 620, "Click or drag to zoom in.  Right button to zoom out."},
+        {kModeZoomRect, 621, "Click or drag to zoom in.  Right button to zoom out."},
+    };
+    ASSERT_TRUE(ViewCursorTable::Instance().IsLoaded());
+    for (const ModeRow& row : rows) {
+        SCOPED_TRACE(row.mode);
+        View()->SetMode(row.mode);
+        Move({120, 100});
+        Move({121, 101});
+        const HCURSOR expected = row.cursor ? ViewCursorTable::Instance().Get(row.cursor) : nullptr;
+        EXPECT_EQ(GetCursor(), expected);
+        EXPECT_EQ(hosted->Frame()->GetMessageText().str(), row.status);
+    }
+    View()->SetMode(kModeNavigate);
+    Move(oneLink);
+    EXPECT_EQ(GetCursor(), ViewCursorTable::Instance().Get(50));
+    EXPECT_EQ(hosted->Frame()->GetMessageText().str(), oneLinkUri);
+    Move(empty);
+    EXPECT_EQ(GetCursor(), ViewCursorTable::Instance().Get(0));
+    EXPECT_EQ(hosted->Frame()->GetMessageText().str(), "Done");
+}
+
+TEST_F(ViewMouseTest, AClickInAZoomModeZoomsByTheStepAboutThePoint)
+{
+    struct Row {
+        int mode;
+        bool right;
+        float factor;
+    } rows[] = {{kModeZoomIn, false, 1.1f}, {kModeZoomOut, false, 1 / 1.1f}, {kModeZoomRect, true, 1 / 1.1f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        View()->SetZoomAroundCenter(View()->GetZoom() * 2);
+        View()->SetMode(row.mode);
+        const float before = View()->GetZoom();
+        Move({150, 120});
+        Sleep(GetDoubleClickTime() + 50);
+        Input(row.right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, {150, 120});
+        Input(row.right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, {150, 120});
+        EXPECT_NEAR(View()->GetZoom() / before, row.factor, 1e-4);
+    }
+}
+
+TEST_F(ViewMouseTest, ADragInInteractiveZoomZoomsToTheRectangleAndATinyOneZoomsInByTheStep)
+{
+    View()->SetMode(kModeZoomRect);
+    Move({100, 80});
+    float before = View()->GetZoom();
+    Drag({{100, 80}, {101, 81}});
+    EXPECT_NEAR(View()->GetZoom() / before, 1.1f, 1e-4);
+
+    before = View()->GetZoom();
+    Sleep(GetDoubleClickTime() + 50);
+    Drag({{100, 80}, {130, 100}, {160, 125}});
+    // A 60 x 45 rectangle fills the window.
+    RECT client;
+    GetClientRect(window, &client);
+    const float expected = std::min(client.right / 60.0f, client.bottom / 45.0f);
+    EXPECT_NEAR(View()->GetZoom() / before, expected, expected * 0.05f);
+}
+
+TEST_F(ViewMouseTest, ADragInPanModeScrollsByTheDrag)
+{
+    View()->SetZoomAroundCenter(View()->GetZoom() * 4);
+    View()->SetMode(kModePan);
+    const POINT before = View()->GetDeviceScrollPosition();
+    Move({200, 150});
+    Drag({{200, 150}, {190, 140}, {150, 110}, {150, 110}});
+    const POINT after = View()->GetDeviceScrollPosition();
+    EXPECT_EQ(after.x - before.x, 50);
+    EXPECT_EQ(after.y - before.y, 40);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+}  // namespace

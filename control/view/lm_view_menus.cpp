@@ -1,0 +1,1 @@
+#include "view/lm_view.h"
