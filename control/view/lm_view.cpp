@@ -1,6 +1,7 @@
 #include "view/lm_view.h"
 
 #include "view/birds_eye.h"
+#include "view/view_commands.h"
 
 #include "comm_lm.h"
 #include "document/lm_doc_cgm.h"
@@ -13,6 +14,9 @@
 IMPLEMENT_DYNAMIC(CLmView, CLmScrollView)
 
 BEGIN_COMMAND_MAP(CLmView)
+ON_UPDATE_COMMAND_UI(CLmView, ID_LINK_OPEN_FIRST, OnUpdateOpenLink)
+ON_UPDATE_COMMAND_UI(CLmView, ID_LINK_NEW_WINDOW_FIRST, OnUpdateOpenLink)
+ON_UPDATE_COMMAND_UI(CLmView, ID_LINK_TITLE, OnUpdateLinkTitle)
 END_COMMAND_MAP(CLmView, CLmScrollView)
 
 namespace {
@@ -153,6 +157,9 @@ void CLmView::InvalidateAll()
 
 LRESULT CLmView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT handled = 0;
+    if (OnMenuMessage(message, wParam, lParam, handled))
+        return handled;
     switch (message) {
     case WM_ERASEBKGND:
         // The image covers the window; erasing first would flicker.
