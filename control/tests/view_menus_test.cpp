@@ -5,6 +5,8 @@
 #include "document/aps.h"
 #include "document/lm_doc_cgm.h"
 #include "document/pic.h"
+#include "settings_file.h"
+#include "settings_keys.h"
 #include "hosted_control.h"
 #include "lm_ctrl.h"
 #include "view/lm_view_cgm.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -431,6 +434,83 @@ TEST_F(ViewMenus, AMenuEndsWhenTheThreadIsToldToQuit)
     MSG quit;
     ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit stays for the thread's loop";
     EXPECT_EQ(quit.wParam, 7u);
+}
+
+// A language file in the install folder's language folder, named by the
+// settings of a file of the test's own; both go at the end.
+class MenuLanguage {
+public:
+    MenuLanguage(const std::string& install, const char* texts)
+    {
+        m_folder = install + "\\Language";
+        m_madeFolder = CreateDirectoryA(m_folder.c_str(), nullptr) != 0;
+        m_file = m_folder + "\\zz-menutest.str";
+        std::ofstream(m_file, std::ios::binary) << texts;
+        char temp[MAX_PATH] = "";
+        GetTempPathA(sizeof temp, temp);
+        m_settings = std::string(temp) + "view_menus_" + std::to_string(GetCurrentProcessId()) + ".ini";
+        std::ofstream(m_settings, std::ios::binary)
+            << "<ActiveX>\n<Add-Ons>\nUseMenuLanguage=1\nMenuLanguage=zz-menutest\n</Add-Ons>\n</ActiveX>\n";
+        opened = IniOpen(m_settings.c_str());
+    }
+    ~MenuLanguage()
+    {
+        IniOpen(GetIniFilePath().c_str());
+        DeleteFileA(m_settings.c_str());
+        DeleteFileA(m_file.c_str());
+        if (m_madeFolder)
+            RemoveDirectoryA(m_folder.c_str());
+    }
+    bool opened = false;
+
+private:
+    std::string m_folder;
+    std::string m_file;
+    std::string m_settings;
+    bool m_madeFolder = false;
+};
+
+TEST_F(ViewMenus, TheMenuLanguageNamesTheLinkEntriesAndTheItems)
+{
+    // "Oeffnen" for both link entries' OPEN, "Neu" for the new window's,
+    // "Drucken" for printing.
+    MenuLanguage language(hosted->control->GetInstallPath().str(),
+                          "OPEN=4F 65 66 66 6E 65 6E\nOPEN_IN_NEW_WINDOW=4E 65 75\nPRINT=44 72 75 63 6B 65 6E\n");
+    ASSERT_TRUE(language.opened);
+    struct Case {
+        int links;
+        std::vector<std::pair<int, std::string>> items;  // id and text from the top
+    } cases[] = {
+        {3, {{-1, "Oeffnen"}, {-1, "Neu"}}},
+        {1, {{40000, "Oeffnen"}, {40100, "Neu"}}},
+        {0, {{33001, "&Navigate"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("links " + std::to_string(c.links));
+        ASSERT_NO_FATAL_FAILURE(GiveLinks(c.links));
+        MenuRun run = ContextMenu(ScreenPoint(30, 40));
+        ASSERT_FALSE(run.popups.empty());
+        const std::vector<Item>& menu = run.popups[0];
+        for (size_t i = 0; i < c.items.size(); ++i) {
+            EXPECT_EQ(menu[i].id, c.items[i].first) << i;
+            EXPECT_EQ(menu[i].text, c.items[i].second) << i;
+        }
+        int printing = 0;
+        for (const Item& item : menu)
+            if (item.id == 57607) {
+                EXPECT_EQ(item.text, "Drucken");
+                ++printing;
+            }
+        EXPECT_EQ(printing, 1);
+    }
+    // Switched off, the resource's words come back.
+    long off = 0;
+    ASSERT_TRUE(IniSetLong(kIniKeyUseMenuLanguage, &off, kIniSectionAddOns));
+    ASSERT_NO_FATAL_FAILURE(GiveLinks(3));
+    MenuRun run = ContextMenu(ScreenPoint(30, 40));
+    ASSERT_FALSE(run.popups.empty());
+    EXPECT_EQ(run.popups[0][0].text, "Open");
+    EXPECT_EQ(run.popups[0][1].text, "Open in New Window");
 }
 
 }  // namespace
