@@ -436,6 +436,18 @@ TEST_F(ViewMenus, AMenuEndsWhenTheThreadIsToldToQuit)
     EXPECT_EQ(quit.wParam, 7u);
 }
 
+TEST_F(ViewMenus, AMenuEndsWhenTheControlIsClosedUnderIt)
+{
+    ASSERT_NO_FATAL_FAILURE(GiveLinks(3));
+    const HWND view = View();
+    hosted::HostedControl* control = hosted.get();
+    MenuRun run = ContextMenu(ScreenPoint(30, 40), [control](HWND) { control->Close(); });
+    EXPECT_TRUE(run.shown);
+    EXPECT_FALSE(run.endedByWatchdog);
+    EXPECT_FALSE(IsWindow(view));
+    EXPECT_EQ(ShownMenuWindow(), nullptr);
+}
+
 // A language file in the install folder's language folder, named by the
 // settings of a file of the test's own; both go at the end.
 class MenuLanguage {

@@ -158,7 +158,7 @@ void CLmView::OnContextMenu(POINT screen)
         return;
     HWND owner = m_frame && m_frame->m_hWnd ? m_frame->m_hWnd : m_hWnd;
     // The window may be gone when the menu returns: only the menu is used.
-    TrackPopupMenuEndingOnQuit(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, screen, owner);
+    ShowPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, screen, owner);
     DestroyMenu(menu);
 }
 

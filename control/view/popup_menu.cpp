@@ -2,7 +2,9 @@
 
 namespace {
 
-// The code of a WM_QUIT that ended the menu showing on this thread.
+// The menu showing on this thread: its owner, and the code of a WM_QUIT
+// that ended it.
+thread_local HWND t_owner = nullptr;
 thread_local bool t_quitSeen = false;
 thread_local WPARAM t_quitCode = 0;
 
@@ -17,15 +19,29 @@ LRESULT CALLBACK WatchMenuLoop(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+LRESULT CALLBACK WatchOwner(int code, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent && sent->message == WM_DESTROY && sent->hwnd == t_owner)
+        EndMenu();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 }  // namespace
 
-BOOL TrackPopupMenuEndingOnQuit(HMENU popup, UINT flags, POINT screen, HWND owner)
+BOOL ShowPopupMenu(HMENU popup, UINT flags, POINT screen, HWND owner)
 {
+    t_owner = owner;
     t_quitSeen = false;
-    HHOOK hook = SetWindowsHookExA(WH_MSGFILTER, WatchMenuLoop, nullptr, GetCurrentThreadId());
+    const DWORD thread = GetCurrentThreadId();
+    HHOOK loop = SetWindowsHookExA(WH_MSGFILTER, WatchMenuLoop, nullptr, thread);
+    HHOOK destroy = SetWindowsHookExA(WH_CALLWNDPROC, WatchOwner, nullptr, thread);
     const BOOL result = TrackPopupMenu(popup, flags, screen.x, screen.y, 0, owner, nullptr);
-    if (hook)
-        UnhookWindowsHookEx(hook);
+    if (destroy)
+        UnhookWindowsHookEx(destroy);
+    if (loop)
+        UnhookWindowsHookEx(loop);
+    t_owner = nullptr;
     if (t_quitSeen) {
         t_quitSeen = false;
         MSG pending;
