@@ -257,8 +257,10 @@ TEST_F(ViewMenus, TheContextMenuByModeAndLinks)
         SCOPED_TRACE("mode " + std::to_string(c.mode) + ", links " + std::to_string(c.links));
         ASSERT_NO_FATAL_FAILURE(GiveLinks(c.links));
         ViewObject()->SetMode(c.mode);
+        ViewObject()->PressHighlightAll();
         MenuRun run = ContextMenu(ScreenPoint(30, 40));
         EXPECT_FALSE(run.endedByWatchdog);
+        EXPECT_FALSE(ViewObject()->IsHighlightAll()) << "a context menu request lets go of highlighting all";
         if (c.modeAfter >= 0)
             EXPECT_EQ(ViewObject()->GetMode(), c.modeAfter);
         if (!c.items) {
