@@ -5,10 +5,10 @@
 #include "document/aps.h"
 #include "document/lm_doc_cgm.h"
 #include "document/pic.h"
-#include "settings_file.h"
-#include "settings_keys.h"
 #include "hosted_control.h"
 #include "lm_ctrl.h"
+#include "settings_file.h"
+#include "settings_keys.h"
 #include "view/lm_view_cgm.h"
 #include "view/main_frame.h"
 
@@ -67,6 +67,7 @@ struct MenuRun {
 struct Driver {
     MenuRun* run = nullptr;
     CFrameWnd* frame = nullptr;
+    HWND frameWindow = nullptr;
     std::function<void(HWND)> act;
     bool acted = false;
     DWORD started = 0;
@@ -98,7 +99,9 @@ LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam)
     if (code == HC_ACTION && g_driver.run) {
         if (sent->message == WM_INITMENUPOPUP)
             g_driver.run->popups.push_back(ItemsOf(reinterpret_cast<HMENU>(sent->wParam)));
-        if (sent->message == WM_MENUSELECT && HIWORD(sent->wParam) != 0xFFFF && g_driver.frame)
+        // The frame object goes with its window.
+        if (sent->message == WM_MENUSELECT && HIWORD(sent->wParam) != 0xFFFF && g_driver.frame &&
+            IsWindow(g_driver.frameWindow))
             g_driver.run->statuses.push_back(g_driver.frame->GetMessageText().str());
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -131,7 +134,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
 MenuRun DriveMenu(CFrameWnd* frame, const std::function<void()>& open, std::function<void(HWND)> act)
 {
     MenuRun run;
-    g_driver = {&run, frame, std::move(act), false, GetTickCount()};
+    g_driver = {&run, frame, frame ? frame->m_hWnd : nullptr, std::move(act), false, GetTickCount()};
     HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, AfterMessage, nullptr, GetCurrentThreadId());
     UINT_PTR timer = SetTimer(nullptr, 0, 20, Tick);
     open();
