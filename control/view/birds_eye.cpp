@@ -2,6 +2,7 @@
 
 #include "view/lm_view.h"
 #include "view/menu_translator.h"
+#include "view/popup_menu.h"
 
 #include "comm_lm.h"
 #include "document/lm_doc_cgm.h"
@@ -257,7 +258,7 @@ void CBirdsEye::OnRButtonDown(POINT point)
     if (!menu)
         return;
     ClientToScreen(m_hWnd, &point);
-    TrackPopupMenu(menu, TPM_RIGHTBUTTON, point.x, point.y, 0, ViewWindow(), nullptr);
+    ShowPopupMenu(menu, TPM_RIGHTBUTTON, point, ViewWindow());
     DestroyMenu(menu);
 }
 

@@ -18,6 +18,9 @@ IMPLEMENT_DYNAMIC(CLmView, CLmScrollView)
 BEGIN_COMMAND_MAP(CLmView)
 ON_COMMAND_RANGE(CLmView, ID_LINK_OPEN_FIRST, ID_LINK_OPEN_LAST, OnOpenLink)
 ON_COMMAND_RANGE(CLmView, ID_LINK_NEW_WINDOW_FIRST, ID_LINK_NEW_WINDOW_LAST, OnOpenLinkNewWindow)
+ON_UPDATE_COMMAND_UI(CLmView, ID_LINK_OPEN_FIRST, OnUpdateOpenLink)
+ON_UPDATE_COMMAND_UI(CLmView, ID_LINK_NEW_WINDOW_FIRST, OnUpdateOpenLink)
+ON_UPDATE_COMMAND_UI(CLmView, ID_LINK_TITLE, OnUpdateLinkTitle)
 END_COMMAND_MAP(CLmView, CLmScrollView)
 
 namespace {
@@ -185,6 +188,9 @@ void CLmView::InvalidateAll()
 
 LRESULT CLmView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT handled = 0;
+    if (OnMenuMessage(message, wParam, lParam, handled))
+        return handled;
     switch (message) {
     case WM_ERASEBKGND:
         // The image covers the window; erasing first would flicker.

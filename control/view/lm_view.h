@@ -206,6 +206,29 @@ public:
     void OnHome();
 
     // ---- Menus and tool tips -------------------------------------------
+public:
+    // Update handlers of the link menus: the first link item (40000 or
+    // 40100) is replaced by one item per link, the title item shows the
+    // hotspot's screen tip.
+    void OnUpdateOpenLink(CCmdUI* cmdUI);
+    void OnUpdateLinkTitle(CCmdUI* cmdUI);
+    // A link entry's status text to the frame; false for other items.
+    bool OnMenuSelect(UINT item, UINT flags, HMENU menu);
+    // The context menu of the mode and the hotspot's links at the screen
+    // point; (-1, -1) asks for it from the keyboard.
+    void OnContextMenu(POINT screen);
+    // The screen tip for the frame's tool tip while the cursor is inside;
+    // false when none is handed out.
+    bool OnToolTipNeedText(NMHDR* header);
+
+protected:
+    // Menu 501, 502 or 503 by the number of links, its items translated and
+    // the ones this window does not offer taken out; null when it cannot be
+    // loaded. The caller destroys it.
+    HMENU LoadContextMenu(int linkCount);
+    // WM_CONTEXTMENU, WM_MENUSELECT and the tool tip's WM_NOTIFY; false for
+    // any other message or one left to the default handling.
+    bool OnMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     // ---- Printing ------------------------------------------------------
 };

@@ -1,6 +1,7 @@
 #include "view/lm_view.h"
 
 #include "view/main_frame.h"
+#include "view/popup_menu.h"
 #include "view/tracker_zoom.h"
 #include "view/view_cursors.h"
 #include "view/view_commands.h"
@@ -488,7 +489,7 @@ void CLmView::ShowLinkMenu(POINT point, bool newWindow)
     if (const HMENU popup = GetSubMenu(menu, 0)) {
         ClientToScreen(m_hWnd, &point);
         const HWND owner = m_frame ? m_frame->m_hWnd : m_hWnd;
-        TrackPopupMenu(popup, 0, point.x, point.y, 0, owner, nullptr);
+        ShowPopupMenu(popup, 0, point, owner);
     }
     DestroyMenu(menu);
 }

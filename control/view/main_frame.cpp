@@ -181,6 +181,15 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return view->SendMessage(WM_MENUSELECT, wParam, lParam);
         return CToolFrameWnd::WindowProc(message, wParam, lParam);
     }
+    case WM_NOTIFY: {
+        // The tip of the picture window's tool comes from the window.
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        CView* view = GetActiveView();
+        if (header && header->code == TTN_GETDISPINFOA && view && view->m_hWnd &&
+            header->idFrom == reinterpret_cast<UINT_PTR>(view->m_hWnd))
+            return view->SendMessage(WM_NOTIFY, wParam, lParam);
+        return CToolFrameWnd::WindowProc(message, wParam, lParam);
+    }
     case WM_MOUSEMOVE:
         if (!(wParam & MK_LBUTTON)) {
             if (PictureWindowLink* view = GetPictureWindow())
