@@ -1,6 +1,8 @@
 #include "view/lm_view.h"
 
 #include "view/birds_eye.h"
+#include "view/main_frame_resources.h"
+#include "view/view_print_ids.h"
 
 #include "comm_lm.h"
 #include "document/lm_doc_cgm.h"
@@ -13,6 +15,10 @@
 IMPLEMENT_DYNAMIC(CLmView, CLmScrollView)
 
 BEGIN_COMMAND_MAP(CLmView)
+ON_COMMAND(CLmView, ID_FILE_PAGE_SETUP, OnFilePageSetup)
+ON_COMMAND(CLmView, ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(CLmView, ID_FILE_PRINT_DIRECT, OnFilePrint)
+ON_COMMAND(CLmView, ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_COMMAND_MAP(CLmView, CLmScrollView)
 
 namespace {
