@@ -547,6 +547,40 @@ TEST_F(CtrlPrintTest, TheMaximumZoomIsConfirmedOrTheJobDropped)
     ExpectWholePicture(confirmed, view, 1, 1, view->m_printScale * printer.dpiX / unitsPerInch);
 }
 
+// Printing the selection of a view zoomed in beyond the largest extent
+// tells the user and ends the job without a page or a second message.
+TEST_F(CtrlPrintTest, ASelectionBeyondTheMaximumZoomEndsTheJob)
+{
+    CString ask;
+    ask.LoadString(11102);
+    CString abort;
+    abort.LoadString(11103);
+    ASSERT_FALSE(abort.IsEmpty());
+    const std::string stem = Stem("selmax");
+    auto hosted = Show(stem);
+    CLmViewCgm* view = hosted->View();
+    ASSERT_TRUE(view);
+    const SIZE logical = view->GetLogicalSize();
+    view->ZoomToRect(logical.cx / 4, logical.cy / 3, logical.cx / 2, logical.cy * 2 / 3);
+    hosted->Redraw();
+    view->m_maxExtent = (PageRect(printer).right - PageRect(printer).left) / 2;
+
+    DialogDriver driver;
+    driver.boxes = {IDOK, IDOK, IDOK};
+    driver.prints = {{PrintAnswer::kSelection}};
+    ASSERT_EQ(CallScript(hosted->Dispatch(), L"filePrint"), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return !driver.printsSeen.empty(); }, 30000));
+    Pump(500);
+    ASSERT_EQ(driver.unexpected, 0);
+    ASSERT_FALSE(driver.boxTexts.empty());
+    EXPECT_EQ(driver.boxTexts.back(), abort.str());
+    for (size_t i = 0; i + 1 < driver.boxTexts.size(); ++i)
+        EXPECT_EQ(driver.boxTexts[i], ask.str());
+    EXPECT_TRUE(IsWindowEnabled(hosted->FrameWindow()));
+    EXPECT_EQ(PrintStatusDialog(), nullptr);
+    Manifest::Get().ExpectNoPdf(stem);
+}
+
 // The preview takes the frame's place with its toolbar and pages and gives
 // it back when closed by its button, by the system Escape key, or by
 // printing from it; no window or GDI object stays behind.
