@@ -68,6 +68,9 @@ struct PageSetupAnswer {
     int percent;
     int wide;
     int tall;
+    int hAlign = -1;  // a combo selection, or -1 to leave it
+    int vAlign = -1;
+    int button = IDOK;
 };
 
 // While it lives, the thread's print dialogs, page setups and message boxes
@@ -183,7 +186,14 @@ private:
             SetDlgItemInt(window, 607, a.percent, FALSE);
             SetDlgItemInt(window, 608, a.wide, FALSE);
             SetDlgItemInt(window, 609, a.tall, FALSE);
-            SendMessageA(GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
+            for (const auto& combo : {std::make_pair(901, a.hAlign), std::make_pair(902, a.vAlign)}) {
+                if (combo.second < 0)
+                    continue;
+                HWND box = GetDlgItem(window, combo.first);
+                SendMessageA(box, CB_SETCURSEL, combo.second, 0);
+                SendMessageA(window, WM_COMMAND, MAKEWPARAM(combo.first, CBN_SELENDOK), reinterpret_cast<LPARAM>(box));
+            }
+            SendMessageA(GetDlgItem(window, a.button), BM_CLICK, 0, 0);
             return;
         }
         default:
@@ -443,6 +453,40 @@ TEST_F(CtrlPrintTest, TilesThreeByTwoPagesAtThePageSetupsScale)
     Manifest::Get().ExpectPdf(stem, 6);
     ExpectHeaderAndFooter(stem, 6);
     ExpectWholePicture(stem, view, 3, 2, percent / 100.0 * printer.dpiX / unitsPerInch);
+}
+
+// The page setup's alignment moves the picture on screen and is the
+// control's; Cancel changes nothing.
+TEST_F(CtrlPrintTest, ThePageSetupsAlignmentMovesThePictureAndIsTheControls)
+{
+    auto hosted = Show(Stem("align"));
+    CLmViewCgm* view = hosted->View();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->m_hAlign, 1);
+    ASSERT_EQ(view->m_vAlign, 1);
+    hosted->Redraw();
+    const RECT centred = CaptureWindow(hosted->PictureWindow()).InkBounds();
+
+    DialogDriver driver;
+    driver.setups = {{"h", "f", false, 100, 1, 1, 2, 2, IDCANCEL}};
+    ASSERT_TRUE(Command(*hosted, L"filePageSetup", driver, 1));
+    EXPECT_EQ(view->m_hAlign, 1);
+    EXPECT_EQ(view->m_vAlign, 1);
+    EXPECT_EQ(TheCommLMApp()->m_header, "&f&b&d&b&p/&P");
+
+    driver.setups = {{"h", "f", false, 100, 1, 1, 2, 2, IDOK}};
+    ASSERT_TRUE(Command(*hosted, L"filePageSetup", driver, 2));
+    EXPECT_EQ(view->m_hAlign, 2);
+    EXPECT_EQ(view->m_vAlign, 2);
+    EXPECT_EQ(hosted->control->GetAlignment(), 0x0202);
+    EXPECT_NE(TheCommLMApp()->GetDevNames(), nullptr);
+    hosted->Redraw();
+    const RECT moved = CaptureWindow(hosted->PictureWindow()).InkBounds();
+    // The fitted picture fills one side; on the other it moves to the end.
+    EXPECT_TRUE(moved.left > centred.left + 5 || moved.top > centred.top + 5)
+        << centred.left << "," << centred.top << " -> " << moved.left << "," << moved.top;
+    EXPECT_EQ(moved.right - moved.left, centred.right - centred.left);
+    EXPECT_EQ(moved.bottom - moved.top, centred.bottom - centred.top);
 }
 
 // Zoomed in, the print dialog offers and preselects the selection, which
