@@ -6,7 +6,6 @@
 #include "view/birds_eye.h"
 #include "view/control_preview_view.h"
 #include "view/dlg_psd.h"
-#include "view/main_frame_resources.h"
 #include "view/print_header_footer.h"
 #include "view/tool_frame_wnd.h"
 #include "view/view_print_ids.h"
@@ -27,12 +26,6 @@ CString LoadText(UINT id)
     CString text;
     text.LoadString(id);
     return text;
-}
-
-// A copy the caller owns; null for none.
-HGLOBAL CopyOrNull(HGLOBAL block)
-{
-    return block ? CopyGlobalMemory(block) : nullptr;
 }
 
 }  // namespace
@@ -73,8 +66,8 @@ bool CLmView::OnPreparePrinting(CPrintInfo* info)
         pd.Flags |= PD_SELECTION;
     }
     if (CommLMApp* app = TheCommLMApp()) {
-        pd.hDevMode = CopyOrNull(app->GetDevMode());
-        pd.hDevNames = CopyOrNull(app->GetDevNames());
+        pd.hDevMode = CopyGlobalMemory(app->GetDevMode());
+        pd.hDevNames = CopyGlobalMemory(app->GetDevNames());
     }
     // Without a printer of the application's the default one gives the
     // dialog its page count.
@@ -201,8 +194,8 @@ void CLmView::OnFilePageSetup()
     values.margins = app->m_margins;
     values.header = app->m_header;
     values.footer = app->m_footer;
-    values.devMode = CopyOrNull(app->GetDevMode());
-    values.devNames = CopyOrNull(app->GetDevNames());
+    values.devMode = CopyGlobalMemory(app->GetDevMode());
+    values.devNames = CopyGlobalMemory(app->GetDevNames());
     values.fitPages = m_bFitPages != 0;
     values.printScale = m_printScale;
     values.pagesAcross = m_pagesAcross;
