@@ -96,9 +96,22 @@ public:
     int setupsSeen = 0;
     std::vector<std::string> boxTexts;
     int unexpected = 0;
+    // The print jobs' status dialogs: the document name each showed, and
+    // whether `owner` was enabled while it showed.
+    HWND owner = nullptr;
+    std::vector<std::string> jobNames;
+    bool ownerEnabledDuringJob = false;
 
 private:
-    enum Kind { kPrint = 1, kSetup, kBox };
+    enum Kind { kPrint = 1, kSetup, kBox, kStatus };
+
+    static void CALLBACK ReadStatus(HWND window, UINT, UINT_PTR id, DWORD)
+    {
+        KillTimer(window, id);
+        char name[256] = "";
+        GetDlgItemTextA(window, AFX_IDC_PRINT_DOCNAME, name, sizeof name);
+        s_driver->jobNames.push_back(name);
+    }
 
     static Kind KindOf(HWND window)
     {
@@ -118,6 +131,13 @@ private:
     {
         if (code == HCBT_ACTIVATE && s_driver) {
             HWND window = reinterpret_cast<HWND>(wParam);
+            // The print loop's status dialog: read once its texts are set,
+            // while the job pumps messages between pages.
+            if (GetDlgItem(window, AFX_IDC_PRINT_DOCNAME) && s_driver->m_answered.insert(window).second) {
+                if (s_driver->owner && IsWindowEnabled(s_driver->owner))
+                    s_driver->ownerEnabledDuringJob = true;
+                SetTimer(window, kStatus, 1, ReadStatus);
+            }
             const Kind kind = KindOf(window);
             if (kind && s_driver->m_answered.insert(window).second)
                 SetTimer(window, kind, 50, Answer);
@@ -404,8 +424,11 @@ TEST_F(CtrlPrintTest, FitsTheDrawingToOnePageWithTheHeaderAndFooter)
     auto hosted = Show(stem);
     ASSERT_TRUE(hosted->View());
     DialogDriver driver;
+    driver.owner = hosted->FrameWindow();
     driver.prints = {{PrintAnswer::kAll}};
     ASSERT_TRUE(Command(*hosted, L"filePrint", driver, 1));
+    EXPECT_EQ(driver.jobNames, std::vector<std::string>{stem + ".cgm"});
+    EXPECT_FALSE(driver.ownerEnabledDuringJob);
     // A view showing all of the picture has no selection to offer.
     EXPECT_FALSE(driver.printsSeen[0].selectionEnabled);
     EXPECT_FALSE(driver.printsSeen[0].selectionChecked);
