@@ -649,8 +649,8 @@ TEST_F(CtrlPrintTest, ASelectionBeyondTheMaximumZoomEndsTheJob)
 }
 
 // The preview takes the frame's place with its toolbar and pages and gives
-// it back when closed by its button, by the system Escape key, or by
-// printing from it; no window or GDI object stays behind.
+// it back when printing from it, or closed by its button or by the system
+// Escape key; no window or GDI object stays behind.
 TEST_F(CtrlPrintTest, ThePreviewShowsThePagesPrintsAndClosesCleanly)
 {
     const std::string stem = Stem("prev");
@@ -661,11 +661,12 @@ TEST_F(CtrlPrintTest, ThePreviewShowsThePagesPrintsAndClosesCleanly)
     HWND picture = hosted->PictureWindow();
     DialogDriver driver;
     const int windows = ThreadWindowCount();
-    // The first preview loads the printer's driver, which keeps a few
-    // objects for the process: counted from the first preview's end.
+    // The first preview and job load the printer's driver, which keeps
+    // objects for the process: counted from the first round's end.
     int objects = -1;
     for (int round = 0; round < 3; ++round) {
-        ASSERT_TRUE(Command(*hosted, L"filePrintPreview", driver, 0));
+        // No dialog opens with the preview.
+        ASSERT_TRUE(Command(*hosted, L"filePrintPreview", driver, driver.printsSeen.size()));
         HWND pane = hosted->FrameChild(AFX_IDW_PANE_FIRST);
         ASSERT_NE(hosted->FrameChild(AFX_IDW_PREVIEW_BAR), nullptr);
         ASSERT_NE(pane, picture);
@@ -679,13 +680,13 @@ TEST_F(CtrlPrintTest, ThePreviewShowsThePagesPrintsAndClosesCleanly)
         EXPECT_GT(second.InkCount(), 500);
         EXPECT_NE(first.pixels, second.pixels) << "page 2 shows as page 1";
         if (round == 0) {
-            SendMessageA(pane, WM_COMMAND, AFX_ID_PREVIEW_CLOSE, 0);
-        } else if (round == 1) {
-            SendMessageA(pane, WM_SYSKEYDOWN, VK_ESCAPE, 0);
-        } else {
             driver.prints = {{PrintAnswer::kAll}};
             SendMessageA(pane, WM_COMMAND, AFX_ID_PREVIEW_PRINT, 0);
             EXPECT_TRUE(PumpUntil([&] { return driver.printsSeen.size() == 1; }, 30000));
+        } else if (round == 1) {
+            SendMessageA(pane, WM_COMMAND, AFX_ID_PREVIEW_CLOSE, 0);
+        } else {
+            SendMessageA(pane, WM_SYSKEYDOWN, VK_ESCAPE, 0);
         }
         Pump(200);
         EXPECT_EQ(hosted->FrameChild(AFX_IDW_PREVIEW_BAR), nullptr) << "round " << round;
@@ -700,6 +701,28 @@ TEST_F(CtrlPrintTest, ThePreviewShowsThePagesPrintsAndClosesCleanly)
     Manifest::Get().ExpectPdf(stem, 2);
     ExpectHeaderAndFooter(stem, 2);
     ExpectWholePicture(stem, view, 2, 1);
+}
+
+// A control closed while its preview is open takes the preview with it.
+TEST_F(CtrlPrintTest, ClosingTheControlDuringThePreviewLeavesNoWindow)
+{
+    const int before = ThreadWindowCount();
+    auto hosted = Show(Stem("closed"));
+    ASSERT_TRUE(hosted->View());
+    HWND picture = hosted->PictureWindow();
+    DialogDriver driver;
+    ASSERT_TRUE(Command(*hosted, L"filePrintPreview", driver, 0));
+    HWND pane = hosted->FrameChild(AFX_IDW_PANE_FIRST);
+    ASSERT_NE(pane, picture);
+    HWND frame = hosted->FrameWindow();
+    hosted->Close();
+    Pump(200);
+    EXPECT_FALSE(IsWindow(pane));
+    EXPECT_FALSE(IsWindow(frame));
+    hosted.reset();
+    Pump(200);
+    EXPECT_EQ(ThreadWindowCount(), before);
+    EXPECT_EQ(driver.unexpected, 0);
 }
 
 }  // namespace
