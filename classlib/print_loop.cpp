@@ -157,6 +157,7 @@ PrintResult RunPrintJob(CPrintTarget& target, CPrintInfo& info)
     const int step = from <= to ? 1 : -1;
 
     bool failed = false;
+    bool paged = false;
     CString pageFormat;
     pageFormat.LoadString(AFX_IDS_PRINTPAGENUM);
     for (UINT page = from;; page += step) {
@@ -173,6 +174,7 @@ PrintResult RunPrintJob(CPrintTarget& target, CPrintInfo& info)
             failed = true;
             break;
         }
+        paged = true;
         target.OnPrepareDC(&dc, &info);
         target.OnPrint(&dc, &info);
         if (spooler.EndPage(dc) <= 0 || !AbortProc(dc, 0)) {
@@ -184,13 +186,17 @@ PrintResult RunPrintJob(CPrintTarget& target, CPrintInfo& info)
     }
 
     const bool cancelled = t_userAbort;
-    if (failed || cancelled)
+    // Ended by the target before its first page: no empty document is sent.
+    const bool ended = !paged && !failed && !cancelled;
+    if (failed || cancelled || ended)
         spooler.AbortDoc(dc);
     else if (spooler.EndDoc(dc) <= 0)
         failed = true;
     EndJob(target, dc, info, owner);
     if (cancelled)
         return PrintResult::Cancelled;
+    if (ended)
+        return PrintResult::Ended;
     if (failed) {
         ShowMessage(owner, AFX_IDP_COMMAND_FAILURE);
         return PrintResult::Failed;

@@ -35,11 +35,12 @@ enum class PrintResult {
     FailedToStart,   // no printer context, or StartDoc failed
     Failed,          // a page or the end of the document failed
     Cancelled,       // Cancel in the status dialog
+    Ended,           // the target ended the job before its first page
 };
 
 // Runs one job. The failures show "Could not start print job." or
-// "Command failed." (owned by the target's window); a cancelled job shows
-// nothing. Every path after StartDoc ends with EndDoc or AbortDoc.
+// "Command failed." (owned by the target's window); a cancelled or ended job
+// shows nothing. Every path after StartDoc ends with EndDoc or AbortDoc.
 PrintResult RunPrintJob(CPrintTarget& target, CPrintInfo& info);
 
 // The status dialog of the job running on this thread; null when none runs.

@@ -92,3 +92,19 @@ bool StartControlPreview(CPrintPreviewState* state, CPreviewFrame* frame, CPrevi
     MessageBoxA(IsWindow(owner) ? owner : nullptr, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
+
+PrintPreviewSession::~PrintPreviewSession()
+{
+    if (m_state && m_state->previewView)
+        m_state->previewView->DestroyWindow();
+}
+
+bool PrintPreviewSession::Start(CPreviewFrame* frame, CPreviewTarget* view)
+{
+    m_state = std::make_unique<CPrintPreviewState>();
+    // A preview the view refuses ends inside the call, which frees the state.
+    if (StartControlPreview(m_state.get(), frame, view))
+        return true;
+    m_state.reset();
+    return false;
+}

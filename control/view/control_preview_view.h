@@ -5,6 +5,8 @@
 
 #include "preview_view.h"
 
+#include <memory>
+
 class CControlPreviewView : public CPreviewView {
 public:
     // Closes the preview, then sends the frame the print command.
@@ -27,3 +29,23 @@ CString FormatPreviewPageNumber(const CString& description, UINT page, UINT page
 // Starts the preview of `view` in `frame` with a CControlPreviewView; when it
 // cannot start, says "Command failed." over the frame and answers false.
 bool StartControlPreview(CPrintPreviewState* state, CPreviewFrame* frame, CPreviewTarget* view);
+
+// The state of a picture window's running preview: made when the preview
+// starts, freed when it ends. A preview still open when its owner goes is
+// closed first, so that its pane never outlives the state.
+class PrintPreviewSession {
+public:
+    PrintPreviewSession() = default;
+    ~PrintPreviewSession();
+    PrintPreviewSession(const PrintPreviewSession&) = delete;
+    PrintPreviewSession& operator=(const PrintPreviewSession&) = delete;
+
+    // StartControlPreview on a new state; false, the state freed, when the
+    // preview could not start.
+    bool Start(CPreviewFrame* frame, CPreviewTarget* view);
+    // Frees the state once its preview has ended.
+    void End() { m_state.reset(); }
+
+private:
+    std::unique_ptr<CPrintPreviewState> m_state;
+};

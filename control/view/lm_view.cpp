@@ -1,8 +1,10 @@
 #include "view/lm_view.h"
 
 #include "view/birds_eye.h"
+#include "view/main_frame_resources.h"
 #include "view/view_commands.h"
 #include "view/view_cursors.h"
+#include "view/view_print_ids.h"
 
 #include "comm_lm.h"
 #include "document/lm_doc_cgm.h"
@@ -21,6 +23,10 @@ ON_COMMAND_RANGE(CLmView, ID_LINK_NEW_WINDOW_FIRST, ID_LINK_NEW_WINDOW_LAST, OnO
 ON_UPDATE_COMMAND_UI(CLmView, ID_LINK_OPEN_FIRST, OnUpdateOpenLink)
 ON_UPDATE_COMMAND_UI(CLmView, ID_LINK_NEW_WINDOW_FIRST, OnUpdateOpenLink)
 ON_UPDATE_COMMAND_UI(CLmView, ID_LINK_TITLE, OnUpdateLinkTitle)
+ON_COMMAND(CLmView, ID_FILE_PAGE_SETUP, OnFilePageSetup)
+ON_COMMAND(CLmView, ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(CLmView, ID_FILE_PRINT_DIRECT, OnFilePrint)
+ON_COMMAND(CLmView, ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_COMMAND_MAP(CLmView, CLmScrollView)
 
 namespace {

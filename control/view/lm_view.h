@@ -6,6 +6,7 @@
 // header and footer.
 #pragma once
 
+#include "view/control_preview_view.h"
 #include "view/draw_context.h"
 #include "view/hotspot_timer.h"
 #include "view/lens_view.h"
@@ -19,6 +20,7 @@
 
 #include "gdi_object.h"
 #include "narrow_string.h"
+#include "preview_view.h"
 
 #include <windows.h>
 
@@ -32,7 +34,7 @@ class CLmPic;
 class CPreviewView;
 class CPrintInfo;
 
-class CLmView : public CLmScrollView, public LensView, public PictureWindowLink {
+class CLmView : public CLmScrollView, public LensView, public PictureWindowLink, public CPreviewTarget {
     DECLARE_DYNAMIC(CLmView)
     DECLARE_COMMAND_MAP()
 
@@ -59,7 +61,7 @@ public:
     // The print header and footer on a printed page.
     virtual void PrintHeaderFooter(CDC* dc, CPrintInfo* info);
     // Leaves print preview.
-    virtual void EndPrintPreview(CDC* dc, CPrintInfo* info, POINT point, CPreviewView* preview);
+    void EndPrintPreview(CDC* dc, CPrintInfo* info, POINT point, CPreviewView* preview) override;
 
     // The image must be rendered again; the window and the overview are redrawn.
     void InvalidateAll();
@@ -231,4 +233,38 @@ protected:
     bool OnMenuMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     // ---- Printing ------------------------------------------------------
+public:
+    // The scroll view's mapping for the screen; the print loop's for a page.
+    using CLmScrollView::OnPrepareDC;
+    // The print dialog offers the selection when zoomed in; the layout on
+    // the printer gives the page count; false: no job.
+    bool OnPreparePrinting(CPrintInfo* info) override;
+    // The header and footer font and the job-wide placeholders.
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnPrepareDC(CDC* dc, CPrintInfo* info) override;
+    // The page's part of the picture, clipped to the page, then the header
+    // and footer.
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+    // The control's frame, disabled while a job runs.
+    HWND GetPrintOwner() const override;
+    CString GetPrintDocumentName() const override;
+    // Asks the user (abort only: tells the user the job ends).
+    BOOL ConfirmMaxPrintZoom(bool abortOnly) override;
+
+    void OnFilePageSetup();
+    void OnFilePrint();
+    void OnFilePrintPreview();
+
+protected:
+    // OnDraw's printing branch: the background, the picture and the
+    // highlights straight into the printer's context.
+    void DrawPrintedPicture(CDC* dc);
+
+private:
+    // CalcPrintLayout on the printer with the application's margins; the
+    // print info's last page is the layout's page count.
+    BOOL LayOutPrint(HDC printer, CPrintInfo* info);
+
+    PrintPreviewSession m_preview;
 };

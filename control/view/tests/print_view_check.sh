@@ -27,7 +27,7 @@ PRINT_VIEW_RUN=$run PRINT_VIEW_MANIFEST="Z:${manifest//\//\\}" PRINT_VIEW_WORK="
 
 # The newest complete PDF of a stem, newer than the start; "" when none.
 find_pdf() {
-  find "$out_dir" -maxdepth 1 -type f -iname "*$1[_-]*job*.pdf" -newer "$work/start" 2>/dev/null | head -n 1
+  find "$out_dir" -maxdepth 1 -type f -iname "*$1[._-]*job*.pdf" -newer "$work/start" 2>/dev/null | head -n 1
 }
 
 # Waits until every expected PDF is there and the queue is empty.
