@@ -23,7 +23,9 @@ cat >"$dir/page.htm" <<'HTML'
 <html><body></body></html>
 HTML
 cp "$top/control/tests/fixtures/control_pages/"*.htm "$dir/"
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$dir" >"$log" 2>&1 &
+# The log exists before the server opens it, or the first read can fail.
+: >"$log"
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$dir" >>"$log" 2>&1 &
 server=$!
 for _ in $(seq 100); do
   port=$(sed -n 's/.*port \([0-9][0-9]*\).*/\1/p' "$log" | head -1)
