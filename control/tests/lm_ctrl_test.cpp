@@ -150,7 +150,7 @@ TEST_F(ControlTest, PercentEscapesInSrcAreDecodedOnce)
     ASSERT_TRUE(CopyFileA(ServedFile("plain.cgm").c_str(), escaped.c_str(), FALSE));
     std::ofstream(decodedTwice) << "not a drawing";
     for (const std::string& page : {HttpBase() + "page.htm", "file:///" + ServedFile("page.htm")}) {
-        Hosted hosted(m_window, page, {{"src", "p%2541.cgm"}});
+        Hosted hosted(Page(), page, {{"src", "p%2541.cgm"}});
         ASSERT_EQ(S_OK, hosted.Activate()) << page;
         ASSERT_TRUE(hosted.WaitReady()) << page;
         EXPECT_TRUE(original == ReadFile(std::string(hosted.control->GetLocalCopy()))) << page;
