@@ -7,107 +7,39 @@
 #include "document/lm_doc_cgm.h"
 #include "document/pic.h"
 #include "document/webcgm/view_requests.h"
-#include "install_path_scope.h"
+#include "hosted_control.h"
 #include "lm_ctrl.h"
-#include "lm_ctrl_property_cache.h"
-#include "object_site.h"
 #include "property_bag.h"
 #include "view/lm_view_cgm.h"
 #include "view/main_frame.h"
-#include "web_browser.h"
 
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-CommLMApp theApp;
+using hosted::Capture;
+using hosted::CaptureWindow;
+using hosted::HttpBase;
+using hosted::Image;
+using hosted::Pump;
+using hosted::Wide;
 
-constexpr int kPageWidth = 400;
-constexpr int kPageHeight = 300;
-
-std::string HttpBase()
-{
-    const char* port = std::getenv("CGM_HTTP_PORT");
-    return std::string("http://127.0.0.1:") + (port ? port : "0") + "/";
-}
-
-std::wstring Wide(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-template <typename F>
-bool PumpUntil(F done, DWORD ms)
-{
-    DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (GetTickCount() > end)
-            return false;
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(5);
-    }
-    return true;
-}
-
-void Pump(DWORD ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
-
-class Hosted {
+// The control on the test's page with its src, and what these tests ask of it.
+class Hosted : public hosted::HostedControl {
 public:
-    Hosted(HWND window, const std::string& src) : m_window(window)
-    {
-        RECT place = {0, 0, kPageWidth, kPageHeight};
-        m_frame = new InPlaceFrame(window);
-        m_browser = new WebBrowser(nullptr);
-        m_site = new ObjectSite(window, place, m_frame, m_browser, Wide(HttpBase() + "page.htm"));
-        control = new CLmCtrl;
-        ole = static_cast<IOleObject*>(control);
-        ole->SetClientSite(m_site);
-        auto* bag = new ParamBag({{"src", src}});
-        control->Load(bag, nullptr);
-        bag->Release();
-    }
-    ~Hosted()
-    {
-        ole->Close(OLECLOSE_NOSAVE);
-        ole->SetClientSite(nullptr);
-        ole->Release();
-        m_site->Detach();
-        m_site->Release();
-        m_frame->Release();
-        m_browser->Release();
-    }
-    bool Show()
-    {
-        RECT place = {0, 0, kPageWidth, kPageHeight};
-        if (ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site, 0, m_window, &place) != S_OK)
-            return false;
-        if (!PumpUntil([this] { return control->GetReadyState() == READYSTATE_COMPLETE; }, 20000))
-            return false;
-        Pump(100);
-        return View() != nullptr && control->GetDocument() && control->GetDocument()->GetMetafile();
-    }
-    CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(control->GetFrame()); }
-    CLmViewCgm* View() const { return Frame() ? dynamic_cast<CLmViewCgm*>(Frame()->GetActiveView()) : nullptr; }
-    HWND FrameChild(UINT id) const { return GetDlgItem(Frame()->m_hWnd, id); }
+    Hosted(HWND page, const std::string& src) : HostedControl(page, HttpBase() + "page.htm", {{"src", src}}) {}
+    // Shown, and the drawing imported.
+    bool ShowDrawing() { return Show() && control->GetDocument() && control->GetDocument()->GetMetafile(); }
     // A script method of the control by name, with an optional short argument.
     HRESULT Call(const char* name, const short* argument = nullptr)
     {
-        IDispatch* dispatch = control->GetIDispatch(false);
+        IDispatch* dispatch = Dispatch();
         std::wstring wide = Wide(name);
         LPOLESTR names = &wide[0];
         DISPID id = 0;
@@ -121,7 +53,7 @@ public:
         DISPPARAMS params = {argument ? &value : nullptr, nullptr, argument ? 1u : 0u, 0};
         return dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
     }
-    // A saved number parameter.
+    // The saved number parameters, by name.
     std::map<std::string, double> SavedNumbers()
     {
         auto* bag = new ParamBag({});
@@ -141,15 +73,6 @@ public:
         bag->Release();
         return values;
     }
-
-    CLmCtrl* control;
-    IOleObject* ole;
-
-private:
-    HWND m_window;
-    InPlaceFrame* m_frame;
-    WebBrowser* m_browser;
-    ObjectSite* m_site;
 };
 
 // A window's rectangle in its parent's client coordinates.
@@ -171,84 +94,17 @@ bool Visible(HWND window)
     return window && (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE);
 }
 
-// A 32-bit top-down image.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<DWORD> pixels;
-};
-
-class Canvas {
-public:
-    Canvas(int width, int height)
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        m_dc = CreateCompatibleDC(nullptr);
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
-        m_old = SelectObject(m_dc, m_bitmap);
-        RECT all = {0, 0, width, height};
-        FillRect(m_dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        m_image.width = width;
-        m_image.height = height;
-    }
-    ~Canvas()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    HDC Dc() const { return m_dc; }
-    const Image& Read()
-    {
-        GdiFlush();
-        auto* bits = static_cast<const DWORD*>(m_bits);
-        m_image.pixels.assign(bits, bits + m_image.width * m_image.height);
-        for (DWORD& pixel : m_image.pixels)
-            pixel &= 0xFFFFFF;
-        return m_image;
-    }
-
-private:
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
-    void* m_bits = nullptr;
-    Image m_image;
-};
-
-// What the picture window shows, blitted from its window.
-Image Shown(HWND view)
-{
-    RECT client;
-    GetClientRect(view, &client);
-    Canvas canvas(client.right, client.bottom);
-    HDC window = GetDC(view);
-    BitBlt(canvas.Dc(), 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
-    ReleaseDC(view, window);
-    return canvas.Read();
-}
-
 // What the control draws for its container into a rectangle of that size.
 Image DrawnForContainer(CLmCtrl* control, int width, int height)
 {
-    Canvas canvas(width, height);
-    RECTL bounds = {0, 0, width, height};
-    IViewObject* view = nullptr;
-    if (SUCCEEDED(control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)))) {
-        view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, canvas.Dc(), &bounds, nullptr, nullptr, 0);
-        view->Release();
-    }
-    return canvas.Read();
-}
-
-bool Inked(DWORD pixel)
-{
-    return pixel != 0xFFFFFF;
+    return Capture(width, height, [&](HDC dc) {
+        RECTL bounds = {0, 0, width, height};
+        IViewObject* view = nullptr;
+        if (SUCCEEDED(control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)))) {
+            view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0);
+            view->Release();
+        }
+    });
 }
 
 // Of the pixels either image inks, the share both ink, leaving out a band
@@ -261,8 +117,8 @@ double InkOverlap(const Image& a, const Image& b, int edge)
     long both = 0;
     for (int y = edge; y < a.height - edge; ++y)
         for (int x = edge; x < a.width - edge; ++x) {
-            bool inA = Inked(a.pixels[y * a.width + x]);
-            bool inB = Inked(b.pixels[y * b.width + x]);
+            bool inA = a.Inked(x, y);
+            bool inB = b.Inked(x, y);
             either += inA || inB;
             both += inA && inB;
         }
@@ -283,38 +139,15 @@ void ZoomToCentre(Hosted& hosted)
     Pump(100);
 }
 
-class CtrlFrameTest : public testing::Test {
+class CtrlFrameTest : public hosted::ControlPageTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        OleInitialize(nullptr);
-        WNDCLASSA cls = {};
-        cls.lpfnWndProc = DefWindowProcA;
-        cls.hInstance = GetModuleHandleA(nullptr);
-        cls.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        cls.lpszClassName = "CtrlFrameTestPage";
-        RegisterClassA(&cls);
-    }
-    void SetUp() override
-    {
-        PropertyCache::Clear();
-        RECT outer = {0, 0, kPageWidth, kPageHeight};
-        AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
-        m_window = CreateWindowExA(WS_EX_TOPMOST, "CtrlFrameTestPage", "page",
-                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, outer.right - outer.left,
-                                   outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        ASSERT_NE(nullptr, m_window);
-        Pump(50);
-    }
-    void TearDown() override { DestroyWindow(m_window); }
-    HWND m_window = nullptr;
-    InstallPathScope m_install{CGM_STAGING_DIR};
+    CtrlFrameTest() : ControlPageTest(true) {}
 };
 
 TEST_F(CtrlFrameTest, HiddenBarsGiveThePaneTheFrameAndShownOnesTakeTheirRoomBack)
 {
-    Hosted hosted(m_window, "plain.cgm");
-    ASSERT_TRUE(hosted.Show());
+    Hosted hosted(Page(), "plain.cgm");
+    ASSERT_TRUE(hosted.ShowDrawing());
     // The whole picture: the view needs no scroll bar, so none comes back.
     HWND pane = hosted.View()->m_hWnd;
     HWND toolbar = hosted.Frame()->GetToolBar().m_hWnd;
@@ -338,8 +171,8 @@ TEST_F(CtrlFrameTest, HiddenBarsGiveThePaneTheFrameAndShownOnesTakeTheirRoomBack
 
 TEST_F(CtrlFrameTest, TheRedLinerButtonComesPressedWithItsBarAndGoesDisabled)
 {
-    Hosted hosted(m_window, "plain.cgm");
-    ASSERT_TRUE(hosted.Show());
+    Hosted hosted(Page(), "plain.cgm");
+    ASSERT_TRUE(hosted.ShowDrawing());
     CCustToolBar& toolbar = hosted.Frame()->GetToolBar();
     auto commands = [&toolbar] {
         std::vector<UINT> all;
@@ -388,8 +221,8 @@ TEST_F(CtrlFrameTest, TheRedLinerButtonComesPressedWithItsBarAndGoesDisabled)
 
 TEST_F(CtrlFrameTest, SavingTakesTheViewsSnapshot)
 {
-    Hosted hosted(m_window, "plain.cgm");
-    ASSERT_TRUE(hosted.Show());
+    Hosted hosted(Page(), "plain.cgm");
+    ASSERT_TRUE(hosted.ShowDrawing());
     CLmViewCgm* view = hosted.View();
     ZoomToCentre(hosted);
     std::map<std::string, double> saved = hosted.SavedNumbers();
@@ -414,17 +247,18 @@ TEST_F(CtrlFrameTest, SavingTakesTheViewsSnapshot)
 
 TEST_F(CtrlFrameTest, TheContainerGetsWhatTheViewShowsZoomedIn)
 {
-    Hosted hosted(m_window, "plain.cgm");
-    ASSERT_TRUE(hosted.Show());
+    Hosted hosted(Page(), "plain.cgm");
+    ASSERT_TRUE(hosted.ShowDrawing());
     HWND view = hosted.View()->m_hWnd;
     ZoomToCentre(hosted);
     InvalidateRect(view, nullptr, FALSE);
     UpdateWindow(view);
-    const Image shown = Shown(view);
+    const Image shown = CaptureWindow(view);
     const Image drawn = DrawnForContainer(hosted.control, shown.width, shown.height);
     long inked = 0;
-    for (DWORD pixel : drawn.pixels)
-        inked += Inked(pixel);
+    for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x)
+            inked += drawn.Inked(x, y);
     ASSERT_GT(inked, 100);
     EXPECT_GT(InkOverlap(shown, drawn, 3), 0.8);
 }
@@ -444,8 +278,8 @@ std::string SmallStructure(CLmDocCgm* document)
 
 TEST_F(CtrlFrameTest, SrcSetToAFragmentAloneAppliesItToTheShownDrawing)
 {
-    Hosted hosted(m_window, "plain.cgm");
-    ASSERT_TRUE(hosted.Show());
+    Hosted hosted(Page(), "plain.cgm");
+    ASSERT_TRUE(hosted.ShowDrawing());
     CLmDocCgm* document = hosted.control->GetDocument();
     const std::string target = SmallStructure(document);
     ASSERT_FALSE(target.empty());
@@ -470,16 +304,16 @@ TEST_F(CtrlFrameTest, AFragmentOfSrcIsAppliedToTheViewOnLoad)
 {
     std::string target;
     {
-        Hosted plain(m_window, "plain.cgm");
-        ASSERT_TRUE(plain.Show());
+        Hosted plain(Page(), "plain.cgm");
+        ASSERT_TRUE(plain.ShowDrawing());
         target = SmallStructure(plain.control->GetDocument());
         CLmApsArray& all = plain.control->GetDocument()->GetCurrentPicture()->GetAllAps();
         for (int i = 0; i < all.GetSize(); ++i)
             ASSERT_FALSE(all.GetAt(i)->IsHighlighted());
     }
     ASSERT_FALSE(target.empty());
-    Hosted linked(m_window, "plain.cgm#id(" + target + ")");
-    ASSERT_TRUE(linked.Show());
+    Hosted linked(Page(), "plain.cgm#id(" + target + ")");
+    ASSERT_TRUE(linked.ShowDrawing());
     CLmApsArray& all = linked.control->GetDocument()->GetCurrentPicture()->GetAllAps();
     int highlighted = 0;
     for (int i = 0; i < all.GetSize(); ++i)
