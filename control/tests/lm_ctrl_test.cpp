@@ -3,14 +3,12 @@
 // activation in a window, events through the connection point, the
 // download over http from 127.0.0.1 (http_serve.sh) into the document.
 #include "document/lm_doc_cgm.h"
+#include "hosted_control.h"
 #include "install_path_scope.h"
 #include "lm_ctrl.h"
-#include "lm_ctrl_property_cache.h"
 #include "lumeno_prop_page.h"
 #include "modal_driver.h"
-#include "object_site.h"
 #include "property_bag.h"
-#include "web_browser.h"
 
 #include <commctrl.h>
 
@@ -25,14 +23,11 @@
 
 namespace {
 
-using Params = std::vector<std::pair<std::string, std::string>>;
-
-CommLMApp theApp;
-
-std::wstring Wide(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
+using hosted::HttpBase;
+using hosted::Params;
+using hosted::PumpUntil;
+using hosted::ServedFile;
+using hosted::Wide;
 
 std::string ReadFile(const std::string& path)
 {
@@ -42,125 +37,10 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string HttpBase()
-{
-    const char* port = std::getenv("CGM_HTTP_PORT");
-    return std::string("http://127.0.0.1:") + (port ? port : "0") + "/";
-}
-
-std::string ServedFile(const char* name)
-{
-    const char* dir = std::getenv("CGM_HTTP_DIR");
-    return std::string(dir ? dir : "") + "/" + name;
-}
-
-// Pumps the thread's messages for up to `ms` or until the condition holds.
-template <typename F>
-bool PumpUntil(F done, DWORD ms)
-{
-    DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (GetTickCount() > end)
-            return false;
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(5);
-    }
-    return true;
-}
-
-// Records the control's events and the ready state each change shows.
-class EventRecorder final : public IDispatch {
+// One control on a page, with what these tests read back of it.
+class Hosted : public hosted::HostedControl {
 public:
-    explicit EventRecorder(CLmCtrl* control) : m_control(control) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, DIID_DLumenoEvents)) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG count = --m_references;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
-    {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override
-    {
-        if (id == DISPID_READYSTATECHANGE)
-            states.push_back(m_control->GetReadyState());
-        return S_OK;
-    }
-    std::vector<long> states;
-
-private:
-    ULONG m_references = 1;
-    CLmCtrl* m_control;
-};
-
-// One control on a page: its site, parameters, window and events.
-class Hosted {
-public:
-    Hosted(HWND window, const std::string& pageUrl, const Params& params) : m_window(window)
-    {
-        RECT place = {0, 0, 400, 300};
-        m_frame = new InPlaceFrame(window);
-        m_browser = new WebBrowser(nullptr);
-        m_site = new ObjectSite(window, place, m_frame, m_browser, Wide(pageUrl));
-        control = new CLmCtrl;
-        ole = static_cast<IOleObject*>(control);
-        ole->SetClientSite(m_site);
-        events = new EventRecorder(control);
-        IConnectionPoint* point = nullptr;
-        if (SUCCEEDED(control->FindConnectionPoint(DIID_DLumenoEvents, &point))) {
-            point->Advise(events, &m_cookie);
-            m_point = point;
-        }
-        auto* bag = new ParamBag(params);
-        loaded = control->Load(bag, nullptr);
-        bag->Release();
-    }
-    ~Hosted()
-    {
-        if (m_point) {
-            m_point->Unadvise(m_cookie);
-            m_point->Release();
-        }
-        events->Release();
-        ole->Close(OLECLOSE_NOSAVE);
-        ole->SetClientSite(nullptr);
-        ole->Release();
-        m_site->Detach();
-        m_site->Release();
-        m_frame->Release();
-        m_browser->Release();
-    }
-    HRESULT Activate()
-    {
-        RECT place = {0, 0, 400, 300};
-        return ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site, 0, m_window, &place);
-    }
-    bool WaitReady(DWORD ms = 20000)
-    {
-        return PumpUntil([this] { return control->GetReadyState() == READYSTATE_COMPLETE; }, ms);
-    }
+    using HostedControl::HostedControl;
     // The saved parameters, by name.
     std::map<std::string, std::string> Saved()
     {
@@ -187,43 +67,9 @@ public:
         CLmDocCgm* document = control->GetDocument();
         return document ? document->GetMetafile() : nullptr;
     }
-
-    CLmCtrl* control;
-    IOleObject* ole;
-    EventRecorder* events;
-    HRESULT loaded;
-
-private:
-    HWND m_window;
-    InPlaceFrame* m_frame;
-    WebBrowser* m_browser;
-    ObjectSite* m_site;
-    IConnectionPoint* m_point = nullptr;
-    DWORD m_cookie = 0;
 };
 
-class ControlTest : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        OleInitialize(nullptr);
-        WNDCLASSA cls = {};
-        cls.lpfnWndProc = DefWindowProcA;
-        cls.hInstance = GetModuleHandleA(nullptr);
-        cls.lpszClassName = "ControlTestPage";
-        RegisterClassA(&cls);
-    }
-    void SetUp() override
-    {
-        PropertyCache::Clear();
-        m_window = CreateWindowExA(0, "ControlTestPage", "page", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                   0, 0, 420, 340, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        ASSERT_NE(nullptr, m_window);
-    }
-    void TearDown() override { DestroyWindow(m_window); }
-    HWND m_window = nullptr;
-    InstallPathScope m_install{CGM_STAGING_DIR};
-};
+class ControlTest : public hosted::ControlPageTest {};
 
 const char kFilePage[] = "file:///C:/pages/page.htm";
 
@@ -254,7 +100,7 @@ TEST_F(ControlTest, PageParametersReadBackBySaving)
         {{{"bars", "NO"}}, {{"bars", ""}}},
     };
     for (const ParamCase& c : cases) {
-        Hosted hosted(m_window, kFilePage, c.params);
+        Hosted hosted(Page(), kFilePage, c.params);
         ASSERT_EQ(S_OK, hosted.loaded);
         std::map<std::string, std::string> saved = hosted.Saved();
         for (const auto& want : c.saved)
@@ -266,12 +112,12 @@ TEST_F(ControlTest, PageParametersReadBackBySaving)
 
 TEST_F(ControlTest, AControlWithoutSrcTakesTheSrcSavedOnItsPageOnly)
 {
-    Hosted first(m_window, HttpBase() + "page.htm", {{"src", "plain.cgm"}});
+    Hosted first(Page(), HttpBase() + "page.htm", {{"src", "plain.cgm"}});
     first.Saved();
-    Hosted second(m_window, HttpBase() + "page.htm", {});
+    Hosted second(Page(), HttpBase() + "page.htm", {});
     EXPECT_EQ(first.control->GetDocumentUrl(), second.control->GetDocumentUrl());
     EXPECT_EQ("plain.cgm", std::string(second.control->GetDocumentUrl()));
-    Hosted other(m_window, HttpBase() + "other.htm", {});
+    Hosted other(Page(), HttpBase() + "other.htm", {});
     EXPECT_EQ("", std::string(other.control->GetDocumentUrl()));
     // Nothing to load: complete at once.
     EXPECT_EQ(READYSTATE_COMPLETE, other.control->GetReadyState());
@@ -281,7 +127,7 @@ TEST_F(ControlTest, DrawingsPlainAndGzippedReachTheDocumentByteIdentical)
 {
     const std::string original = ReadFile(ServedFile("plain.cgm"));
     for (const char* name : {"plain.cgm", "gzipped.cgm"}) {
-        Hosted hosted(m_window, HttpBase() + "page.htm", {{"src", name}});
+        Hosted hosted(Page(), HttpBase() + "page.htm", {{"src", name}});
         ASSERT_EQ(S_OK, hosted.Activate()) << name;
         ASSERT_TRUE(hosted.WaitReady()) << name;
         EXPECT_EQ(original, ReadFile(std::string(hosted.control->GetLocalCopy()))) << name;
@@ -290,7 +136,7 @@ TEST_F(ControlTest, DrawingsPlainAndGzippedReachTheDocumentByteIdentical)
         // Complete only once the drawing is in the document.
         EXPECT_EQ((std::vector<long>{READYSTATE_LOADING, READYSTATE_INTERACTIVE, READYSTATE_LOADING,
                                      READYSTATE_COMPLETE}),
-                  hosted.events->states)
+                  hosted.ReadyStates())
             << name;
         EXPECT_EQ(0, hosted.control->Log().GetErrorCount()) << hosted.control->Log().GetText();
     }
@@ -319,14 +165,14 @@ TEST_F(ControlTest, FailedDownloadsEndCompleteLoggedWithNothingDrawn)
         {"javascript:alert(1)", "may not open"},
     };
     for (const FailureCase& c : cases) {
-        Hosted hosted(m_window, HttpBase() + "page.htm", {{"src", c.src}});
+        Hosted hosted(Page(), HttpBase() + "page.htm", {{"src", c.src}});
         ASSERT_EQ(S_OK, hosted.Activate()) << c.src;
         ASSERT_TRUE(hosted.WaitReady()) << c.src;
         EXPECT_EQ(nullptr, hosted.Drawing()) << c.src;
         EXPECT_GE(hosted.control->Log().GetErrorCount(), 1) << c.src;
         EXPECT_NE(std::string::npos, std::string(hosted.control->Log().GetText()).find(c.logged))
             << c.src << ": " << hosted.control->Log().GetText();
-        EXPECT_EQ(READYSTATE_COMPLETE, hosted.events->states.back()) << c.src;
+        EXPECT_EQ(READYSTATE_COMPLETE, hosted.ReadyStates().back()) << c.src;
     }
     CLmCtrl::SetInflateLimit(1ull << 30);
 }
@@ -336,7 +182,7 @@ TEST_F(ControlTest, AControlDestroyedDuringItsDownloadLeavesNothing)
     long before = CCmdTarget::LiveObjects();
     CString copy;
     {
-        Hosted hosted(m_window, HttpBase() + "page.htm", {{"src", "plain.cgm"}});
+        Hosted hosted(Page(), HttpBase() + "page.htm", {{"src", "plain.cgm"}});
         ASSERT_EQ(S_OK, hosted.Activate());
         copy = hosted.control->GetLocalCopy();
         EXPECT_NE(READYSTATE_COMPLETE, hosted.control->GetReadyState());
@@ -357,57 +203,44 @@ TEST_F(ControlTest, PicturePathOnlyFromALocalPage)
     Rectangle(recorder, 0, 0, 10, 10);
     DeleteEnhMetaFile(CloseEnhMetaFile(recorder));
     {
-        Hosted local(m_window, kFilePage, {{"picPath", path}});
+        Hosted local(Page(), kFilePage, {{"picPath", path}});
         EXPECT_NE(nullptr, local.control->GetPictureMetafile());
     }
     {
-        Hosted remote(m_window, HttpBase() + "page.htm", {{"picPath", path}});
+        Hosted remote(Page(), HttpBase() + "page.htm", {{"picPath", path}});
         EXPECT_EQ(nullptr, remote.control->GetPictureMetafile());
     }
     DeleteFileA(path.c_str());
 }
 
-// Pixels IViewObject::Draw inks into a white 200 x 150 bitmap.
+// Pixels IViewObject::Draw inks into a white 200 x 150 bitmap; -1 when it
+// does not draw.
 int InkedPixels(CLmCtrl* control)
 {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = 200;
-    info.bmiHeader.biHeight = -150;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT all = {0, 0, 200, 150};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    RECTL bounds = {0, 0, 200, 150};
     IViewObject* view = nullptr;
-    int inked = -1;
-    if (SUCCEEDED(control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)))) {
-        if (view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0) == S_OK) {
-            GdiFlush();
-            inked = 0;
-            auto* pixel = static_cast<const DWORD*>(bits);
-            for (int i = 0; i < 200 * 150; ++i)
-                inked += (pixel[i] & 0xFFFFFF) != 0xFFFFFF;
-        }
-        view->Release();
-    }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    if (FAILED(control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view))))
+        return -1;
+    HRESULT drawn = E_FAIL;
+    const hosted::Image image = hosted::Capture(200, 150, [&](HDC dc) {
+        RECTL bounds = {0, 0, 200, 150};
+        drawn = view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0);
+    });
+    view->Release();
+    if (drawn != S_OK)
+        return -1;
+    int inked = 0;
+    for (DWORD pixel : image.pixels)
+        inked += (pixel & 0xFFFFFF) != 0xFFFFFF;
     return inked;
 }
 
 TEST_F(ControlTest, TheContainerDrawsTheDocumentOnlyOnceItHoldsADrawing)
 {
-    Hosted drawn(m_window, HttpBase() + "page.htm", {{"src", "plain.cgm"}});
+    Hosted drawn(Page(), HttpBase() + "page.htm", {{"src", "plain.cgm"}});
     ASSERT_EQ(S_OK, drawn.Activate());
     ASSERT_TRUE(drawn.WaitReady());
     EXPECT_GT(InkedPixels(drawn.control), 100);
-    Hosted failed(m_window, HttpBase() + "page.htm", {{"src", "notcgm.cgm"}});
+    Hosted failed(Page(), HttpBase() + "page.htm", {{"src", "notcgm.cgm"}});
     ASSERT_EQ(S_OK, failed.Activate());
     ASSERT_TRUE(failed.WaitReady());
     EXPECT_EQ(0, InkedPixels(failed.control));
@@ -415,7 +248,7 @@ TEST_F(ControlTest, TheContainerDrawsTheDocumentOnlyOnceItHoldsADrawing)
 
 TEST_F(ControlTest, ThePagesViewNumbersAtTheFloatLimitsDrawNothingAndNoHarm)
 {
-    Hosted hosted(m_window, kFilePage,
+    Hosted hosted(Page(), kFilePage,
                   {{"vpLeft", "-3e38"}, {"vpTop", "-3e38"}, {"vpRight", "3e38"}, {"vpBottom", "3e38"},
                    {"picWidth", "100"}, {"picHeight", "2147483647"}, {"vpOrgX", "3e38"}, {"vpOrgY", "-3e38"}});
     EXPECT_EQ(0, InkedPixels(hosted.control));
@@ -464,7 +297,7 @@ void CALLBACK CloseMessages(HWND, UINT, UINT_PTR, DWORD)
 
 TEST_F(ControlTest, TheMessagesCommandShowsTheLogAndClearsIt)
 {
-    Hosted hosted(m_window, kFilePage, {});
+    Hosted hosted(Page(), kFilePage, {});
     ASSERT_EQ(S_OK, hosted.Activate());
     hosted.control->Log().AddEntry("a.cgm", "12", "-35", "x", 2);
     messagesDetails.clear();
@@ -489,9 +322,9 @@ LRESULT CALLBACK IdleSpy(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 TEST_F(ControlTest, ProgressTakesTheBarsPlaceAndIdleUpdatesReachEveryWindow)
 {
-    Hosted hosted(m_window, kFilePage, {});
+    Hosted hosted(Page(), kFilePage, {});
     ASSERT_EQ(S_OK, hosted.Activate());
-    HWND frame = FindWindowExA(hosted.control->GetSafeHwnd(), nullptr, nullptr, "MainFrame");
+    HWND frame = hosted.FrameWindow();
     ASSERT_NE(nullptr, frame);
     hosted.control->ShowProgress(-1);
     HWND progress = GetDlgItem(frame, 59906);
@@ -506,7 +339,7 @@ TEST_F(ControlTest, ProgressTakesTheBarsPlaceAndIdleUpdatesReachEveryWindow)
     cls.hInstance = GetModuleHandleA(nullptr);
     cls.lpszClassName = "ControlTestIdleSpy";
     RegisterClassA(&cls);
-    HWND spy = CreateWindowExA(0, "ControlTestIdleSpy", "", WS_CHILD, 0, 0, 1, 1, GetDlgItem(frame, 59648), nullptr,
+    HWND spy = CreateWindowExA(0, "ControlTestIdleSpy", "", WS_CHILD, 0, 0, 1, 1, hosted.PictureWindow(), nullptr,
                                GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(nullptr, spy);
     idleUpdates = 0;
@@ -516,11 +349,11 @@ TEST_F(ControlTest, ProgressTakesTheBarsPlaceAndIdleUpdatesReachEveryWindow)
 
 TEST_F(ControlTest, TheFramesKeyTableTakesItsKeysOnly)
 {
-    Hosted hosted(m_window, kFilePage, {});
+    Hosted hosted(Page(), kFilePage, {});
     ASSERT_EQ(S_OK, hosted.Activate());
-    HWND frame = FindWindowExA(hosted.control->GetSafeHwnd(), nullptr, nullptr, "MainFrame");
+    HWND frame = hosted.FrameWindow();
     ASSERT_NE(nullptr, frame);
-    HWND view = GetDlgItem(frame, 59648);
+    HWND view = hosted.PictureWindow();
     auto* active = static_cast<IOleInPlaceActiveObject*>(hosted.control);
     for (WPARAM key : {WPARAM{VK_F5}, WPARAM{VK_NEXT}, WPARAM{VK_NUMPAD3}, WPARAM{'Z'}}) {
         MSG message = {view, WM_KEYDOWN, key, 0, 0, {0, 0}};
@@ -529,15 +362,15 @@ TEST_F(ControlTest, TheFramesKeyTableTakesItsKeysOnly)
     MSG other = {view, WM_KEYDOWN, 'Q', 0, 0, {0, 0}};
     EXPECT_EQ(S_FALSE, active->TranslateAccelerator(&other));
     // Keys of windows outside the control are not its own.
-    MSG outside = {m_window, WM_KEYDOWN, VK_F5, 0, 0, {0, 0}};
+    MSG outside = {Page(), WM_KEYDOWN, VK_F5, 0, 0, {0, 0}};
     EXPECT_EQ(S_FALSE, active->TranslateAccelerator(&outside));
 }
 
 TEST_F(ControlTest, AboutBoxRunsTheAboutDialogModally)
 {
-    Hosted hosted(m_window, kFilePage, {});
+    Hosted hosted(Page(), kFilePage, {});
     ASSERT_EQ(S_OK, hosted.Activate());
-    IDispatch* dispatch = hosted.control->GetIDispatch(false);
+    IDispatch* dispatch = hosted.Dispatch();
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     HRESULT status = E_FAIL;
     SIZE client = {0, 0};
@@ -563,11 +396,11 @@ TEST_F(ControlTest, AboutBoxRunsTheAboutDialogModally)
 TEST_F(ControlTest, SettingSrcWithAFragmentHandsItOverAndReloads)
 {
     SetEnvironmentVariableA("_webCGMFragmentURL", nullptr);
-    Hosted hosted(m_window, HttpBase() + "page.htm", {{"src", "plain.cgm"}});
+    Hosted hosted(Page(), HttpBase() + "page.htm", {{"src", "plain.cgm"}});
     ASSERT_EQ(S_OK, hosted.Activate());
     ASSERT_TRUE(hosted.WaitReady());
-    hosted.events->states.clear();
-    IDispatch* dispatch = hosted.control->GetIDispatch(false);
+    hosted.ReadyStates().clear();
+    IDispatch* dispatch = hosted.Dispatch();
     auto put = [&](const wchar_t* text) {
         VARIANT value;
         value.vt = VT_BSTR;
@@ -581,12 +414,12 @@ TEST_F(ControlTest, SettingSrcWithAFragmentHandsItOverAndReloads)
     // A fragment alone stays in the shown drawing: no reload.
     ASSERT_EQ(S_OK, put(L"#pictid(p2)"));
     EXPECT_EQ("plain.cgm", std::string(hosted.control->GetDocumentUrl()));
-    EXPECT_TRUE(hosted.events->states.empty());
+    EXPECT_TRUE(hosted.ReadyStates().empty());
     ASSERT_EQ(S_OK, put(L"gzipped.cgm#pictid(p2)"));
     EXPECT_EQ("gzipped.cgm", std::string(hosted.control->GetDocumentUrl()));
-    ASSERT_TRUE(PumpUntil([&] { return !hosted.events->states.empty() && hosted.events->states.back() == 4; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !hosted.ReadyStates().empty() && hosted.ReadyStates().back() == 4; }, 20000));
     EXPECT_EQ((std::vector<long>{READYSTATE_INTERACTIVE, READYSTATE_LOADING, READYSTATE_COMPLETE}),
-              hosted.events->states);
+              hosted.ReadyStates());
     EXPECT_NE(nullptr, hosted.Drawing());
     // The reloaded control took the handed-over fragment, and no one else can.
     EXPECT_EQ("pictid(p2)", std::string(hosted.control->GetUriFragment()));
@@ -597,7 +430,7 @@ TEST_F(ControlTest, SettingSrcWithAFragmentHandsItOverAndReloads)
 
 TEST_F(ControlTest, ThePropertyPageEditsSrc)
 {
-    Hosted hosted(m_window, kFilePage, {{"src", "first.cgm"}});
+    Hosted hosted(Page(), kFilePage, {{"src", "first.cgm"}});
     CAUUID pages = {};
     ASSERT_EQ(S_OK, static_cast<ISpecifyPropertyPages*>(hosted.control)->GetPages(&pages));
     ASSERT_EQ(1u, pages.cElems);
@@ -614,7 +447,7 @@ TEST_F(ControlTest, ThePropertyPageEditsSrc)
     for (LPOLESTR text : {info.pszTitle, info.pszDocString, info.pszHelpFile})
         CoTaskMemFree(text);
     RECT place = {0, 0, 300, 100};
-    ASSERT_EQ(S_OK, page->Activate(m_window, &place, TRUE));
+    ASSERT_EQ(S_OK, page->Activate(Page(), &place, TRUE));
     char text[256] = "";
     GetDlgItemTextA(page->GetSafeHwnd(), 613, text, sizeof text);
     EXPECT_STREQ("first.cgm", text);
@@ -635,11 +468,11 @@ struct MethodCase {
 
 TEST_F(ControlTest, MethodsPostTheirCommandsToTheView)
 {
-    Hosted hosted(m_window, kFilePage, {});
+    Hosted hosted(Page(), kFilePage, {});
     ASSERT_EQ(S_OK, hosted.Activate());
-    HWND frame = FindWindowExA(hosted.control->GetSafeHwnd(), nullptr, nullptr, "MainFrame");
+    HWND frame = hosted.FrameWindow();
     ASSERT_NE(nullptr, frame);
-    HWND view = GetDlgItem(frame, 59648);
+    HWND view = hosted.PictureWindow();
     ASSERT_NE(nullptr, view);
     const MethodCase cases[] = {
         {L"viewRefresh", 33012}, {L"zoomReset", 33201},       {L"zoomIn", 33202},        {L"zoomOut", 33203},
@@ -648,7 +481,7 @@ TEST_F(ControlTest, MethodsPostTheirCommandsToTheView)
         {L"fileSaveAs", 57604},  {L"filePageSetup", 57605},   {L"filePrintPreview", 57609},
         {L"filePrint", 57607},   {L"importOptions", 33010},   {L"IMPORTAGAIN", 32001},
     };
-    IDispatch* dispatch = hosted.control->GetIDispatch(false);
+    IDispatch* dispatch = hosted.Dispatch();
     for (const MethodCase& c : cases) {
         DISPID id = 0;
         LPOLESTR name = const_cast<LPOLESTR>(c.name);
@@ -664,8 +497,8 @@ TEST_F(ControlTest, MethodsPostTheirCommandsToTheView)
 
 TEST_F(ControlTest, DispatchIdsAgreeWithTheTypeLibrary)
 {
-    Hosted hosted(m_window, kFilePage, {});
-    IDispatch* dispatch = hosted.control->GetIDispatch(false);
+    Hosted hosted(Page(), kFilePage, {});
+    IDispatch* dispatch = hosted.Dispatch();
     UINT count = 0;
     ASSERT_EQ(S_OK, dispatch->GetTypeInfoCount(&count));
     ASSERT_EQ(1u, count);
@@ -708,8 +541,8 @@ TEST_F(ControlTest, DispatchIdsAgreeWithTheTypeLibrary)
 
 TEST_F(ControlTest, ReadOnlyPropertiesRefuseWrites)
 {
-    Hosted hosted(m_window, kFilePage, {});
-    IDispatch* dispatch = hosted.control->GetIDispatch(false);
+    Hosted hosted(Page(), kFilePage, {});
+    IDispatch* dispatch = hosted.Dispatch();
     for (DISPID id : {2, 3, -525}) {
         VARIANT value;
         VariantInit(&value);
@@ -781,14 +614,14 @@ private:
 
 TEST_F(ControlTest, StreamPersistenceReadsPastShortReads)
 {
-    Hosted first(m_window, kFilePage, {{"src", "a long enough name.cgm"}, {"valign", "bottom"}});
+    Hosted first(Page(), kFilePage, {{"src", "a long enough name.cgm"}, {"valign", "bottom"}});
     IStream* stream = nullptr;
     ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
     ASSERT_EQ(S_OK, static_cast<IPersistStreamInit*>(first.control)->Save(stream, TRUE));
     LARGE_INTEGER start = {};
     stream->Seek(start, STREAM_SEEK_SET, nullptr);
     auto* trickle = new TrickleStream(stream);
-    Hosted second(m_window, "file:///C:/pages/trickle.htm", {});
+    Hosted second(Page(), "file:///C:/pages/trickle.htm", {});
     ASSERT_EQ(S_OK, static_cast<IPersistStreamInit*>(second.control)->Load(trickle));
     EXPECT_EQ("bottom", second.Saved()["valign"]);
     trickle->Release();
@@ -797,13 +630,13 @@ TEST_F(ControlTest, StreamPersistenceReadsPastShortReads)
 
 TEST_F(ControlTest, StreamPersistenceRoundTrip)
 {
-    Hosted first(m_window, kFilePage, {{"viewport", "10% 20% 50% 60%"}, {"halign", "right"}, {"fixed", "1"}});
+    Hosted first(Page(), kFilePage, {{"viewport", "10% 20% 50% 60%"}, {"halign", "right"}, {"fixed", "1"}});
     IStream* stream = nullptr;
     ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
     ASSERT_EQ(S_OK, static_cast<IPersistStreamInit*>(first.control)->Save(stream, TRUE));
     LARGE_INTEGER start = {};
     stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    Hosted second(m_window, "file:///C:/pages/other.htm", {});
+    Hosted second(Page(), "file:///C:/pages/other.htm", {});
     ASSERT_EQ(S_OK, static_cast<IPersistStreamInit*>(second.control)->Load(stream));
     std::map<std::string, std::string> saved = second.Saved();
     EXPECT_EQ("10% 20% 50% 60%", saved["viewport"]);
@@ -816,7 +649,7 @@ TEST_F(ControlTest, StreamPersistenceRoundTrip)
     cut.QuadPart = size.QuadPart - 3;
     stream->SetSize(cut);
     stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    Hosted third(m_window, "file:///C:/pages/third.htm", {});
+    Hosted third(Page(), "file:///C:/pages/third.htm", {});
     EXPECT_EQ(E_FAIL, static_cast<IPersistStreamInit*>(third.control)->Load(stream));
     stream->Release();
 }

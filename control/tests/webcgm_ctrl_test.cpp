@@ -6,87 +6,24 @@
 #include "document/aps.h"
 #include "document/lm_doc_cgm.h"
 #include "document/pic.h"
-#include "install_path_scope.h"
+#include "hosted_control.h"
 #include "lm_ctrl.h"
-#include "lm_ctrl_property_cache.h"
-#include "object_site.h"
-#include "property_bag.h"
 #include "script_host.h"
-#include "web_browser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
-CommLMApp theApp;
-
-std::wstring Wide(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-// Pumps the thread's messages for up to `ms` or until the condition holds,
-// asked after every message so that no passing state is missed.
-template <typename F>
-bool PumpUntil(F done, DWORD ms)
-{
-    DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (GetTickCount() > end)
-            return false;
-        MSG message;
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        } else {
-            Sleep(5);
-        }
-    }
-    return true;
-}
+using hosted::PumpUntil;
 
 // The control active in place in a window, on plain.cgm of the served folder.
-class Hosted {
+class Hosted : public hosted::HostedControl {
 public:
-    explicit Hosted(HWND window) : m_window(window)
+    explicit Hosted(HWND window) : HostedControl(window, hosted::HttpBase() + "page.htm", {{"src", "plain.cgm"}})
     {
-        const char* port = std::getenv("CGM_HTTP_PORT");
-        std::string page = std::string("http://127.0.0.1:") + (port ? port : "0") + "/page.htm";
-        RECT place = {0, 0, 400, 300};
-        m_frame = new InPlaceFrame(window);
-        m_browser = new WebBrowser(nullptr);
-        m_site = new ObjectSite(window, place, m_frame, m_browser, Wide(page));
-        control = new CLmCtrl;
-        ole = static_cast<IOleObject*>(control);
-        ole->SetClientSite(m_site);
-        auto* bag = new ParamBag(std::vector<std::pair<std::string, std::string>>{{"src", "plain.cgm"}});
-        control->Load(bag, nullptr);
-        bag->Release();
-        ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site, 0, m_window, &place);
-    }
-    ~Hosted()
-    {
-        Close();
-        ole->Release();
-        m_site->Release();
-        m_frame->Release();
-        m_browser->Release();
-    }
-    void Close()
-    {
-        if (m_closed)
-            return;
-        m_closed = true;
-        ole->Close(OLECLOSE_NOSAVE);
-        ole->SetClientSite(nullptr);
-        m_site->Detach();
-    }
-    bool WaitReady()
-    {
-        return PumpUntil([this] { return control->GetReadyState() == READYSTATE_COMPLETE; }, 20000);
+        Activate();
     }
     // The structure's automation object, as the picture window hands it over.
     IDispatch* Structure(int index)
@@ -106,41 +43,21 @@ public:
     {
         return control->FireWebCGMEvent(type, target, button, presses, x, y, 0, 0, 0, 0);
     }
-
-    CLmCtrl* control;
-    IOleObject* ole;
-
-private:
-    HWND m_window;
-    InPlaceFrame* m_frame;
-    WebBrowser* m_browser;
-    ObjectSite* m_site;
-    bool m_closed = false;
 };
 
-class WebCGMControl : public testing::Test {
+class WebCGMControl : public hosted::ControlPageTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        OleInitialize(nullptr);
-        WNDCLASSA cls = {};
-        cls.lpfnWndProc = DefWindowProcA;
-        cls.hInstance = GetModuleHandleA(nullptr);
-        cls.lpszClassName = "WebCGMControlPage";
-        RegisterClassA(&cls);
-    }
     void SetUp() override
     {
-        PropertyCache::Clear();
+        ControlPageTest::SetUp();
+        if (HasFatalFailure())
+            return;
         baseline = CCmdTarget::LiveObjects();
-        m_window = CreateWindowExA(0, "WebCGMControlPage", "page", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 420,
-                                   340, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        ASSERT_NE(nullptr, m_window);
-        hosted = new Hosted(m_window);
+        hosted = new Hosted(Page());
         ASSERT_TRUE(hosted->WaitReady());
         ASSERT_NE(nullptr, hosted->Structure(1));
         ASSERT_TRUE(script.Start());
-        ASSERT_TRUE(script.AddObject(L"c", hosted->control->GetIDispatch(false)));
+        ASSERT_TRUE(script.AddObject(L"c", hosted->Dispatch()));
         ASSERT_TRUE(script.Run("var d = c.getWebCGMDocument(); var log = [];"
                                "function note(name) { return function (e) { log.push(name + ' ' + e.type + ' ' +"
                                " e.target.apsId); }; }"))
@@ -150,7 +67,7 @@ protected:
     {
         script.Close();
         delete hosted;
-        DestroyWindow(m_window);
+        ControlPageTest::TearDown();
         EXPECT_EQ(baseline, CCmdTarget::LiveObjects()) << "every object is gone with the control and the engine";
     }
     std::string Eval(const std::string& expression)
@@ -163,8 +80,6 @@ protected:
     // The log since the last call, and cleared.
     std::string Log() { return Eval("(function () { var t = log.join('; '); log = []; return t; })()"); }
 
-    InstallPathScope m_install{CGM_STAGING_DIR};
-    HWND m_window = nullptr;
     long baseline = 0;
     Hosted* hosted = nullptr;
     ScriptHost script;

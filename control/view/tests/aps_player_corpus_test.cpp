@@ -26,15 +26,6 @@ struct Canvas : DibCanvas {
     Canvas() : DibCanvas(kWidth, kHeight, 0xFF) {}
 };
 
-// The text of a structure comment, or "" for any other record.
-std::string CommentText(const ENHMETARECORD* record)
-{
-    if (record->iType != EMR_GDICOMMENT)
-        return "";
-    const auto* comment = reinterpret_cast<const EMRGDICOMMENT*>(record);
-    return std::string(reinterpret_cast<const char*>(comment->Data), comment->cbData);
-}
-
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
@@ -42,48 +33,13 @@ bool StartsWith(const std::string& text, const char* prefix)
 
 int CALLBACK CollectBodies(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM list)
 {
-    const std::string text = CommentText(record);
-    if (StartsWith(text, "BegApsBody_"))
-        reinterpret_cast<std::vector<std::string>*>(list)->push_back(text.substr(11));
-    return 1;
-}
-
-// Plays every record except the drawing inside one structure's body; its
-// objects, selections and text colour still play.
-struct Skipping {
-    std::string id;
-    int depth = 0;
-};
-
-bool KeepsState(DWORD type)
-{
-    switch (type) {
-    case EMR_CREATEPEN:
-    case EMR_EXTCREATEPEN:
-    case EMR_CREATEBRUSHINDIRECT:
-    case EMR_CREATEDIBPATTERNBRUSHPT:
-    case EMR_CREATEMONOBRUSH:
-    case EMR_EXTCREATEFONTINDIRECTW:
-    case EMR_CREATEPALETTE:
-    case EMR_SELECTOBJECT:
-    case EMR_DELETEOBJECT:
-    case EMR_SETTEXTCOLOR:
-        return true;
-    default:
-        return false;
+    try {
+        const std::string text = CommentText(record);
+        if (StartsWith(text, "BegApsBody_"))
+            reinterpret_cast<std::vector<std::string>*>(list)->push_back(text.substr(11));
+    } catch (...) {
+        return 0;
     }
-}
-
-int CALLBACK PlaySkipping(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM data)
-{
-    auto* skipping = reinterpret_cast<Skipping*>(data);
-    const std::string text = CommentText(record);
-    if (text == "BegApsBody_" + skipping->id)
-        ++skipping->depth;
-    else if (text == "EndAps_" + skipping->id && skipping->depth > 0)
-        --skipping->depth;
-    else if (skipping->depth == 0 || KeepsState(record->iType))
-        PlayEnhMetaFileRecord(dc, table, record, static_cast<UINT>(handles));
     return 1;
 }
 
@@ -130,8 +86,7 @@ TEST(ApsPlayerCorpus, HiddenStructureOfAWebCgmDrawing)
             continue;
         ++tried;
         Canvas expected;
-        Skipping skipping{id};
-        ASSERT_TRUE(EnumEnhMetaFile(expected.dc(), imported.metafile, PlaySkipping, &skipping, &kBounds));
+        ASSERT_TRUE(PlaySkippingStructure(expected.dc(), imported.metafile, id, kBounds));
         EXPECT_EQ(hidden.Differences(expected), 0) << id << ": the rest as a plain playback draws it";
     }
     EXPECT_EQ(tried, 3) << "structures that draw";

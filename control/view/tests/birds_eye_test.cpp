@@ -3,6 +3,7 @@
 // dragging the frame by mouse messages, the drag ending on a lost capture
 // or WM_QUIT, its messages to the view, its menu, and no windows or GDI
 // objects left behind by toggling and re-creating it.
+#include "gdi_object_count.h"
 #include "view_harness.h"
 
 #include "view/birds_eye.h"
@@ -34,19 +35,6 @@ RECT ClientOf(HWND window)
 LPARAM At(int x, int y)
 {
     return MAKELPARAM(x, y);
-}
-
-// The process's GDI objects: the system's count, or, where it has none,
-// the handles that name an object.
-int LiveGdiObjects()
-{
-    const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    if (counted > 0)
-        return int(counted);
-    int live = 0;
-    for (UINT_PTR index = 1; index < 0x10000; ++index)
-        live += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0;
-    return live;
 }
 
 BOOL CALLBACK CountChild(HWND, LPARAM count)
@@ -478,7 +466,7 @@ TEST(BirdsEyeView, ToggledAndRecreatedLeaveNothingBehind)
     cycle(1);
     b.Show(2.0f, 50, 50);
     const int windows = ThreadWindows();
-    const int objects = LiveGdiObjects();
+    const int objects = GdiObjectCount();
     for (int round = 0; round < 8; ++round)
         cycle(round);
     ASSERT_TRUE(b.eye.Create(CBirdsEye::kChildStyle, &b.h.View()));
@@ -486,7 +474,7 @@ TEST(BirdsEyeView, ToggledAndRecreatedLeaveNothingBehind)
     b.Show(2.0f, 50, 50);
     b.h.Pump();
     EXPECT_EQ(ThreadWindows(), windows);
-    EXPECT_EQ(LiveGdiObjects(), objects);
+    EXPECT_EQ(GdiObjectCount(), objects);
     b.eye.DestroyWindow();
     EXPECT_EQ(ThreadWindows(), windows - 1);
 }

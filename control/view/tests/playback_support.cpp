@@ -97,3 +97,62 @@ int LiveObjects(const Watched& watched)
     return alive;
 }
 
+
+std::string CommentText(const ENHMETARECORD* record)
+{
+    if (record->iType != EMR_GDICOMMENT)
+        return "";
+    const auto* comment = reinterpret_cast<const EMRGDICOMMENT*>(record);
+    return std::string(reinterpret_cast<const char*>(comment->Data), comment->cbData);
+}
+
+namespace {
+
+struct Skipping {
+    std::string id;
+    int depth = 0;
+};
+
+bool KeepsState(DWORD type)
+{
+    switch (type) {
+    case EMR_CREATEPEN:
+    case EMR_EXTCREATEPEN:
+    case EMR_CREATEBRUSHINDIRECT:
+    case EMR_CREATEDIBPATTERNBRUSHPT:
+    case EMR_CREATEMONOBRUSH:
+    case EMR_EXTCREATEFONTINDIRECTW:
+    case EMR_CREATEPALETTE:
+    case EMR_SELECTOBJECT:
+    case EMR_DELETEOBJECT:
+    case EMR_SETTEXTCOLOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int CALLBACK PlaySkipping(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM data)
+{
+    auto* skipping = reinterpret_cast<Skipping*>(data);
+    try {
+        const std::string text = CommentText(record);
+        if (text == "BegApsBody_" + skipping->id)
+            ++skipping->depth;
+        else if (text == "EndAps_" + skipping->id && skipping->depth > 0)
+            --skipping->depth;
+        else if (skipping->depth == 0 || KeepsState(record->iType))
+            PlayEnhMetaFileRecord(dc, table, record, static_cast<UINT>(handles));
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+bool PlaySkippingStructure(HDC dc, HENHMETAFILE metafile, const std::string& id, const RECT& bounds)
+{
+    Skipping skipping{id};
+    return EnumEnhMetaFile(dc, metafile, PlaySkipping, &skipping, &bounds) != FALSE;
+}

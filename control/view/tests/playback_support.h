@@ -1,5 +1,6 @@
-// What the playback tests share: a canvas to play into and read back, and a
-// watch over the objects a playback puts in its handle table.
+// What the playback tests share: a canvas to play into and read back, a
+// watch over the objects a playback puts in its handle table, and a plain
+// playback that leaves out one structure's drawing.
 #pragma once
 
 #include <windows.h>
@@ -50,3 +51,11 @@ int CALLBACK WatchRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record
 // The watched objects that still exist; a null pen is made as the stock one,
 // which no deletion removes, so stock objects do not count.
 int LiveObjects(const Watched& watched);
+
+// The text of a GDI comment record, or "" for any other record.
+std::string CommentText(const ENHMETARECORD* record);
+
+// Plays every record of the drawing into bounds except the drawing inside the
+// body of the structure `id`; its objects, selections and text colour still
+// play. False when the playback fails.
+bool PlaySkippingStructure(HDC dc, HENHMETAFILE metafile, const std::string& id, const RECT& bounds);

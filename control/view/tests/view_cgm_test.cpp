@@ -3,6 +3,7 @@
 // change only their structure, highlights with the view-context frame,
 // fragments, the lens, scrolling without stale strips and no GDI objects
 // left behind by redraws.
+#include "gdi_object_count.h"
 #include "view_harness.h"
 
 #include "document/pic.h"
@@ -44,62 +45,6 @@ std::vector<CLmAps*> DrawingStructures(ViewHarness& h, const char* type, size_t 
             found.push_back(aps);
     }
     return found;
-}
-
-// The process's GDI objects: the system's count, or, where it has none,
-// the handles that name an object (the emulation resolves a handle's
-// table index alone).
-int LiveGdiObjects()
-{
-    const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    if (counted > 0)
-        return int(counted);
-    int live = 0;
-    for (UINT_PTR index = 1; index < 0x10000; ++index)
-        live += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0;
-    return live;
-}
-
-// A plain playback that skips only one structure's drawing.
-struct Skipping {
-    std::string id;
-    int depth = 0;
-};
-
-bool KeepsState(DWORD type)
-{
-    switch (type) {
-    case EMR_CREATEPEN:
-    case EMR_EXTCREATEPEN:
-    case EMR_CREATEBRUSHINDIRECT:
-    case EMR_CREATEDIBPATTERNBRUSHPT:
-    case EMR_CREATEMONOBRUSH:
-    case EMR_EXTCREATEFONTINDIRECTW:
-    case EMR_CREATEPALETTE:
-    case EMR_SELECTOBJECT:
-    case EMR_DELETEOBJECT:
-    case EMR_SETTEXTCOLOR:
-        return true;
-    default:
-        return false;
-    }
-}
-
-int CALLBACK PlaySkipping(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM data)
-{
-    auto* skipping = reinterpret_cast<Skipping*>(data);
-    std::string text;
-    if (record->iType == EMR_GDICOMMENT) {
-        const auto* comment = reinterpret_cast<const EMRGDICOMMENT*>(record);
-        text.assign(reinterpret_cast<const char*>(comment->Data), comment->cbData);
-    }
-    if (text == "BegApsBody_" + skipping->id)
-        ++skipping->depth;
-    else if (text == "EndAps_" + skipping->id && skipping->depth > 0)
-        --skipping->depth;
-    else if (skipping->depth == 0 || KeepsState(record->iType))
-        PlayEnhMetaFileRecord(dc, table, record, static_cast<UINT>(handles));
-    return 1;
 }
 
 TEST(ViewCgm, FitsTheWholePictureAtStart)
@@ -243,9 +188,7 @@ TEST(ViewCgm, HiddenLayerDisappearsAndTheRestIsUnchanged)
     CDC dc;
     dc.Attach(expected.dc());
     h.View().OnPrepareDC(&dc);
-    Skipping skipping{layer->GetId().str()};
-    const RECT target = h.Doc().GetPictureRect();
-    EnumEnhMetaFile(dc, h.Doc().GetMetafile(), PlaySkipping, &skipping, &target);
+    PlaySkippingStructure(dc, h.Doc().GetMetafile(), layer->GetId().str(), h.Doc().GetPictureRect());
     dc.Detach();
     expected.ClearAlpha();
     EXPECT_EQ(shown.Differences(expected), 0) << shown.Difference(expected);
@@ -260,14 +203,14 @@ TEST(ViewCgm, NoGdiObjectOutlives100Redraws)
         all.GetAt(i)->SetAttribute("visibility", "off");
     all.GetAt(1)->SetStyleText("fill-color", "#00ff00");
     h.Repaint(true);
-    const int before = LiveGdiObjects();
+    const int before = GdiObjectCount();
     ASSERT_GT(before, 10);
     for (int i = 0; i < 100; ++i)
         h.Repaint(true);
-    EXPECT_EQ(LiveGdiObjects(), before);
+    EXPECT_EQ(GdiObjectCount(), before);
     // The count sees an object that stays.
     const HPEN pen = CreatePen(PS_SOLID, 1, 0);
-    EXPECT_EQ(LiveGdiObjects(), before + 1);
+    EXPECT_EQ(GdiObjectCount(), before + 1);
     DeleteObject(pen);
 }
 
