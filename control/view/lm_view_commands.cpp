@@ -225,6 +225,9 @@ void CLmView::CreateBirdsEye()
         RecreateBirdsEye();
         return;
     }
+    // The child overview lies over the picture: repaints of the picture
+    // must leave it alone.
+    ModifyStyle(0, WS_CLIPSIBLINGS);
     m_ownBirdsEye = std::make_unique<CBirdsEye>();
     m_birdsEye = m_ownBirdsEye.get();
     m_birdsEye->Create(CBirdsEye::kChildStyle, this);
