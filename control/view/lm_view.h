@@ -78,7 +78,8 @@ public:
     CMemDC& GetImage() { return m_image; }
     // The overview fed the visible area on every screen repaint and told
     // when the picture must be rendered again; null for none.
-    void SetBirdsEye(CBirdsEye* birdsEye) { m_birdsEye = birdsEye; }
+    // Another overview replaces the view's own one, which goes.
+    void SetBirdsEye(CBirdsEye* birdsEye);
     CBirdsEye* GetBirdsEye() const { return m_birdsEye; }
     CFrameWnd* GetFrame() const { return m_frame; }
 

@@ -234,6 +234,13 @@ void CLmView::CreateBirdsEye()
     m_birdsEyeShown = false;
 }
 
+void CLmView::SetBirdsEye(CBirdsEye* birdsEye)
+{
+    m_birdsEye = birdsEye;
+    if (birdsEye != m_ownBirdsEye.get())
+        m_ownBirdsEye.reset();
+}
+
 void CLmView::RecreateBirdsEye()
 {
     const HWND window = m_birdsEye ? m_birdsEye->GetSafeHwnd() : nullptr;
