@@ -75,10 +75,14 @@ struct ViewState {
 
 ViewState Read(const CLmViewCgm& view)
 {
-    return {view.GetMode(),     view.GetZoom(),
-            view.IsFit(),       view.IsFill(),
-            view.GetDeviceScrollPosition(), view.GetDeviceSize(),
-            view.GetRotationAngle(), view.IsBirdsEyeShown()};
+    return {view.GetMode(),
+            view.GetZoom(),
+            view.IsFit(),
+            view.IsFill(),
+            view.GetDeviceScrollPosition(),
+            view.GetDeviceSize(),
+            view.GetRotationAngle(),
+            view.IsBirdsEyeShown()};
 }
 
 bool Same(const ViewState& a, const ViewState& b)
@@ -377,7 +381,9 @@ TEST_F(ViewCommandsTest, FitModeDisablesPanZoomOutAndScrollingAndEndsPanMode)
     ZoomIn(hosted);
     hosted.Command(ID_VIEW_PAN);
     ASSERT_EQ(kModePan, hosted.V().GetMode());
-    EXPECT_EQ(TBSTATE_ENABLED | TBSTATE_CHECKED, ButtonState(hosted, ID_VIEW_PAN) & (TBSTATE_ENABLED | TBSTATE_CHECKED));
+    const LRESULT panned = ButtonState(hosted, ID_VIEW_PAN);
+    EXPECT_TRUE(panned & TBSTATE_ENABLED);
+    EXPECT_TRUE(panned & TBSTATE_CHECKED);
     EXPECT_TRUE(ButtonState(hosted, ID_VIEW_ZOOM_OUT) & TBSTATE_ENABLED);
     hosted.Command(ID_VIEW_FIT_ALL);
     ASSERT_TRUE(hosted.V().IsFit());
@@ -812,6 +818,33 @@ TEST_F(ViewCommandsTest, TheMaximumZoomIsConfirmedOrRefused)
         EXPECT_EQ(std::string(text), shown);
         EXPECT_EQ(answer == IDOK, confirmed != FALSE);
     }
+}
+
+TEST_F(ViewCommandsTest, TheHighlightAllButtonHighlightsWhileItIsHeld)
+{
+    Hosted hosted(Page());
+    ASSERT_TRUE(hosted.Show());
+    const HWND bar = hosted.Toolbar();
+    const LRESULT index = SendMessageA(bar, TB_COMMANDTOINDEX, ID_HIGHLIGHT_ALL, 0);
+    ASSERT_GE(index, 0);
+    RECT button;
+    ASSERT_TRUE(SendMessageA(bar, TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&button)));
+    const LPARAM at = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_TRUE(hosted.V().IsHighlightAll());
+    // Moving with the button held keeps it; without, it ends.
+    SendMessageA(bar, WM_MOUSEMOVE, MK_LBUTTON, at);
+    EXPECT_TRUE(hosted.V().IsHighlightAll());
+    SendMessageA(bar, WM_LBUTTONUP, 0, at);
+    SendMessageA(bar, WM_MOUSEMOVE, 0, at);
+    EXPECT_FALSE(hosted.V().IsHighlightAll());
+    // The magnify mode ends it too.
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ASSERT_TRUE(hosted.V().IsHighlightAll());
+    hosted.Command(ID_VIEW_MAGNIFY);
+    EXPECT_FALSE(hosted.V().IsHighlightAll());
+    SendMessageA(bar, WM_LBUTTONUP, 0, at);
+    ReleaseCapture();
 }
 
 // A script method of the control, called as a page calls it.

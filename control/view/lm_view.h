@@ -214,6 +214,7 @@ private:
     // The overview CreateBirdsEye made; it goes with the view.
     std::unique_ptr<CBirdsEye> m_ownBirdsEye;
 
+public:
     // ---- Menus and tool tips -------------------------------------------
 
     // ---- Printing ------------------------------------------------------

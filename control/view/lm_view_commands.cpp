@@ -320,8 +320,9 @@ void CLmView::OnToggleViewContext()
     CommLMCtrl* ctrl = doc ? doc->GetCtrl() : nullptr;
     if (!ctrl)
         return;
+    const bool on = CLmHighlightVisitor::IsOptionOn(ctrl->GetImportOption(kOptionViewContext));
     // Capitalised: the options store and the filter read only these forms.
-    ctrl->SetImportOption(kOptionViewContext, CLmHighlightVisitor::IsOptionOn(ctrl->GetImportOption(kOptionViewContext)) ? "False" : "True");
+    ctrl->SetImportOption(kOptionViewContext, on ? "False" : "True");
 }
 
 void CLmView::OnHelpFinder()
