@@ -687,6 +687,33 @@ TEST_F(ViewCommandsTest, TheOverviewShowsHidesAndSwitchesKind)
     EXPECT_EQ(0, UpdateOf(hosted, ID_VIEW_BIRDSEYE).mark);
 }
 
+TEST_F(ViewCommandsTest, TheOverviewsMenuNamesItsCommandsForEachKind)
+{
+    Hosted hosted(Page());
+    ASSERT_TRUE(hosted.Show());
+    CBirdsEye* overview = hosted.V().GetBirdsEye();
+    ASSERT_NE(nullptr, overview);
+    struct Kind {
+        UINT toggle;  // 0: as created
+        const char* second;
+    };
+    for (const Kind& kind : {Kind{0, "Make Popup"}, Kind{ID_VIEW_BIRDSEYE_TOGGLE, "Make Child"}}) {
+        SCOPED_TRACE(kind.second);
+        if (kind.toggle)
+            hosted.Command(kind.toggle);
+        const HMENU menu = overview->CreateContextMenu(false);
+        ASSERT_NE(nullptr, menu);
+        char text[64] = "";
+        GetMenuStringA(menu, 0, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ("Hide", text);
+        EXPECT_EQ(static_cast<UINT>(ID_VIEW_BIRDSEYE), GetMenuItemID(menu, 0));
+        GetMenuStringA(menu, 1, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(kind.second, text);
+        EXPECT_EQ(static_cast<UINT>(ID_VIEW_BIRDSEYE_TOGGLE), GetMenuItemID(menu, 1));
+        DestroyMenu(menu);
+    }
+}
+
 TEST_F(ViewCommandsTest, TheOverviewFramesTheVisiblePartAndItsDragScrollsThere)
 {
     Hosted hosted(Page());
