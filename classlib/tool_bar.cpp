@@ -1,5 +1,6 @@
 #include "tool_bar.h"
 
+#include "cmd_ui.h"
 #include "frame_wnd.h"
 #include "resource_module.h"
 
@@ -19,6 +20,41 @@ UINT StyleOf(const TBBUTTON& button)
 {
     return static_cast<UINT>(MAKELONG(button.fsStyle, button.fsState ^ TBSTATE_ENABLED));
 }
+
+// One button as the update handlers see it: enabled or not, a check or
+// radio mark shown as the checked state. Only changes reach the control,
+// so an update that changes nothing repaints nothing.
+class CToolCmdUI : public CCmdUI {
+public:
+    void Enable(bool on) override { Change(TBSTATE_ENABLED, on); }
+    void SetCheck(int check) override
+    {
+        Change(TBSTATE_CHECKED, check == 1);
+        Change(TBSTATE_INDETERMINATE, check == 2);
+    }
+    void SetRadio(bool on) override { SetCheck(on ? 1 : 0); }
+    // A button shows no text.
+    void SetText(const char*) override {}
+
+private:
+    void Change(BYTE bit, bool on)
+    {
+        const HWND bar = m_pOther ? m_pOther->GetSafeHwnd() : nullptr;
+        TBBUTTONINFOA info = {};
+        info.cbSize = sizeof info;
+        info.dwMask = TBIF_BYINDEX | TBIF_STATE;
+        if (!bar || SendMessageA(bar, TB_GETBUTTONINFOA, m_nIndex, reinterpret_cast<LPARAM>(&info)) < 0)
+            return;
+        BYTE state = on ? (info.fsState | bit) : (info.fsState & ~bit);
+        // A disabled button does not stay pressed.
+        if (bit == TBSTATE_ENABLED && !on)
+            state &= ~TBSTATE_PRESSED;
+        if (state == info.fsState)
+            return;
+        info.fsState = state;
+        SendMessageA(bar, TB_SETBUTTONINFOA, m_nIndex, reinterpret_cast<LPARAM>(&info));
+    }
+};
 }  // namespace
 
 CToolBar::~CToolBar()
@@ -167,6 +203,37 @@ void CToolBar::SetButtonStyle(int index, UINT style)
     if (!GetButton(index, button))
         return;
     SetButtonInfo(index, static_cast<UINT>(button.idCommand), style, button.iBitmap);
+}
+
+void CToolBar::OnUpdateCmdUI(CCmdTarget* target)
+{
+    if (!target || !m_hWnd)
+        return;
+    CToolCmdUI ui;
+    ui.m_pOther = this;
+    const int count = GetCount();
+    ui.m_nIndexMax = static_cast<UINT>(count);
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON button;
+        // Separators and cleared buttons (command -1) have no command.
+        if (!GetButton(i, button) || (button.fsStyle & TBSTYLE_SEP) || button.idCommand <= 0 ||
+            button.idCommand >= 0xFFFF)
+            continue;
+        ui.m_nIndex = static_cast<UINT>(i);
+        ui.m_nID = static_cast<UINT>(button.idCommand);
+        ui.DoUpdate(target);
+    }
+}
+
+LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_IDLEUPDATECMDUI)
+        return CControlBar::WindowProc(message, wParam, lParam);
+    CCmdTarget* target = GetDockSite();
+    if (!target)
+        target = CWnd::FromHandlePermanent(::GetParent(m_hWnd));
+    OnUpdateCmdUI(target);
+    return 0;
 }
 
 int CToolBar::HitTestButton(POINT point) const

@@ -18,6 +18,12 @@
 #define TBBS_DISABLED 0x00040000L
 #define TBBS_HIDDEN 0x00080000L
 
+// Sent to the bars when the commands' states may have changed: each button
+// takes its state from its command's update handler.
+#define WM_IDLEUPDATECMDUI 0x0363
+
+class CCmdTarget;
+
 class CToolBar : public CControlBar {
     DECLARE_DYNAMIC(CToolBar)
 public:
@@ -46,9 +52,17 @@ public:
     // The tool-tip control that shows the bar's tips.
     void SetToolTips(HWND toolTip) { SendMessage(TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(toolTip), 0); }
 
+    // Every button's enabled and checked state from its command's update
+    // handler, routed through `target`; buttons without a handler keep theirs.
+    void OnUpdateCmdUI(CCmdTarget* target);
+
     SIZE CalcFixedLayout(bool horizontal) const override;
     // Along a vertical side every button starts a new row: one column.
     void Orient(bool horizontal) override;
+
+protected:
+    // WM_IDLEUPDATECMDUI: the update through the frame the bar belongs to.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     bool GetButton(int index, TBBUTTON& button) const;

@@ -80,7 +80,8 @@ public:
     CMemDC& GetImage() { return m_image; }
     // The overview fed the visible area on every screen repaint and told
     // when the picture must be rendered again; null for none.
-    void SetBirdsEye(CBirdsEye* birdsEye) { m_birdsEye = birdsEye; }
+    // Another overview replaces the view's own one, which goes.
+    void SetBirdsEye(CBirdsEye* birdsEye);
     CBirdsEye* GetBirdsEye() const { return m_birdsEye; }
     CFrameWnd* GetFrame() const { return m_frame; }
 
@@ -204,9 +205,69 @@ protected:
 
     // ---- Commands ------------------------------------------------------
 public:
-    // The whole picture in the window.
+    // Home: the document's initial view, else the whole picture fitted or
+    // filling the window as the control's mapping says.
     void OnHome();
+    // The overview with its window, a hidden child of the frame, made when
+    // a picture is first shown; later pictures re-create its window.
+    void CreateBirdsEye();
+    // Re-creates the overview's window in its kind (after a rotation turned
+    // the picture's aspect), shown again only when it was visible.
+    void RecreateBirdsEye();
+    bool IsBirdsEyeShown() const { return m_birdsEyeShown; }
+    // Asked before the zoom is cut to the largest extent: OK uses it,
+    // Cancel keeps the zoom there was.
+    BOOL ConfirmMaxZoom() override;
+    // The help system's entry (WinHelp unless replaced); returns the one
+    // there was. Null restores WinHelp.
+    using HelpSystem = BOOL(WINAPI*)(HWND window, const char* file, UINT command, ULONG_PTR data);
+    static HelpSystem SetHelpSystem(HelpSystem system);
 
+protected:
+    // The state of every command the window handles, for its button or
+    // menu item.
+    void OnUpdateCommand(CCmdUI* ui);
+    void OnViewNavigate();
+    void OnViewMagnify();
+    void OnViewPan();
+    // The flying magnifier is never entered: nothing happens.
+    void OnViewMagnifier() {}
+    void OnViewZoomInMode();
+    void OnViewZoomOutMode();
+    void OnViewZoomRectMode();
+    void OnScaleToFit();
+    void OnScaleToFill();
+    void OnFitHeight();
+    void OnFitWidth();
+    // Zoom 1.0: the picture in its metric size, or fitted without one.
+    void OnOriginalSize();
+    void OnZoomReset();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnScrollCommand(UINT id);
+    void OnViewRefresh();
+    void OnViewBirdsEye();
+    // The overview between a child of the frame and a pop-up.
+    void OnViewBirdsEyeToggle();
+    void OnRotateClockwise();
+    void OnRotateCounterClockwise();
+    void OnToggleViewContext();
+    void OnHelpFinder();
+    // The red liner's commands only refresh the toolbar.
+    void OnRedLinerCommand();
+    // Commands the window takes and ignores.
+    void OnInertCommand() {}
+
+private:
+    // Turns the picture by the degrees, the point at the window's centre
+    // kept there; nothing where the display has no world transforms.
+    void Rotate(int degrees);
+    bool SupportsRotation() const;
+
+    // The overview CreateBirdsEye made; it goes with the view.
+    std::unique_ptr<CBirdsEye> m_ownBirdsEye;
+
+public:
     // ---- Menus and tool tips -------------------------------------------
 public:
     // Update handlers of the link menus: the first link item (40000 or

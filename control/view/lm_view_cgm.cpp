@@ -277,6 +277,7 @@ void CLmViewCgm::OnInitialUpdate()
     }
     OnHome();
     m_bFirstSize = 1;
+    CreateBirdsEye();
     CLmView::OnInitialUpdate();
 }
 
