@@ -110,6 +110,9 @@ bool CLmCtrl::CreateFrame()
         document->ExternalRelease();
         return false;
     }
+    // The picture window's keys, whether the container or the window
+    // itself offers them.
+    frame->SetAccelTable(LoadAcceleratorsA(AfxGetModuleHandle(), MAKEINTRESOURCEA(3)));
     m_frameWnd = frame;
     m_document = document;
     SetFrame(frame);
@@ -241,10 +244,7 @@ void CLmCtrl::OnShowMessages()
 
 bool CLmCtrl::PreTranslateMessage(MSG* message)
 {
-    HWND frame = m_frameWnd ? m_frameWnd->GetSafeHwnd() : nullptr;
-    static HACCEL keys = LoadAcceleratorsA(AfxGetModuleHandle(), MAKEINTRESOURCEA(3));
-    return frame && keys && message->hwnd && (message->hwnd == frame || IsChild(frame, message->hwnd)) &&
-           ::TranslateAcceleratorA(frame, keys, message);
+    return m_frameWnd && m_frameWnd->PreTranslateMessage(message);
 }
 
 void CLmCtrl::ReportDownloadError(const CString& reason)

@@ -502,6 +502,26 @@ TEST_F(ViewCommandsTest, TypedKeysReachTheirCommands)
     EXPECT_TRUE(keys.Type(0, VK_ESCAPE, [&] { return hosted.V().GetMode() == kModeNavigate; }));
 }
 
+// A container that offers no keys to the control: the picture window hands
+// its key-downs to the frame's keyboard table itself.
+TEST_F(ViewCommandsTest, KeysTheContainerDoesNotOfferReachTheirCommandsThroughTheWindow)
+{
+    Hosted hosted(Page());
+    ASSERT_TRUE(hosted.Show());
+    const HWND view = hosted.PictureWindow();
+    ZoomIn(hosted);
+    ASSERT_FALSE(hosted.V().IsFit());
+    PostMessageA(view, WM_KEYDOWN, VK_HOME, 0);
+    PostMessageA(view, WM_KEYUP, VK_HOME, 0xC0000001);
+    EXPECT_TRUE(hosted::PumpUntil([&] { return hosted.V().IsFit(); }, 2000));
+    // A key of no entry changes nothing.
+    ZoomIn(hosted);
+    const ViewState before = Read(hosted.V());
+    PostMessageA(view, WM_KEYDOWN, 'Q', 0);
+    hosted::Pump(200);
+    EXPECT_TRUE(Same(before, Read(hosted.V())));
+}
+
 TEST_F(ViewCommandsTest, FourRotationsReturnToZeroWithTheCentrePointKept)
 {
     Hosted hosted(Page());
