@@ -4,6 +4,7 @@
 #include "cmd_ui.h"
 #include "control_bar.h"
 #include "document.h"
+#include "print_ids.h"
 #include "resource_module.h"
 #include "view.h"
 
@@ -64,11 +65,16 @@ bool CFrameWnd::OnCmdUpdate(CCmdUI* ui)
 
 bool CFrameWnd::PreTranslateMessage(MSG* message)
 {
-    if (!m_accelTable || !m_hWnd || !message || !message->hwnd)
+    if (!m_hWnd || !message || !message->hwnd)
         return false;
     if (message->hwnd != m_hWnd && !IsChild(m_hWnd, message->hwnd))
         return false;
-    return TranslateAcceleratorA(m_hWnd, m_accelTable, message) != 0;
+    if (m_previewKeys) {
+        // The preview pane takes its own commands.
+        const HWND pane = GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
+        return pane && TranslateAcceleratorA(pane, m_previewKeys, message) != 0;
+    }
+    return m_accelTable && TranslateAcceleratorA(m_hWnd, m_accelTable, message) != 0;
 }
 
 void CFrameWnd::OnInitMenuPopup(HMENU popup, UINT, bool systemMenu)
@@ -201,6 +207,7 @@ void CFrameWnd::RecalcLayout()
 
 void CFrameWnd::OnSetPreviewMode(bool preview)
 {
+    m_previewKeys = preview ? LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(AFX_IDR_PREVIEW_ACCEL)) : nullptr;
     if (preview) {
         for (int i = 0; i < m_bars.GetSize(); ++i) {
             HWND bar = m_bars[i]->m_hWnd;

@@ -51,13 +51,14 @@ public:
     // The frame's keyboard table (not owned); null: none.
     void SetAccelTable(HACCEL table) { m_accelTable = table; }
     // A key message of the frame or one of its windows through the keyboard
-    // table; true when it became one of the frame's commands.
+    // table, or the preview's keys while the frame previews; true when it
+    // became a command.
     virtual bool PreTranslateMessage(MSG* message);
 
     // Lays out the docked bars, then gives the rest of the client to the view.
     virtual void RecalcLayout();
-    // Entering preview hides the docked bars (those shown then); leaving
-    // shows them again.
+    // Entering preview hides the docked bars (those shown then) and puts the
+    // preview's keys in place of the frame's; leaving undoes both.
     virtual void OnSetPreviewMode(bool preview);
 
     // The sides the frame docks bars on (CBRS_ALIGN_* bits).
@@ -96,4 +97,5 @@ private:
     DWORD m_dockStyle = 0;
     CString m_messageText;
     HACCEL m_accelTable = nullptr;
+    HACCEL m_previewKeys = nullptr;
 };

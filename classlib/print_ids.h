@@ -24,5 +24,7 @@
 #define AFX_ID_PREVIEW_NEXT 58114
 #define AFX_ID_PREVIEW_PREV 58115
 #define AFX_ID_PREVIEW_PRINT 58116
+// The preview's keys, which replace the frame's while it previews.
+#define AFX_IDR_PREVIEW_ACCEL 30997
 #define AFX_IDW_PREVIEW_BAR 0xE802
 #define AFX_IDW_PANE_FIRST 0xE900

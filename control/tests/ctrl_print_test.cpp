@@ -703,6 +703,46 @@ TEST_F(CtrlPrintTest, ThePreviewShowsThePagesPrintsAndClosesCleanly)
     ExpectWholePicture(stem, view, 2, 1);
 }
 
+// Keys the container offers the control while it previews are the
+// preview's: PgDn and PgUp turn the page, Esc closes.
+TEST_F(CtrlPrintTest, ThePreviewTakesItsKeysThroughTheContainer)
+{
+    auto hosted = Show(Stem("keys"));
+    CLmViewCgm* view = hosted->View();
+    ASSERT_TRUE(view);
+    view->m_pagesAcross = 2;
+    HWND picture = hosted->PictureWindow();
+    DialogDriver driver;
+    ASSERT_TRUE(Command(*hosted, L"filePrintPreview", driver, 0));
+    HWND pane = hosted->FrameChild(AFX_IDW_PANE_FIRST);
+    ASSERT_NE(pane, picture);
+    auto* active = static_cast<IOleInPlaceActiveObject*>(hosted->control);
+    auto offer = [&](WPARAM key) {
+        MSG message = {pane, WM_KEYDOWN, key, 0, GetTickCount(), {0, 0}};
+        const HRESULT taken = active->TranslateAccelerator(&message);
+        Pump(100);
+        UpdateWindow(hosted->FrameChild(AFX_IDW_PANE_FIRST));
+        return taken;
+    };
+    UpdateWindow(pane);
+    const Image first = CaptureWindow(pane);
+    EXPECT_EQ(S_OK, offer(VK_NEXT));
+    const Image second = CaptureWindow(pane);
+    EXPECT_NE(first.pixels, second.pixels) << "PgDn did not turn the page";
+    EXPECT_EQ(S_OK, offer(VK_PRIOR));
+    EXPECT_EQ(first.pixels, CaptureWindow(pane).pixels) << "PgUp did not turn back";
+    EXPECT_EQ(S_OK, offer(VK_ESCAPE));
+    EXPECT_EQ(hosted->FrameChild(AFX_IDW_PREVIEW_BAR), nullptr);
+    EXPECT_EQ(hosted->FrameChild(AFX_IDW_PANE_FIRST), picture);
+    // The picture window's keys are back: Esc is navigate mode again.
+    view->SetMode(2);
+    MSG escape = {picture, WM_KEYDOWN, VK_ESCAPE, 0, GetTickCount(), {0, 0}};
+    EXPECT_EQ(S_OK, active->TranslateAccelerator(&escape));
+    Pump(100);
+    EXPECT_EQ(0, view->GetMode());
+    EXPECT_EQ(driver.unexpected, 0);
+}
+
 // A control closed while its preview is open takes the preview with it.
 TEST_F(CtrlPrintTest, ClosingTheControlDuringThePreviewLeavesNoWindow)
 {

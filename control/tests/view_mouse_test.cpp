@@ -12,6 +12,7 @@
 #include "script_host.h"
 #include "view/lm_view_cgm.h"
 #include "view/main_frame.h"
+#include "view/view_commands.h"
 #include "view/view_cursors.h"
 #include "view/view_modes.h"
 #include "web_browser.h"
@@ -288,6 +289,45 @@ TEST_F(ViewMouseTest, AClickOnAOneLinkHotspotFollowsItsLink)
     EXPECT_EQ(browser.calls[0], oneLinkUri + " _blank");
 }
 
+TEST_F(ViewMouseTest, MiddleClicksAndDoubleClicksFireTheirEventsWithTheirButtons)
+{
+    ASSERT_FALSE(oneLinkId.empty());
+    struct Case {
+        const char* name;
+        DWORD down;
+        DWORD up;
+        bool twice;
+        std::string control;  // with "@" for the hotspot's id
+        std::string script;
+    };
+    const Case cases[] = {
+        {"middle click", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, false, "4 @ 4",
+         "mousedown @ 1 1; mouseup @ 1 1; click @ 1 1"},
+        {"middle double click", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, true, "4 @ 4; 5 @ 4",
+         "mousedown @ 1 1; mouseup @ 1 1; click @ 1 1; click @ 1 2; mouseup @ 1 1; click @ 1 1"},
+        {"left double click", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, true, "4 @ 1; 5 @ 1",
+         "mousedown @ 0 1; mouseup @ 0 1; click @ 0 1; click @ 0 2; mouseup @ 0 1; click @ 0 1"},
+    };
+    auto named = [this](std::string text) {
+        for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+            text.replace(at, 1, oneLinkId);
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Move(oneLink);
+        Sleep(GetDoubleClickTime() + 50);
+        sink->log.clear();
+        ScriptLog();
+        for (int press = 0; press < (c.twice ? 2 : 1); ++press) {
+            Input(c.down, oneLink);
+            Input(c.up, oneLink);
+        }
+        EXPECT_EQ(Join(sink->log), named(c.control));
+        EXPECT_EQ(ScriptLog(), named(c.script));
+    }
+}
+
 TEST_F(ViewMouseTest, AClickOnNoHotspotFiresOnclickWithoutASourceAndFollowsNothing)
 {
     ASSERT_GE(empty.x, 0);
@@ -348,6 +388,8 @@ TEST_F(ViewMouseTest, TheScriptsPointIsThePictureCoordinateOfTheStructureUnderTh
 
 TEST_F(ViewMouseTest, ANewModeShowsItsCursorAndStatusWithoutAMove)
 {
+    // Zoomed in: a fitted picture leaves pan mode at the next idle update.
+    View()->SetZoomAroundCenter(View()->GetZoom() * 2);
     Move({120, 100});
     View()->SetMode(kModePan);
     EXPECT_EQ(GetCursor(), ViewCursorTable::Instance().Get(53));
@@ -413,6 +455,8 @@ TEST_F(ViewMouseTest, EachModeShowsItsCursorAndStatus)
         {kModeZoomRect, 621, "Click or drag to zoom in.  Right button to zoom out."},
     };
     ASSERT_TRUE(ViewCursorTable::Instance().IsLoaded());
+    // Zoomed in: a fitted picture leaves pan mode at the next idle update.
+    View()->SetZoomAroundCenter(View()->GetZoom() * 2);
     for (const ModeRow& row : rows) {
         SCOPED_TRACE(row.mode);
         View()->SetMode(row.mode);
@@ -423,6 +467,8 @@ TEST_F(ViewMouseTest, EachModeShowsItsCursorAndStatus)
         EXPECT_EQ(hosted->Frame()->GetMessageText().str(), row.status);
     }
     View()->SetMode(kModeNavigate);
+    // Fitted again, the hotspot is where it was found.
+    SendMessageA(hosted->FrameWindow(), WM_COMMAND, ID_VIEW_FIT_ALL, 0);
     Move(oneLink);
     EXPECT_EQ(GetCursor(), ViewCursorTable::Instance().Get(50));
     EXPECT_EQ(hosted->Frame()->GetMessageText().str(), oneLinkUri);

@@ -318,6 +318,19 @@ LRESULT CLmView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+void CLmView::FillBackground(CDC* dc)
+{
+    if (!IsBackgroundEnabled())
+        return;
+    CLmPic* picture = CurrentPicture();
+    const COLORREF colour = picture ? picture->GetBackgroundColor() : GetSysColor(COLOR_WINDOW);
+    const SIZE size = GetLogicalSize();
+    const RECT all = {0, 0, size.cx, size.cy};
+    const HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(*dc, &all, brush);
+    DeleteObject(brush);
+}
+
 void CLmView::RenderImage(CDC& window, const RECT& client)
 {
     const POINT origin = window.GetViewportOrg();
@@ -337,12 +350,24 @@ void CLmView::RenderImage(CDC& window, const RECT& client)
     m_imageMargin = {device.cx > size.cx ? size.cx / 2 : 0, device.cy > size.cy ? size.cy / 2 : 0};
     const RECT rect = {0, 0, size.cx + 2 * m_imageMargin.cx, size.cy + 2 * m_imageMargin.cy};
     m_image.SetLensDirty();
+    // A new image is cleared in the container's background colour.
+    CLmDocCgm* doc = GetDocumentCgm();
+    const COLORREF back = doc && doc->GetCtrl() ? doc->GetCtrl()->GetAmbientBackColor() : GetSysColor(COLOR_WINDOW);
+    const HBRUSH brush = CreateSolidBrush(back);
+    const HPEN pen = CreatePen(PS_SOLID, 0, back);
+    const HGDIOBJ oldBrush = ::SelectObject(m_image, brush);
+    const HGDIOBJ oldPen = ::SelectObject(m_image, pen);
     if (!m_image.Create(&window, rect)) {
         m_imageMargin = {0, 0};
         m_image.Create(&window, client);
     }
     m_image.SetViewportOrg({origin.x + m_imageMargin.cx, origin.y + m_imageMargin.cy});
+    FillBackground(&m_image);
     DrawPicture(&m_image);
+    ::SelectObject(m_image, oldBrush);
+    ::SelectObject(m_image, oldPen);
+    DeleteObject(brush);
+    DeleteObject(pen);
     m_imageOrigin = origin;
     m_imageExtent = extent;
     m_imageClient = size;
@@ -357,7 +382,9 @@ void CLmView::OnDraw(CDC* dc)
     const POINT origin = dc->GetViewportOrg();
     m_image.BlitTo(dc, -(m_imageMargin.cx - (origin.x - m_imageOrigin.x)),
                    -(m_imageMargin.cy - (origin.y - m_imageOrigin.y)));
-    DrawOverlay(dc);
+    // The lens shows the picture without highlights.
+    if (m_mode != kModeMagnify)
+        DrawOverlay(dc);
     if (m_birdsEye && dc->GetWindow() == m_hWnd) {
         RECT visible = client;
         dc->DPtoLP(reinterpret_cast<POINT*>(&visible), 2);

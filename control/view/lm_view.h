@@ -140,6 +140,9 @@ private:
     // Renders the picture into the image for the window's mapping unless
     // the image still covers the client at the current scroll position.
     void RenderImage(CDC& window, const RECT& client);
+    // With the control's background enabled, the logical picture area in
+    // the picture's background colour.
+    void FillBackground(CDC* dc);
 
     // The window mapping and client size the image was rendered for, and
     // how far it reaches beyond the client on each side.
@@ -175,6 +178,10 @@ public:
 protected:
     // Fills the control's event object and fires the event.
     void FireControlEvent(int number, IDispatch* source, POINT point, int button, bool ctrl, bool shift, bool alt);
+    // A middle press or a double click the scripts let through: the tip
+    // hears it, highlight-all ends and, navigating, the control fires
+    // `event`. False when a listener closed the view.
+    bool PassPress(UINT flags, POINT point, int event, int button);
     LRESULT OnLButtonDown(UINT flags, POINT point);
     LRESULT OnMButtonDown(UINT flags, POINT point);
     LRESULT OnRButtonDown(UINT flags, POINT point);

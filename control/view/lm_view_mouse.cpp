@@ -228,23 +228,27 @@ LRESULT CLmView::OnLButtonDown(UINT flags, POINT point)
     return 0;
 }
 
+bool CLmView::PassPress(UINT flags, POINT point, int event, int button)
+{
+    const HWND window = m_hWnd;
+    RelayToolTipEvent();
+    HighlightAll(false);
+    if (m_mode != kModeNavigate)
+        return true;
+    CLmDocCgm* doc = GetDocumentCgm();
+    FireControlEvent(event, doc ? doc->GetHotDispatch() : nullptr, point, button, (flags & MK_CONTROL) != 0,
+                     (flags & MK_SHIFT) != 0, AltDown());
+    return !Gone(window, this);
+}
+
 LRESULT CLmView::OnMButtonDown(UINT flags, POINT point)
 {
     const HWND window = m_hWnd;
     const bool cancelled = FireScriptMouseEvent(flags, point, "mousedown", 1, 1);
     if (Gone(window, this))
         return 0;
-    if (!cancelled) {
-        RelayToolTipEvent();
-        HighlightAll(false);
-        if (m_mode == kModeNavigate) {
-            CLmDocCgm* doc = GetDocumentCgm();
-            FireControlEvent(kEventClick, doc ? doc->GetHotDispatch() : nullptr, point, kButtonMiddle,
-                             (flags & MK_CONTROL) != 0, (flags & MK_SHIFT) != 0, AltDown());
-            if (Gone(window, this))
-                return 0;
-        }
-    }
+    if (!cancelled && !PassPress(flags, point, kEventClick, kButtonMiddle))
+        return 0;
     return Default();
 }
 
@@ -276,17 +280,8 @@ LRESULT CLmView::OnButtonDblClk(UINT flags, POINT point, short script, int butto
     const bool cancelled = FireScriptMouseEvent(flags, point, "click", script, 2);
     if (Gone(window, this))
         return 0;
-    if (!cancelled) {
-        RelayToolTipEvent();
-        HighlightAll(false);
-        if (m_mode == kModeNavigate) {
-            CLmDocCgm* doc = GetDocumentCgm();
-            FireControlEvent(kEventDblClick, doc ? doc->GetHotDispatch() : nullptr, point, button,
-                             (flags & MK_CONTROL) != 0, (flags & MK_SHIFT) != 0, AltDown());
-            if (Gone(window, this))
-                return 0;
-        }
-    }
+    if (!cancelled && !PassPress(flags, point, kEventDblClick, button))
+        return 0;
     return Default();
 }
 

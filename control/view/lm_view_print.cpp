@@ -125,15 +125,7 @@ void CLmView::OnPrepareDC(CDC* dc, CPrintInfo* info)
 
 void CLmView::DrawPrintedPicture(CDC* dc)
 {
-    if (IsBackgroundEnabled()) {
-        CLmPic* picture = CurrentPicture();
-        const COLORREF colour = picture ? picture->GetBackgroundColor() : GetSysColor(COLOR_WINDOW);
-        const SIZE size = GetLogicalSize();
-        const RECT all = {0, 0, size.cx, size.cy};
-        HBRUSH brush = CreateSolidBrush(colour);
-        FillRect(*dc, &all, brush);
-        DeleteObject(brush);
-    }
+    FillBackground(dc);
     DrawPicture(dc);
     DrawOverlay(dc);
 }
