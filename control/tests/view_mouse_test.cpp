@@ -323,7 +323,13 @@ TEST_F(ViewMouseTest, MiddleClicksAndDoubleClicksFireTheirEventsWithTheirButtons
             Input(c.down, oneLink);
             Input(c.up, oneLink);
         }
-        EXPECT_EQ(Join(sink->log), named(c.control));
+        // Only the presses' events: entering the hotspot may fire onmouseover.
+        std::vector<std::string> presses;
+        for (const std::string& event : sink->log)
+            if (event[0] == '4' || event[0] == '5')
+                presses.push_back(event);
+        sink->log.clear();
+        EXPECT_EQ(Join(presses), named(c.control));
         EXPECT_EQ(ScriptLog(), named(c.script));
     }
 }

@@ -63,7 +63,7 @@ TEST(ViewCgm, FitsTheWholePictureAtStart)
     Canvas shown;
     h.Grab(shown);
     Canvas rendered;
-    h.RenderShown(rendered);
+    h.Render(rendered);
     EXPECT_EQ(shown.Differences(rendered), 0) << shown.Difference(rendered);
     EXPECT_GT(shown.Count(client, RGB(255, 255, 255)), 0);
     EXPECT_LT(shown.Count(client, RGB(255, 255, 255)), client.right * client.bottom) << "something is drawn";
@@ -178,13 +178,6 @@ TEST(ViewCgm, HiddenLayerDisappearsAndTheRestIsUnchanged)
     h.Grab(shown);
 
     Canvas expected;
-    {
-        const HGDIOBJ pen = SelectObject(expected.dc(), GetStockObject(BLACK_PEN));
-        const HGDIOBJ brush = SelectObject(expected.dc(), GetStockObject(NULL_BRUSH));
-        Rectangle(expected.dc(), 0, 0, kWidth, kHeight);
-        SelectObject(expected.dc(), brush);
-        SelectObject(expected.dc(), pen);
-    }
     CDC dc;
     dc.Attach(expected.dc());
     h.View().OnPrepareDC(&dc);

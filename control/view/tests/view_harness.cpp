@@ -93,18 +93,6 @@ void ViewHarness::Render(DibCanvas& canvas)
     canvas.ClearAlpha();
 }
 
-void ViewHarness::RenderShown(DibCanvas& canvas)
-{
-    RECT client;
-    GetClientRect(Window(), &client);
-    const HGDIOBJ pen = SelectObject(canvas.dc(), GetStockObject(BLACK_PEN));
-    const HGDIOBJ brush = SelectObject(canvas.dc(), GetStockObject(NULL_BRUSH));
-    Rectangle(canvas.dc(), 0, 0, client.right, client.bottom);
-    SelectObject(canvas.dc(), brush);
-    SelectObject(canvas.dc(), pen);
-    Render(canvas);
-}
-
 POINT ViewHarness::ToClient(POINT logical)
 {
     CDC dc;

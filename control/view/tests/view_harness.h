@@ -47,9 +47,6 @@ public:
     // The picture as DrawPicture plays it into a canvas of the client size
     // with the view's current mapping.
     void Render(DibCanvas& canvas);
-    // As the window shows the picture: the image's one-pixel black outline
-    // around the client, then the picture.
-    void RenderShown(DibCanvas& canvas);
     // A logical point in the view's client (device) coordinates.
     POINT ToClient(POINT logical);
     // The logical point at a client point.
