@@ -164,7 +164,7 @@ protected:
     {
         ControlPageTest::SetUp();
         hosted = std::make_unique<hosted::HostedControl>(Page(), HttpBase() + "page.htm",
-                                                         hosted::Params{{"src", "plain.cgm"}});
+                                                         hosted::Params{{"src", "plain.cgm"}}, &browser);
         ASSERT_TRUE(hosted->Show());
         document = hosted->control->GetDocument();
         ASSERT_NE(document, nullptr);
@@ -225,6 +225,7 @@ protected:
         }, std::move(act));
     }
 
+    hosted::RecordingBrowser browser;
     std::unique_ptr<hosted::HostedControl> hosted;
     CLmDocCgm* document = nullptr;
     CLmAps* hot = nullptr;
@@ -336,10 +337,17 @@ TEST_F(ViewMenus, ALinkListShowsTheFirst99LinksAndAnEntryIsChosen)
         const std::string uri = "u" + std::to_string(c.entry) + ".htm";
         ASSERT_FALSE(run.statuses.empty());
         EXPECT_EQ(run.statuses.back(), std::string(c.newWindow ? "Open in New Window '" : "Open '") + uri + "'");
-        // The chosen entry's command goes to the frame, which hands it to the window.
+        // The chosen entry's command goes to the frame, which hands it to the
+        // window: the link is followed, in a new window from that menu.
         MSG command;
         ASSERT_TRUE(PeekMessageA(&command, hosted->FrameWindow(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
         EXPECT_EQ(LOWORD(command.wParam), first + c.entry);
+        browser.calls.clear();
+        DispatchMessageA(&command);
+        ASSERT_EQ(browser.calls.size(), 1u);
+        const std::string& call = browser.calls[0];
+        EXPECT_NE(call.find(uri), std::string::npos) << call;
+        EXPECT_EQ(call.size() > 7 && call.substr(call.size() - 7) == " _blank", c.newWindow) << call;
     }
 }
 

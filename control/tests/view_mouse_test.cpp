@@ -29,21 +29,8 @@ namespace {
 
 using hosted::HttpBase;
 using hosted::Pump;
+using hosted::RecordingBrowser;
 using hosted::Wide;
-
-class RecordingBrowser : public BrowserOwner {
-public:
-    void Navigate(const std::wstring& url, const std::wstring& target, long) override
-    {
-        calls.push_back(std::string(url.begin(), url.end()) + " " + std::string(target.begin(), target.end()));
-    }
-    std::wstring LocationUrl() const override { return Wide(HttpBase() + "page.htm"); }
-    std::wstring LocationName() const override { return L"page"; }
-    IDispatch* Document() override { return nullptr; }
-    HWND Window() const override { return nullptr; }
-
-    std::vector<std::string> calls;
-};
 
 // The control's events as the container hears them, with what the event
 // object holds then: "<number> <source id or -> <button>".

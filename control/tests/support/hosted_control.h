@@ -10,6 +10,7 @@
 
 #include "install_path_scope.h"
 #include "lm_ctrl.h"
+#include "web_browser.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-class BrowserOwner;
 class CMainFrame;
 class CLmViewCgm;
 class InPlaceFrame;
@@ -57,6 +57,21 @@ public:
 
 private:
     HWND m_window;
+};
+
+// The page's browser: it keeps each navigation as "<url> <target>".
+class RecordingBrowser : public BrowserOwner {
+public:
+    void Navigate(const std::wstring& url, const std::wstring& target, long) override
+    {
+        calls.push_back(std::string(url.begin(), url.end()) + " " + std::string(target.begin(), target.end()));
+    }
+    std::wstring LocationUrl() const override { return Wide(HttpBase() + "page.htm"); }
+    std::wstring LocationName() const override { return L"page"; }
+    IDispatch* Document() override { return nullptr; }
+    HWND Window() const override { return nullptr; }
+
+    std::vector<std::string> calls;
 };
 
 // One control on a page at (0, 0, kPageWidth, kPageHeight) of the window.
