@@ -182,6 +182,8 @@ protected:
     // hears it, highlight-all ends and, navigating, the control fires
     // `event`. False when a listener closed the view.
     bool PassPress(UINT flags, POINT point, int event, int button);
+    // Zooms in or out by the step about a client point.
+    void ZoomAtClick(POINT point, bool zoomIn);
     LRESULT OnLButtonDown(UINT flags, POINT point);
     LRESULT OnMButtonDown(UINT flags, POINT point);
     LRESULT OnRButtonDown(UINT flags, POINT point);

@@ -186,16 +186,9 @@ LRESULT CLmView::OnLButtonDown(UINT flags, POINT point)
         break;
     }
     case kModeZoomIn:
-    case kModeZoomOut: {
-        POINT at = point;
-        {
-            ClientContext client(m_hWnd);
-            OnPrepareDC(&client.dc());
-            client.dc().DPtoLP(&at, 1);
-        }
-        ZoomAtPoint(at.x, at.y, m_mode == kModeZoomIn);
+    case kModeZoomOut:
+        ZoomAtClick(point, m_mode == kModeZoomIn);
         break;
-    }
     case kModeZoomRect: {
         CTrackerZoom tracker;
         BOOL tracked = FALSE;
@@ -206,20 +199,16 @@ LRESULT CLmView::OnLButtonDown(UINT flags, POINT point)
         if (!tracked)
             break;
         RECT r = tracker.m_rect;
-        POINT at = point;
-        const bool dragged = std::abs(r.right - r.left) >= 2 && std::abs(r.bottom - r.top) >= 2;
+        if (std::abs(r.right - r.left) < 2 || std::abs(r.bottom - r.top) < 2) {
+            ZoomAtClick(point, true);
+            break;
+        }
         {
             ClientContext client(m_hWnd);
             OnPrepareDC(&client.dc());
-            if (dragged)
-                client.dc().DPtoLP(reinterpret_cast<POINT*>(&r), 2);
-            else
-                client.dc().DPtoLP(&at, 1);
+            client.dc().DPtoLP(reinterpret_cast<POINT*>(&r), 2);
         }
-        if (dragged)
-            ZoomToRect(r.left, r.top, r.right, r.bottom);
-        else
-            ZoomAtPoint(at.x, at.y, true);
+        ZoomToRect(r.left, r.top, r.right, r.bottom);
         break;
     }
     default:
@@ -239,6 +228,17 @@ bool CLmView::PassPress(UINT flags, POINT point, int event, int button)
     FireControlEvent(event, doc ? doc->GetHotDispatch() : nullptr, point, button, (flags & MK_CONTROL) != 0,
                      (flags & MK_SHIFT) != 0, AltDown());
     return !Gone(window, this);
+}
+
+void CLmView::ZoomAtClick(POINT point, bool zoomIn)
+{
+    POINT at = point;
+    {
+        ClientContext client(m_hWnd);
+        OnPrepareDC(&client.dc());
+        client.dc().DPtoLP(&at, 1);
+    }
+    ZoomAtPoint(at.x, at.y, zoomIn);
 }
 
 LRESULT CLmView::OnMButtonDown(UINT flags, POINT point)
@@ -262,15 +262,8 @@ LRESULT CLmView::OnRButtonDown(UINT flags, POINT point)
         return Default();
     RelayToolTipEvent();
     HighlightAll(false);
-    if (m_mode == kModeZoomRect && !m_bFit) {
-        POINT at = point;
-        {
-            ClientContext client(m_hWnd);
-            OnPrepareDC(&client.dc());
-            client.dc().DPtoLP(&at, 1);
-        }
-        ZoomAtPoint(at.x, at.y, false);
-    }
+    if (m_mode == kModeZoomRect && !m_bFit)
+        ZoomAtClick(point, false);
     return 0;
 }
 
