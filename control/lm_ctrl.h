@@ -163,7 +163,6 @@ private:
     // Parameters of the load.
     void ExchangePicture(CPropExchange* px, bool loading);
     void ExchangeLayout(CPropExchange* px);
-    void LoadPicture();
     // The picture window's view at this moment: its viewport factors,
     // rotation, visible rectangle and shown size, when the frame's view is
     // a scroll view.

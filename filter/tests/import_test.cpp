@@ -525,7 +525,8 @@ TEST(Import, TheImportWindowServesLaterImportsOtherThreadsAndAnUnload)
     // unloaded code.
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    const std::string copy = std::string(temp) + "GravfiltUnloadCopy.dll";
+    // Named by process: parallel runs of this test must not share the copy.
+    const std::string copy = std::string(temp) + "GravfiltUnloadCopy" + std::to_string(GetCurrentProcessId()) + ".dll";
     ASSERT_TRUE(CopyFileA(dllPath().c_str(), copy.c_str(), FALSE));
     HMODULE module = LoadLibraryA(copy.c_str());
     ASSERT_NE(module, nullptr);
