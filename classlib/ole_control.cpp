@@ -2,6 +2,7 @@
 
 #include "dispatch_exception.h"
 #include "ole_factory.h"
+#include "ole_registration.h"
 #include "stream_property_bag.h"
 #include "variant_text.h"
 
@@ -210,14 +211,7 @@ COLORREF COleControl::TranslateColor(OLE_COLOR color)
 
 ITypeLib* COleControl::LoadTypeLibrary() const
 {
-    ITypeLib* library = nullptr;
-    if (SUCCEEDED(LoadRegTypeLib(m_libId, m_libMajor, m_libMinor, 0, &library)))
-        return library;
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(AfxGetModuleHandle(), path, MAX_PATH);
-    if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, &library)))
-        return nullptr;
-    return library;
+    return AfxLoadTypeLib(m_libId, m_libMajor, m_libMinor);
 }
 
 void COleControl::DoPropExchange(CPropExchange* px)

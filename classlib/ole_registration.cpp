@@ -100,6 +100,18 @@ bool AfxOleRegisterTypeLib()
     return SUCCEEDED(status);
 }
 
+ITypeLib* AfxLoadTypeLib(REFGUID libId, WORD major, WORD minor)
+{
+    ITypeLib* library = nullptr;
+    if (SUCCEEDED(LoadRegTypeLib(libId, major, minor, 0, &library)))
+        return library;
+    wchar_t path[MAX_PATH] = L"";
+    if (!GetModuleFileNameW(AfxGetModuleHandle(), path, MAX_PATH) ||
+        FAILED(LoadTypeLibEx(path, REGKIND_NONE, &library)))
+        return nullptr;
+    return library;
+}
+
 bool AfxOleUnregisterTypeLib(REFGUID libId, WORD major, WORD minor)
 {
     HRESULT status = UnRegisterTypeLib(libId, major, minor, 0, SYS_WIN32);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oaidl.h>
 
 // HKCR\CLSID\{clsid}: the type name; InprocServer32 (this module, apartment
 // threading), ProgID, Control, Insertable, ToolboxBitmap32 ("module, id"),
@@ -17,6 +18,9 @@ bool AfxOleRegisterPropertyPageClass(REFCLSID clsid, const char* typeName);
 // A key already gone is no failure.
 bool AfxOleUnregisterClass(REFCLSID clsid, const char* progId);
 bool AfxOleRegisterTypeLib();
+// The type library: the registered one, else the one the module carries; a
+// new reference, or null when neither loads.
+ITypeLib* AfxLoadTypeLib(REFGUID libId, WORD major, WORD minor);
 bool AfxOleUnregisterTypeLib(REFGUID libId, WORD major, WORD minor);
 
 // "{XXXXXXXX-...}" of a GUID, 8-bit.

@@ -8,6 +8,7 @@
 #include "comm_lm.h"
 #include "archive.h"
 #include "data_src.h"
+#include "document/webcgm/script_type_info.h"
 #include "document/webcgm/site.h"
 #include "ole_control.h"
 #include "ole_factory.h"
@@ -25,7 +26,6 @@ class WebCGMMetafile;
 extern const CLSID CLSID_Lumeno;
 extern const IID DIID_DLumeno;
 extern const IID DIID_DLumenoEvents;
-extern const GUID LIBID_LUMENOLib;
 
 class CLmCtrl : public COleControl, public CommLMCtrl {
     DECLARE_DYNCREATE(CLmCtrl)

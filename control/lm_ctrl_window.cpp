@@ -7,6 +7,7 @@
 #include "dlg_error.h"
 #include "frame_wnd.h"
 #include "lm_ctrl_origin.h"
+#include "tool_bar.h"
 #include "document/lm_doc_cgm.h"
 #include "view/lm_view_cgm.h"
 #include "view/main_frame.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr UINT_PTR kIdleTimer = 867;
 constexpr UINT_PTR kHostPageTimer = 105;
-constexpr UINT kIdleUpdate = 0x0363;
 constexpr UINT kShowMessages = 33011;
 constexpr UINT kBlock = 4096;
 
@@ -44,7 +44,7 @@ LONG Truncate(double value)
 
 BOOL CALLBACK SendIdleUpdate(HWND window, LPARAM)
 {
-    SendMessageA(window, kIdleUpdate, 1, 0);
+    SendMessageA(window, WM_IDLEUPDATECMDUI, 1, 0);
     return TRUE;
 }
 

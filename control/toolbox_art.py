@@ -4,13 +4,11 @@ drawing sheet with a folded corner, a blue frame and a red curve on it.
 
     python3 toolbox_art.py toolbox.bmp
 """
-import struct
 import sys
 
+from view.toolbar_art import write_bmp16
+
 W, H = 16, 15
-PALETTE = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
-           (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
-           (255, 0, 255), (0, 255, 255), (255, 255, 255)]
 BLACK, SILVER, GRAY, RED, BLUE, WHITE = 0, 7, 8, 9, 12, 15
 
 
@@ -47,22 +45,5 @@ def draw():
     return pixels
 
 
-def save(path, pixels):
-    stride = (W * 4 + 31) // 32 * 4
-    rows = []
-    for y in range(H - 1, -1, -1):
-        row = bytearray(stride)
-        for x in range(0, W, 2):
-            row[x // 2] = (pixels[y][x] << 4) | pixels[y][x + 1]
-        rows.append(bytes(row))
-    bits = b"".join(rows)
-    table = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
-    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 4, 0, len(bits), 2835, 2835, 16, 16)
-    offset = 14 + len(info) + len(table)
-    header = struct.pack("<2sIHHI", b"BM", offset + len(bits), 0, 0, offset)
-    with open(path, "wb") as out:
-        out.write(header + info + table + bits)
-
-
 if __name__ == "__main__":
-    save(sys.argv[1], draw())
+    write_bmp16(sys.argv[1], draw())

@@ -14,6 +14,7 @@
 #include "cmd_ui.h"
 #include "frame_wnd.h"
 #include "resource_module.h"
+#include "tool_bar.h"
 
 IMPLEMENT_DYNAMIC(CLmView, CLmScrollView)
 
@@ -92,12 +93,6 @@ ON_UPDATE_COMMAND_UI(CLmView, ID_RL_UNDO, OnUpdateCommand)
 ON_UPDATE_COMMAND_UI(CLmView, ID_FILE_INFO, OnUpdateCommand)
 ON_UPDATE_COMMAND_UI(CLmView, ID_VIEW_SCROLLBAR, OnUpdateCommand)
 END_COMMAND_MAP(CLmView, CLmScrollView)
-
-namespace {
-
-constexpr UINT kIdleUpdate = 0x0363;
-
-}  // namespace
 
 CLmView::CLmView()
     : m_menus([this] {
@@ -216,7 +211,7 @@ void CLmView::RefreshToolbar()
 {
     const HWND frame = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
     if (const HWND toolBar = frame ? ::GetDlgItem(frame, AFX_IDW_TOOLBAR) : nullptr)
-        ::SendMessageA(toolBar, kIdleUpdate, TRUE, 0);
+        ::SendMessageA(toolBar, WM_IDLEUPDATECMDUI, TRUE, 0);
 }
 
 void CLmView::OnInitialUpdate()

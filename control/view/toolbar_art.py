@@ -237,25 +237,26 @@ def write(path, width, height, count, painter):
     pixels = [[SILVER] * (W * count) for _ in range(H)]
     for i in range(count):
         painter(i, Tile(i))
-    save(path, W * count)
+    write_bmp16(path, pixels)
 
 
-def save(path, width):
+def write_bmp16(path, grid):
+    """Writes rows of palette indices, top row first, as a 16-colour bitmap."""
+    height, width = len(grid), len(grid[0])
     stride = (width * 4 + 31) // 32 * 4
     rows = []
-    for y in range(H - 1, -1, -1):
+    for y in range(height - 1, -1, -1):
         row = bytearray(stride)
         for x in range(0, width, 2):
-            row[x // 2] = (pixels[y][x] << 4) | pixels[y][x + 1]
+            row[x // 2] = (grid[y][x] << 4) | grid[y][x + 1]
         rows.append(bytes(row))
     bits = b"".join(rows)
     table = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
-    info = struct.pack("<IiiHHIIiiII", 40, width, H, 1, 4, 0, len(bits), 2835, 2835, 16, 16)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, len(bits), 2835, 2835, 16, 16)
     offset = 14 + len(info) + len(table)
     header = struct.pack("<2sIHHI", b"BM", offset + len(bits), 0, 0, offset)
     with open(path, "wb") as out:
         out.write(header + info + table + bits)
-
 
 if __name__ == "__main__":
     write(sys.argv[1], 20, 20, N, draw)

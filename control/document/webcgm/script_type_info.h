@@ -6,6 +6,9 @@
 #include <windows.h>
 #include <oaidl.h>
 
+// The control's type library, version 1.0.
+extern const GUID LIBID_LUMENOLib;
+
 enum class ScriptInterface : unsigned long {
     LmDoc = 0x9757ED50,
     LmPic = 0x9757ED52,
