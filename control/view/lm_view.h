@@ -327,8 +327,8 @@ public:
     void OnFilePrintPreview();
 
 protected:
-    // OnDraw's printing branch: the background, the picture and the
-    // highlights straight into the printer's context.
+    // What OnPrint draws: the background, the picture and the highlights
+    // straight into the printer's context.
     void DrawPrintedPicture(CDC* dc);
 
 private:

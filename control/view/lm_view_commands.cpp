@@ -75,8 +75,6 @@ void CLmView::OnViewNavigate()
 
 void CLmView::OnViewMagnify()
 {
-    m_highlightAll = false;
-    HighlightAll(false);
     SetMode(kModeMagnify);
 }
 
@@ -180,8 +178,6 @@ void CLmView::OnScrollCommand(UINT id)
 void CLmView::OnViewRefresh()
 {
     InvalidateAll();
-    if (m_hWnd)
-        ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CLmView::OnViewBirdsEye()

@@ -6,6 +6,7 @@
 #include "view/view_cursors.h"
 #include "view/view_commands.h"
 #include "view/view_mode_ids.h"
+#include "view/link_menu.h"
 #include "view/link_menu_ids.h"
 
 #include "comm_lm.h"
@@ -485,15 +486,15 @@ void CLmView::ShowLinkMenu(POINT point, bool newWindow)
 void CLmView::OnOpenLink(UINT id)
 {
     CLmDocCgm* doc = GetDocumentCgm();
-    const int n = static_cast<int>(id - ID_LINK_OPEN_FIRST);
-    if (doc && n < doc->GetHotLinks().GetSize())
+    const int n = doc ? LinkIndexOfCommand(id, ID_LINK_OPEN_FIRST, doc->GetHotLinks().GetSize()) : -1;
+    if (n >= 0)
         doc->FollowLink(doc->GetHotLinks().GetAt(n));
 }
 
 void CLmView::OnOpenLinkNewWindow(UINT id)
 {
     CLmDocCgm* doc = GetDocumentCgm();
-    const int n = static_cast<int>(id - ID_LINK_NEW_WINDOW_FIRST);
-    if (doc && n < doc->GetHotLinks().GetSize())
+    const int n = doc ? LinkIndexOfCommand(id, ID_LINK_NEW_WINDOW_FIRST, doc->GetHotLinks().GetSize()) : -1;
+    if (n >= 0)
         doc->NavigateLink(doc->GetHotLinks().GetAt(n)->GetUri(), "_blank");
 }

@@ -24,12 +24,6 @@ const int32_t normalVertical[4] = {4, 4, 4, 1};
 
 int32_t pathIndex(int32_t path) { return path >= 0 && path <= 3 ? path : 0; }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> entry()
-{
-    return driverEntry<Slot>(out().driver);
-}
-
 bool anySimulation()
 {
     const OutputLayerState& L = layer();
@@ -50,7 +44,7 @@ bool accepted(int result, int* status)
 
 int offerText(const TextAttributeRecord* record, float x, float y, const char* text, int32_t final, int* status)
 {
-    auto draw = entry<Slot_text>();
+    auto draw = outputDriverEntry<Slot_text>();
     return draw(out().driverUser, record, x, y, text, uint8_t(final ? 1 : 0), status);
 }
 
@@ -346,7 +340,7 @@ int chooseRoute(const TextPiece& p)
 {
     const TextAttributeRecord& a = p.attributes;
     const TextFrame* f = p.frame;
-    if (!entry<Slot_text>())
+    if (!outputDriverEntry<Slot_text>())
         return 2;
     if ((f && f->textMode == 2) || outlineForced())
         return 2;
@@ -448,7 +442,7 @@ void drawPiece(TextPiece& p, int* status)
     }
     if (route == 0) {
         if (textElementState()->restricted) {
-            if (auto restricted = entry<Slot_restrictedText>())
+            if (auto restricted = outputDriverEntry<Slot_restrictedText>())
                 if (accepted(restricted(out().driverUser, &p.attributes, p.x, p.y, p.restrictedWidth,
                                         p.restrictedHeight, p.text, 1, status),
                              status))
@@ -477,7 +471,7 @@ void layoutAndDraw(int* status)
     txtFreePieces();
 }
 
-bool offerFirst() { return entry<Slot_text>() && !anySimulation() && !outlineForced(); }
+bool offerFirst() { return outputDriverEntry<Slot_text>() && !anySimulation() && !outlineForced(); }
 
 }  // namespace
 
@@ -551,7 +545,7 @@ void txtFinishText(int* status)
 {
     if (textLayerState()->count == 0)
         return;
-    if (entry<Slot_text>())
+    if (outputDriverEntry<Slot_text>())
         layoutAndDraw(status);
     else
         txtFlushPieces();
@@ -579,7 +573,7 @@ int txtTextString(DevicePoint point, const char* text, int32_t length, int32_t f
     TextLayerState& s = *textLayerState();
     s.totalWidth = 0.0f;
     s.totalHeight = 0.0f;
-    if (offerFirst() && (final || entry<Slot_appendText>()) &&
+    if (offerFirst() && (final || outputDriverEntry<Slot_appendText>()) &&
         accepted(offerText(&current(), point.x, point.y, text, final, status), status))
         return 0;
     return queueAndFinish(text, length, &point, final, status);
@@ -597,9 +591,9 @@ int txtRestrictedTextString(DevicePoint point, const char* text, int32_t length,
     csetNarrow16(bytes, &length, current().characterSetIndex);
     if (length != given)
         bytes[length] = '\0';
-    if (offerFirst() && (final || entry<Slot_appendText>())) {
+    if (offerFirst() && (final || outputDriverEntry<Slot_appendText>())) {
         const TextElementState& e = *textElementState();
-        auto restricted = entry<Slot_restrictedText>();
+        auto restricted = outputDriverEntry<Slot_restrictedText>();
         if (restricted && accepted(restricted(out().driverUser, &current(), point.x, point.y, e.restrictedWidth,
                                               e.restrictedHeight, text, uint8_t(final ? 1 : 0), status),
                                    status))
@@ -610,7 +604,7 @@ int txtRestrictedTextString(DevicePoint point, const char* text, int32_t length,
 
 int txtAppendTextString(const char* text, int32_t length, int32_t final, int* status)
 {
-    auto append = entry<Slot_appendText>();
+    auto append = outputDriverEntry<Slot_appendText>();
     if (append && textLayerState()->count == 0 && !anySimulation() && !outlineForced() &&
         accepted(append(out().driverUser, &current(), text, uint8_t(final ? 1 : 0), status), status))
         return 0;

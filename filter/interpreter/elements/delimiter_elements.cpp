@@ -33,15 +33,9 @@ namespace {
 InterpreterContext& ctx() { return *currentContext(); }
 OutputState& out() { return *currentOutputState(); }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> entry()
-{
-    return driverEntry<Slot>(out().driver);
-}
-
 void delimiter(int code, const char* name)
 {
-    if (auto call = entry<Slot_delimiter>()) {
+    if (auto call = outputDriverEntry<Slot_delimiter>()) {
         int status = 0;
         call(out().driverUser, code, name, &status);
     }
@@ -49,7 +43,7 @@ void delimiter(int code, const char* name)
 
 void bracket(int phase, int kind)
 {
-    if (auto call = entry<Slot_bracket>()) {
+    if (auto call = outputDriverEntry<Slot_bracket>()) {
         int status = 0;
         call(out().driverUser, ctx().elementCounter, phase, ctx().element.code, kind, &status);
     }
@@ -58,7 +52,7 @@ void bracket(int phase, int kind)
 template <DriverSlot Slot>
 void plain()
 {
-    if (auto call = entry<Slot>()) {
+    if (auto call = outputDriverEntry<Slot>()) {
         int status = 0;
         call(out().driverUser, &status);
     }
@@ -136,7 +130,7 @@ void beginApplicationStructure()
     if (r != 0) {
         ctx().elementError = r;
     } else {
-        if (auto call = entry<Slot_beginAps>()) {
+        if (auto call = outputDriverEntry<Slot_beginAps>()) {
             int status = 0;
             call(out().driverUser, id ? id : "", idLength, type ? type : "", typeLength, inheritance, &status);
         }
@@ -154,7 +148,7 @@ void beginFigure()
     outLineAttributes();
     outFillAttributes();
     outEdgeAttributes();
-    if (auto call = entry<Slot_beginFigure>()) {
+    if (auto call = outputDriverEntry<Slot_beginFigure>()) {
         int status = 0;
         call(os.driverUser, &os.outputLayer->fill, &os.outputLayer->edge, &status);
     }
@@ -193,7 +187,7 @@ void protectionRegion(bool begin)
             return;
         bracket(BracketBegin, BracketProtectionRegion);
         outAllAttributes();
-        if (auto call = entry<Slot_beginProtectionRegion>()) {
+        if (auto call = outputDriverEntry<Slot_beginProtectionRegion>()) {
             int status = 0;
             call(out().driverUser, index, &status);
         }
@@ -302,7 +296,7 @@ int beginTileArray(bool suppressed)
     tiles->open = 1;
     tiles->tileNumber = 0;
     tiles->forDriver = 0;
-    auto call = entry<Slot_beginTileArray>();
+    auto call = outputDriverEntry<Slot_beginTileArray>();
     if (call && os.device.capabilityWord != 0 && !(os.driverOverrideBits & OverrideFilledShapes)) {
         int status = 0;
         tiles->forDriver = call(os.driverUser, &a, &status) == 0 ? 1 : 0;
@@ -388,7 +382,7 @@ void rsxdlm(int* result)
     case EC_ENDPIC:
         bracket(BracketEnd, BracketPictureBody);
         delimiter(5, nullptr);
-        if (auto call = entry<Slot_endPicture>()) {
+        if (auto call = outputDriverEntry<Slot_endPicture>()) {
             int status = 0;
             call(os.driverUser, 1, -1, &status);
         }
@@ -444,11 +438,11 @@ void rsxdlm(int* result)
         break;
     case EC_BEGAPSBODY:
         if (!suppressed)
-            if (auto call = entry<Slot_beginApsBody>())
+            if (auto call = outputDriverEntry<Slot_beginApsBody>())
                 call(os.driverUser);
         break;
     case EC_ENDAPS:
-        if (auto call = entry<Slot_endAps>())
+        if (auto call = outputDriverEntry<Slot_endAps>())
             call(os.driverUser);
         outApsEnd();
         break;

@@ -25,12 +25,6 @@ InterpreterContext& ctx() { return *currentContext(); }
 OutputState& out() { return *currentOutputState(); }
 const ReaderTable& rd() { return *ctx().readers; }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> entry()
-{
-    return driverEntry<Slot>(out().driver);
-}
-
 // The work area the readers fill: 1024 points in the context's buffer.
 constexpr int WorkPoints = PrimitiveWorkBufferSize / int(sizeof(VdcPoint));
 static_assert(WorkPoints == 1024, "the primitive work buffer holds 1024 VDC points");
@@ -630,7 +624,7 @@ void miigdp(int stage, int32_t length, const uint8_t* bytes)
         gdp.length += length;
         return;
     case StageFinish:
-        if (auto call = entry<Slot_gdp>()) {
+        if (auto call = outputDriverEntry<Slot_gdp>()) {
             OutputState& os = out();
             const OutputLayerState& l = *os.outputLayer;
             call(os.driverUser, gdp.identifier, &l.edge, &l.fill, &l.line, &l.marker, &l.text, gdp.points.count,
@@ -683,7 +677,7 @@ int miisymbol(int stage, int n, const VdcPoint* points)
             return ErrOutOfMemory;
         convertPoints(symbol.base, n, points, symbol.buffer.points);
         symbol.buffer.count = n;
-        if (auto call = entry<Slot_polysymbol>()) {
+        if (auto call = outputDriverEntry<Slot_polysymbol>()) {
             OutputState& os = out();
             call(os.driverUser, &os.outputLayer->symbol, 1, symbol.index, n, symbol.buffer.points, status());
             return *status();
@@ -734,7 +728,7 @@ void miibitile(BitonalTileRecord* descriptor)
         descriptor->parameterLength = 0;
         descriptor->parameters = nullptr;
     }
-    auto call = entry<Slot_bitonalTile>();
+    auto call = outputDriverEntry<Slot_bitonalTile>();
     int result = 1;
     if (call && tileArray().forDriver) {
         OutputState& os = out();
@@ -759,7 +753,7 @@ void miibitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
 {
     if (suppressed())
         return;
-    auto call = entry<Slot_bitonalTileData>();
+    auto call = outputDriverEntry<Slot_bitonalTileData>();
     if (call && tileForDriver() && !tileArray().tileRefused) {
         OutputState& os = out();
         const bool decode = tileArray().requestedType == TileT6 && tileArray().deliveredType == TileBitmap;
@@ -810,7 +804,7 @@ void miitile(TileRecord* descriptor)
     }
     int result = 1;
     if (tileArray().forDriver && devHasCompression(descriptor->compressionType)) {
-        if (auto call = entry<Slot_tile>())
+        if (auto call = outputDriverEntry<Slot_tile>())
             result = call(out().driverUser, descriptor, status());
     }
     if (outTileDescriptor(TileKeepTile, descriptor) == ErrOutOfMemory)
@@ -822,7 +816,7 @@ void miitiledata(int stage, int32_t bitCount, const uint8_t* bytes)
 {
     if (suppressed())
         return;
-    auto call = entry<Slot_tileData>();
+    auto call = outputDriverEntry<Slot_tileData>();
     int result = 1;
     if (call && tileForDriver() && !tileArray().tileRefused)
         result = call(out().driverUser, stage, bitCount, bytes, status());

@@ -57,12 +57,6 @@ void traceNumber(const char* format, long value)
     vrnTrace(line);
 }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> entry()
-{
-    return driverEntry<Slot>(out().driver);
-}
-
 // Widths the binary encoding defines for INTEGER, INDEX, NAME, COLOUR and
 // COLOUR INDEX PRECISION.
 bool standardWidth(int32_t w) { return w == 8 || w == 16 || w == 24 || w == 32; }
@@ -498,7 +492,7 @@ int colourCalibration()
                 rec.colours[4 * i + k] = float(parts.colours[i].component[k].i);
     }
     reportMetafileDescriptor(20, nullptr, 0);
-    if (auto call = entry<Slot_colourCalibration>()) {
+    if (auto call = outputDriverEntry<Slot_colourCalibration>()) {
         int status = 0;
         call(out().driverUser, &rec, &status);
     }
@@ -522,7 +516,7 @@ int fontProperties()
         r = readLimitedString(DescriptorTextChunk, &length, &value);
         if (r <= 0)
             return r < 0 ? r : ErrInsufficientData;
-        if (auto call = entry<Slot_fontProperties>()) {
+        if (auto call = outputDriverEntry<Slot_fontProperties>()) {
             const intptr_t words[5] = {0, indicator, priority, length, reinterpret_cast<intptr_t>(value ? value : "")};
             int status = 0;
             call(out().driverUser, words, &status);
@@ -556,7 +550,7 @@ int glyphMapping()
     }
     if (r == 0) {
         reportMetafileDescriptor(22, nullptr, 0);
-        if (auto call = entry<Slot_glyphMapping>()) {
+        if (auto call = outputDriverEntry<Slot_glyphMapping>()) {
             const intptr_t words[8] = {setIndex, setType, lengths[0], reinterpret_cast<intptr_t>(texts[0] ? texts[0] : ""),
                                        number,   index,   lengths[1], reinterpret_cast<intptr_t>(texts[1] ? texts[1] : "")};
             int status = 0;
@@ -597,7 +591,7 @@ int symbolLibraryList()
     }
     if (result == 0) {
         reportMetafileDescriptor(23, nullptr, 0);
-        if (auto call = entry<Slot_symbolLibraryList>()) {
+        if (auto call = outputDriverEntry<Slot_symbolLibraryList>()) {
             const SymbolLibraryRecord record{count, names};
             int status = 0;
             call(out().driverUser, &record, &status);
@@ -802,7 +796,7 @@ intptr_t realWord(float value)
 
 void reportMetafileDescriptor(int id, const intptr_t* values, int count)
 {
-    if (auto call = entry<Slot_metafileDescriptor>()) {
+    if (auto call = outputDriverEntry<Slot_metafileDescriptor>()) {
         int status = 0;
         call(out().driverUser, id, values, count, &status);
     }

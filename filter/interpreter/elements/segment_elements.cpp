@@ -33,18 +33,12 @@ constexpr int MaxDesignators = 180;
 
 constexpr CgmMatrix IdentityTransformation = {{1.0f, 0.0f, 0.0f, 1.0f}, {{VdcInteger, {0}}, {VdcInteger, {0}}}};
 
-template <DriverSlot Slot>
-SlotEntry<Slot> entry()
-{
-    return driverEntry<Slot>(out().driver);
-}
-
 bool suppressed() { return out().suppressElement != 0; }
 bool replaying() { return out().segmentCopy.replayDepth > 0; }
 
 void bracket(int phase)
 {
-    if (auto call = entry<Slot_bracket>()) {
+    if (auto call = outputDriverEntry<Slot_bracket>()) {
         int status = 0;
         call(out().driverUser, ctx().elementCounter, phase, ctx().element.code, BracketSegment, &status);
     }
@@ -112,7 +106,7 @@ void miiinhfilter(const int32_t* designators, int count, int32_t setting)
         flags[d] = v;
         setGroup(flags, d, v);
     }
-    if (auto call = entry<Slot_inheritanceFilter>())
+    if (auto call = outputDriverEntry<Slot_inheritanceFilter>())
         call(os.driverUser, designators, count, v);
 }
 
@@ -145,7 +139,7 @@ int clipInheritance()
     b->clipInheritance = v;
     if (!replaying())
         b->clipInheritanceOutsideReplay = v;
-    if (auto call = entry<Slot_clipInheritance>())
+    if (auto call = outputDriverEntry<Slot_clipInheritance>())
         call(out().driverUser, v);
     return 0;
 }
@@ -163,7 +157,7 @@ int segmentTransformation()
     os.segmentCopy.segmentTransformation = m;
     if (replaying())
         return 0;
-    if (auto call = entry<Slot_segmentTransformation>()) {
+    if (auto call = outputDriverEntry<Slot_segmentTransformation>()) {
         float device[6];
         deviceMatrix(m, device);
         call(os.driverUser, id, device);
@@ -181,7 +175,7 @@ int segmentValue(bool enumerated)
         r = readOne(enumerated ? rd().readEnums(KindHighlighting, &value) : rd().readInts(1, &value));
     if (r != 0 || suppressed() || replaying())
         return r;
-    if (auto call = entry<Slot>())
+    if (auto call = outputDriverEntry<Slot>())
         call(out().driverUser, value);
     return 0;
 }
@@ -193,7 +187,7 @@ int miicpseg(int32_t id, const CgmMatrix& m, int32_t apply)
     InterpreterContext& c = ctx();
     OutputState& os = out();
     if (os.driverKeepsSegments || (c.majorState != MajorPictureBody && c.majorState != MajorBodySegment)) {
-        if (auto call = entry<Slot_copySegment>()) {
+        if (auto call = outputDriverEntry<Slot_copySegment>()) {
             float device[6];
             deviceMatrix(m, device);
             call(os.driverUser, id, device, apply);
@@ -345,7 +339,7 @@ int beginSegmentElement()
     if (os.driverKeepsSegments) {
         bracket(BracketBegin);
         outAllAttributes();
-        if (auto call = entry<Slot_beginSegment>()) {
+        if (auto call = outputDriverEntry<Slot_beginSegment>()) {
             const int place = c.majorState == MajorDescriptorSegment ? 0 : (os.pictureBody ? 2 : 1);
             call(os.driverUser, place, id);
         }
@@ -359,7 +353,7 @@ int endSegmentElement()
     OutputState& os = out();
     if (os.driverKeepsSegments) {
         bracket(BracketEnd);
-        if (auto call = entry<Slot_endSegment>())
+        if (auto call = outputDriverEntry<Slot_endSegment>())
             call(os.driverUser);
         return 0;
     }

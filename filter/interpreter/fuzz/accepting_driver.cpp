@@ -563,11 +563,6 @@ int producerDefaults(void* u, int, ProducerColourRecord* r, int* status)
     return accept(status);
 }
 
-template <DriverSlot Slot>
-void put(OutputDriverTable& t, SlotEntry<Slot> entry)
-{
-    setDriverEntry<Slot>(t, entry);
-}
 }
 
 // ---- A host's own entries: segments, figures, structures and their
@@ -756,45 +751,45 @@ int inquireDeviceExtent(void*, float* rectangle, int* status)
 
 void putHostEntries(OutputDriverTable& t)
 {
-    put<Slot_beginSegment>(t, beginSegment);
-    put<Slot_endSegment>(t, endSegment);
-    put<Slot_copySegment>(t, copySegment);
-    put<Slot_inheritanceFilter>(t, inheritanceFilter);
-    put<Slot_clipInheritance>(t, clipInheritance);
-    put<Slot_segmentTransformation>(t, segmentTransformation);
-    put<Slot_segmentHighlighting>(t, segmentValue);
-    put<Slot_segmentDisplayPriority>(t, segmentValue);
-    put<Slot_segmentPickPriority>(t, segmentValue);
-    put<Slot_beginFigure>(t, beginFigure);
-    put<Slot_endFigure>(t, plainEntry);
-    put<Slot_beginProtectionRegion>(t, protectionRegion);
-    put<Slot_endProtectionRegion>(t, plainEntry);
-    put<Slot_endPicture>(t, endPicture);
-    put<Slot_beginAps>(t, beginAps);
-    put<Slot_beginApsBody>(t, apsBody);
-    put<Slot_endAps>(t, apsBody);
-    put<Slot_apsAttribute>(t, apsAttribute);
-    put<Slot_apsPolylineRegion>(t, apsPolylineRegion);
-    put<Slot_apsCircleRegion>(t, apsCircleRegion);
-    put<Slot_apsPolygonRegion>(t, apsPolygonRegion);
-    put<Slot_apsRectangleRegion>(t, apsRectangleRegion);
-    put<Slot_apsEllipseRegion>(t, apsEllipseRegion);
-    put<Slot_apsPolygonSetRegion>(t, apsPolygonSetRegion);
-    put<Slot_beginTileArray>(t, beginTileArray);
-    put<Slot_endTileArray>(t, plainEntry);
-    put<Slot_imageTile>(t, imageTile);
-    put<Slot_imageBand>(t, imageBand);
-    put<Slot_imageRows>(t, imageRows);
-    put<Slot_imagePalette>(t, imagePalette);
-    put<Slot_escape>(t, escape);
-    put<Slot_message>(t, message);
-    put<Slot_applicationData>(t, applicationData);
-    put<Slot_fontProperties>(t, fontProperties);
-    put<Slot_glyphMapping>(t, glyphMapping);
-    put<Slot_resolveFontName>(t, resolveFontName);
+    setDriverEntry<Slot_beginSegment>(t, beginSegment);
+    setDriverEntry<Slot_endSegment>(t, endSegment);
+    setDriverEntry<Slot_copySegment>(t, copySegment);
+    setDriverEntry<Slot_inheritanceFilter>(t, inheritanceFilter);
+    setDriverEntry<Slot_clipInheritance>(t, clipInheritance);
+    setDriverEntry<Slot_segmentTransformation>(t, segmentTransformation);
+    setDriverEntry<Slot_segmentHighlighting>(t, segmentValue);
+    setDriverEntry<Slot_segmentDisplayPriority>(t, segmentValue);
+    setDriverEntry<Slot_segmentPickPriority>(t, segmentValue);
+    setDriverEntry<Slot_beginFigure>(t, beginFigure);
+    setDriverEntry<Slot_endFigure>(t, plainEntry);
+    setDriverEntry<Slot_beginProtectionRegion>(t, protectionRegion);
+    setDriverEntry<Slot_endProtectionRegion>(t, plainEntry);
+    setDriverEntry<Slot_endPicture>(t, endPicture);
+    setDriverEntry<Slot_beginAps>(t, beginAps);
+    setDriverEntry<Slot_beginApsBody>(t, apsBody);
+    setDriverEntry<Slot_endAps>(t, apsBody);
+    setDriverEntry<Slot_apsAttribute>(t, apsAttribute);
+    setDriverEntry<Slot_apsPolylineRegion>(t, apsPolylineRegion);
+    setDriverEntry<Slot_apsCircleRegion>(t, apsCircleRegion);
+    setDriverEntry<Slot_apsPolygonRegion>(t, apsPolygonRegion);
+    setDriverEntry<Slot_apsRectangleRegion>(t, apsRectangleRegion);
+    setDriverEntry<Slot_apsEllipseRegion>(t, apsEllipseRegion);
+    setDriverEntry<Slot_apsPolygonSetRegion>(t, apsPolygonSetRegion);
+    setDriverEntry<Slot_beginTileArray>(t, beginTileArray);
+    setDriverEntry<Slot_endTileArray>(t, plainEntry);
+    setDriverEntry<Slot_imageTile>(t, imageTile);
+    setDriverEntry<Slot_imageBand>(t, imageBand);
+    setDriverEntry<Slot_imageRows>(t, imageRows);
+    setDriverEntry<Slot_imagePalette>(t, imagePalette);
+    setDriverEntry<Slot_escape>(t, escape);
+    setDriverEntry<Slot_message>(t, message);
+    setDriverEntry<Slot_applicationData>(t, applicationData);
+    setDriverEntry<Slot_fontProperties>(t, fontProperties);
+    setDriverEntry<Slot_glyphMapping>(t, glyphMapping);
+    setDriverEntry<Slot_resolveFontName>(t, resolveFontName);
     setDriverEntry<Slot_inquireCapabilityFlags>(t, capabilityFlags);
-    put<Slot_vdcExtent>(t, vdcExtent);
-    put<Slot_inquireDeviceExtent>(t, inquireDeviceExtent);
+    setDriverEntry<Slot_vdcExtent>(t, vdcExtent);
+    setDriverEntry<Slot_inquireDeviceExtent>(t, inquireDeviceExtent);
 }
 }
 
@@ -802,88 +797,88 @@ AcceptingDriver::AcceptingDriver(uint8_t mode)
     : primitiveAnswer((mode & RefusePrimitives) ? 1 : 0), host((mode & HostEntries) != 0)
 {
     OutputDriverTable& t = table;
-    put<Slot_delimiter>(t, delimiter);
-    put<Slot_bracket>(t, bracket);
-    put<Slot_metafileDescriptor>(t, metafileDescriptor);
-    put<Slot_pictureDescriptor>(t, pictureDescriptor);
-    put<Slot_colourCalibration>(t, colourCalibration);
-    put<Slot_symbolLibraryList>(t, symbolLibrary);
-    put<Slot_colourUse>(t, colourUse);
-    put<Slot_errorCount>(t, errorCount);
-    put<Slot_pollAbort>(t, pollAbort);
-    put<Slot_readAbort>(t, readAbort);
-    put<Slot_producerDefaults>(t, producerDefaults);
-    put<Slot_inquireCapabilityFlags>(t, inquiry);
-    put<Slot_inquireWorkstation>(t, inquiry);
-    put<Slot_inquireLineWidths>(t, inquiry);
-    put<Slot_inquireEdgeWidths>(t, inquiry);
-    put<Slot_inquireMarkerSizes>(t, inquiry);
-    put<Slot_inquireFillCaps>(t, inquiry);
-    put<Slot_inquireFeatureFlags>(t, inquiry);
-    put<Slot_inquireFigureSupport>(t, inquiry);
-    put<Slot_inquireSegmentSupport>(t, inquiry);
-    put<Slot_vdcWindow>(t, vdcWindow);
-    put<Slot_clipRectangle>(t, clipRectangle);
-    put<Slot_pictureModes>(t, pictureModes);
-    put<Slot_pickIdentifier>(t, pickIdentifier);
-    put<Slot_newRegion>(t, newRegion);
-    put<Slot_primitiveContext>(t, primitiveContext);
-    put<Slot_protectionRegionIndicator>(t, protectionRegionIndicator);
-    put<Slot_selectFont>(t, selectFont);
+    setDriverEntry<Slot_delimiter>(t, delimiter);
+    setDriverEntry<Slot_bracket>(t, bracket);
+    setDriverEntry<Slot_metafileDescriptor>(t, metafileDescriptor);
+    setDriverEntry<Slot_pictureDescriptor>(t, pictureDescriptor);
+    setDriverEntry<Slot_colourCalibration>(t, colourCalibration);
+    setDriverEntry<Slot_symbolLibraryList>(t, symbolLibrary);
+    setDriverEntry<Slot_colourUse>(t, colourUse);
+    setDriverEntry<Slot_errorCount>(t, errorCount);
+    setDriverEntry<Slot_pollAbort>(t, pollAbort);
+    setDriverEntry<Slot_readAbort>(t, readAbort);
+    setDriverEntry<Slot_producerDefaults>(t, producerDefaults);
+    setDriverEntry<Slot_inquireCapabilityFlags>(t, inquiry);
+    setDriverEntry<Slot_inquireWorkstation>(t, inquiry);
+    setDriverEntry<Slot_inquireLineWidths>(t, inquiry);
+    setDriverEntry<Slot_inquireEdgeWidths>(t, inquiry);
+    setDriverEntry<Slot_inquireMarkerSizes>(t, inquiry);
+    setDriverEntry<Slot_inquireFillCaps>(t, inquiry);
+    setDriverEntry<Slot_inquireFeatureFlags>(t, inquiry);
+    setDriverEntry<Slot_inquireFigureSupport>(t, inquiry);
+    setDriverEntry<Slot_inquireSegmentSupport>(t, inquiry);
+    setDriverEntry<Slot_vdcWindow>(t, vdcWindow);
+    setDriverEntry<Slot_clipRectangle>(t, clipRectangle);
+    setDriverEntry<Slot_pictureModes>(t, pictureModes);
+    setDriverEntry<Slot_pickIdentifier>(t, pickIdentifier);
+    setDriverEntry<Slot_newRegion>(t, newRegion);
+    setDriverEntry<Slot_primitiveContext>(t, primitiveContext);
+    setDriverEntry<Slot_protectionRegionIndicator>(t, protectionRegionIndicator);
+    setDriverEntry<Slot_selectFont>(t, selectFont);
     if (!(mode & NoClipPolygon))
-        put<Slot_clipPolygon>(t, clipPolygon);
+        setDriverEntry<Slot_clipPolygon>(t, clipPolygon);
     if (!(mode & NoAttributeEntries)) {
         // Without these the interpreter draws the background and keeps the
         // tables and definitions itself.
-        put<Slot_backgroundColour>(t, backgroundColour);
-        put<Slot_background>(t, background);
-        put<Slot_colourTable>(t, colourTable);
-        put<Slot_lineTypeDefinition>(t, lineTypeDefinition);
-        put<Slot_hatchStyleDefinition>(t, hatchStyle);
-        put<Slot_geometricPatternDefinition>(t, geometricPattern);
-        put<Slot_patternTable>(t, patternTable);
-        put<Slot_lineAttributes>(t, lineAttributes);
-        put<Slot_markerAttributes>(t, markerAttributes);
-        put<Slot_fillAttributes>(t, fillAttributes);
-        put<Slot_edgeAttributes>(t, edgeAttributes);
-        put<Slot_textAttributes>(t, textAttributes);
-        put<Slot_symbolAttributes>(t, symbolAttributes);
-        put<Slot_clippingModes>(t, clippingModes);
-        put<Slot_transparentCellColour>(t, transparentCell);
-        put<Slot_lineTypeHook>(t, typeHook);
-        put<Slot_edgeTypeHook>(t, typeHook);
-        put<Slot_markerTypeHook>(t, typeHook);
-        put<Slot_fillHook>(t, fillHook);
+        setDriverEntry<Slot_backgroundColour>(t, backgroundColour);
+        setDriverEntry<Slot_background>(t, background);
+        setDriverEntry<Slot_colourTable>(t, colourTable);
+        setDriverEntry<Slot_lineTypeDefinition>(t, lineTypeDefinition);
+        setDriverEntry<Slot_hatchStyleDefinition>(t, hatchStyle);
+        setDriverEntry<Slot_geometricPatternDefinition>(t, geometricPattern);
+        setDriverEntry<Slot_patternTable>(t, patternTable);
+        setDriverEntry<Slot_lineAttributes>(t, lineAttributes);
+        setDriverEntry<Slot_markerAttributes>(t, markerAttributes);
+        setDriverEntry<Slot_fillAttributes>(t, fillAttributes);
+        setDriverEntry<Slot_edgeAttributes>(t, edgeAttributes);
+        setDriverEntry<Slot_textAttributes>(t, textAttributes);
+        setDriverEntry<Slot_symbolAttributes>(t, symbolAttributes);
+        setDriverEntry<Slot_clippingModes>(t, clippingModes);
+        setDriverEntry<Slot_transparentCellColour>(t, transparentCell);
+        setDriverEntry<Slot_lineTypeHook>(t, typeHook);
+        setDriverEntry<Slot_edgeTypeHook>(t, typeHook);
+        setDriverEntry<Slot_markerTypeHook>(t, typeHook);
+        setDriverEntry<Slot_fillHook>(t, fillHook);
     }
     if (!(mode & NoPrimitives)) {
-        put<Slot_polyline>(t, polyline);
-        put<Slot_disjointPolyline>(t, disjointPolyline);
-        put<Slot_polymarker>(t, polymarker);
-        put<Slot_polygon>(t, polygon);
-        put<Slot_polygonSet>(t, polygonSet);
-        put<Slot_polybezier>(t, polybezier);
-        put<Slot_rectangle>(t, rectangle);
-        put<Slot_circle>(t, circle);
-        put<Slot_dot>(t, dot);
-        put<Slot_cellArray>(t, cellArray);
-        put<Slot_gdp>(t, gdp);
-        put<Slot_polysymbol>(t, polysymbol);
-        put<Slot_bitonalTile>(t, bitonalTile);
-        put<Slot_tile>(t, tile);
-        put<Slot_tileData>(t, tileData);
-        put<Slot_bitonalTileData>(t, tileData);
+        setDriverEntry<Slot_polyline>(t, polyline);
+        setDriverEntry<Slot_disjointPolyline>(t, disjointPolyline);
+        setDriverEntry<Slot_polymarker>(t, polymarker);
+        setDriverEntry<Slot_polygon>(t, polygon);
+        setDriverEntry<Slot_polygonSet>(t, polygonSet);
+        setDriverEntry<Slot_polybezier>(t, polybezier);
+        setDriverEntry<Slot_rectangle>(t, rectangle);
+        setDriverEntry<Slot_circle>(t, circle);
+        setDriverEntry<Slot_dot>(t, dot);
+        setDriverEntry<Slot_cellArray>(t, cellArray);
+        setDriverEntry<Slot_gdp>(t, gdp);
+        setDriverEntry<Slot_polysymbol>(t, polysymbol);
+        setDriverEntry<Slot_bitonalTile>(t, bitonalTile);
+        setDriverEntry<Slot_tile>(t, tile);
+        setDriverEntry<Slot_tileData>(t, tileData);
+        setDriverEntry<Slot_bitonalTileData>(t, tileData);
     }
     if (!(mode & NoCurves)) {
-        put<Slot_circularArc>(t, circularArc);
-        put<Slot_circularArcClose>(t, circularArcClose);
-        put<Slot_ellipse>(t, ellipse);
-        put<Slot_ellipticalArc>(t, ellipticalArc);
-        put<Slot_ellipticalArcClose>(t, ellipticalArcClose);
-        put<Slot_hyperbolicArc>(t, hyperbolicArc);
-        put<Slot_parabolicArc>(t, parabolicArc);
-        put<Slot_nub>(t, nub);
-        put<Slot_nurb>(t, nurb);
-        put<Slot_connectingEdge>(t, connectingEdge);
+        setDriverEntry<Slot_circularArc>(t, circularArc);
+        setDriverEntry<Slot_circularArcClose>(t, circularArcClose);
+        setDriverEntry<Slot_ellipse>(t, ellipse);
+        setDriverEntry<Slot_ellipticalArc>(t, ellipticalArc);
+        setDriverEntry<Slot_ellipticalArcClose>(t, ellipticalArcClose);
+        setDriverEntry<Slot_hyperbolicArc>(t, hyperbolicArc);
+        setDriverEntry<Slot_parabolicArc>(t, parabolicArc);
+        setDriverEntry<Slot_nub>(t, nub);
+        setDriverEntry<Slot_nurb>(t, nurb);
+        setDriverEntry<Slot_connectingEdge>(t, connectingEdge);
     }
     if (mode & HostEntries)
         putHostEntries(t);

@@ -139,22 +139,17 @@ int fontMetrics(void*, const TextAttributeRecord* record, int32_t* heightCount, 
     }
 }
 
-template <DriverSlot Slot>
-void put(OutputDriverTable& t, SlotEntry<Slot> e)
-{
-    setDriverEntry<Slot>(t, e);
-}
 
 }  // namespace
 
 void addTextEntries(OutputDriverTable& table)
 {
     g_calls = 0;
-    put<Slot_text>(table, text);
-    put<Slot_restrictedText>(table, restrictedText);
-    put<Slot_appendText>(table, appendText);
-    put<Slot_inquireTextExtent>(table, textExtent);
-    put<Slot_inquireFontMetrics>(table, fontMetrics);
+    setDriverEntry<Slot_text>(table, text);
+    setDriverEntry<Slot_restrictedText>(table, restrictedText);
+    setDriverEntry<Slot_appendText>(table, appendText);
+    setDriverEntry<Slot_inquireTextExtent>(table, textExtent);
+    setDriverEntry<Slot_inquireFontMetrics>(table, fontMetrics);
 }
 
 int textEntryCalls() { return g_calls; }

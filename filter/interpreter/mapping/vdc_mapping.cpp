@@ -22,12 +22,6 @@ AttributeBlock& block()
     return os.currentBlock ? *os.currentBlock : os.currentAttributes;
 }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> entry()
-{
-    return driverEntry<Slot>(out().driver);
-}
-
 // Narrowing that is defined for every double: out of range gives infinity.
 float toFloat(double d)
 {
@@ -415,14 +409,14 @@ void sendBackgroundAndModes()
 {
     OutputState& os = out();
     AttributeBlock& b = block();
-    if (auto call = entry<Slot_backgroundColour>()) {
+    if (auto call = outputDriverEntry<Slot_backgroundColour>()) {
         const CgmColour& colour = b.backgroundGiven ? b.backgroundColour : os.defaultAttributes.backgroundColour;
         float reals[4] = {0, 0, 0, 0};
         normGslColr(&colour, reals);
         int status = 0;
         call(os.driverUser, 0, reals, &status);
     }
-    if (auto call = entry<Slot_pictureModes>()) {
+    if (auto call = outputDriverEntry<Slot_pictureModes>()) {
         int status = 0;
         call(os.driverUser, b.scalingMode, b.colourSelectionMode, b.lineWidthMode, b.markerSizeMode, b.edgeWidthMode,
              &status);
@@ -439,13 +433,13 @@ void sendBackgroundAndModes()
     float extent[4] = {x1, y1, x2, y2};
     rotateExtentForDriver(&extent[0], &extent[1], &extent[2], &extent[3]);
     int answer = 0;
-    if (auto call = entry<Slot_vdcExtent>()) {
+    if (auto call = outputDriverEntry<Slot_vdcExtent>()) {
         int status = 0;
         answer = call(os.driverUser, b.scalingMode, b.metricScaleFactor, extent, &status);
     }
 
     float device[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    if (auto call = entry<Slot_inquireDeviceExtent>()) {
+    if (auto call = outputDriverEntry<Slot_inquireDeviceExtent>()) {
         int status = 0;
         call(os.driverUser, device, &status);
     }
@@ -458,7 +452,7 @@ void sendBackgroundAndModes()
     // The window is the extent through the unrotated mapping, so it needs
     // the mapping just made.
     if (answer == 0) {
-        if (auto call = entry<Slot_vdcWindow>()) {
+        if (auto call = outputDriverEntry<Slot_vdcWindow>()) {
             DevicePoint window[2];
             int pushed = os.baseMappingPosition > 0 ? pushDeviceMatrix(0) : 0;
             if (pushed > 0)
@@ -477,7 +471,7 @@ void sendBackgroundAndModes()
     os.deviceClipRectangle[1] = clip[0].y;
     os.deviceClipRectangle[2] = clip[1].x;
     os.deviceClipRectangle[3] = clip[1].y;
-    if (auto call = entry<Slot_clipRectangle>()) {
+    if (auto call = outputDriverEntry<Slot_clipRectangle>()) {
         int status = 0;
         call(os.driverUser, clip[0].x, clip[0].y, clip[1].x, clip[1].y, &status);
     }

@@ -555,8 +555,9 @@ int beginMetafileAttributes()
         auto call = driverEntry<Slot_inquirePalette>(os.driver);
         int status = 0;
         if (call) {
-            // The entry writes a whole palette: it gets room for one.
-            static float palette[4 * ImagePaletteCapacity];
+            // The entry writes a whole palette: it gets room for one, its
+            // own on every call, as imports may run on several threads.
+            float palette[4 * ImagePaletteCapacity] = {};
             call(os.driverUser, palette, &os.paletteWords[0], &status);
         }
         if (!call || status != 0)

@@ -16,12 +16,6 @@
 namespace {
 OutputState& out() { return *currentOutputState(); }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> entry()
-{
-    return driverEntry<Slot>(out().driver);
-}
-
 float clampUnit(float v)
 {
     if (!(v > 0.0f))   // NaN too
@@ -309,7 +303,7 @@ int miicve(int32_t model, const CgmColour* minimum, const CgmColour* maximum, co
 
 int selectColrExtent(const CgmColour* minimum, const CgmColour* maximum, const float* pairs)
 {
-    if (auto call = entry<Slot_metafileDescriptor>()) {
+    if (auto call = outputDriverEntry<Slot_metafileDescriptor>()) {
         int status = 0;
         call(out().driverUser, 10, nullptr, 0, &status);
     }
@@ -366,7 +360,7 @@ int setColrTableEntry(const CgmColour* colour, int32_t index)
         noteAppended(b, before);
     }
     const InterpreterContext* c = currentContext();
-    auto call = entry<Slot_colourTable>();
+    auto call = outputDriverEntry<Slot_colourTable>();
     if (call && !(c && c->inDefaults)) {
         float reals[4];
         normGslColr(colour, reals);
@@ -439,7 +433,7 @@ void normGslColr(const CgmColour* colour, float* reals)
         double v = span > 0.0 ? (double(colour->component[i].i) - double(e.minimum[i])) / span : 0.0;
         reals[i] = clampUnit(float(v));
     }
-    if (auto call = entry<Slot_colourUse>()) {
+    if (auto call = outputDriverEntry<Slot_colourUse>()) {
         int status = 0;
         call(out().driverUser, -1, reals, &status);
     }

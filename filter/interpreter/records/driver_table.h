@@ -345,6 +345,5 @@ void setDriverEntry(OutputDriverTable& table, SlotEntry<Slot> function)
 template <DriverSlot Slot>
 void clearDriverEntry(OutputDriverTable& table)
 {
-    static_assert(std::is_pointer_v<SlotEntry<Slot>>);
     table.entry[Slot] = nullptr;
 }

@@ -168,6 +168,13 @@ struct OutputState {
 
 OutputState* currentOutputState();
 
+// The current output state's driver entry of a slot; null when it is empty.
+template <DriverSlot Slot>
+SlotEntry<Slot> outputDriverEntry()
+{
+    return driverEntry<Slot>(currentOutputState()->driver);
+}
+
 // What the layers above the records keep in an instance and its context.
 // The front fills the table (wireInstanceParts) before it makes an
 // instance; a null entry has nothing to do.

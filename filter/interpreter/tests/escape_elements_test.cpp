@@ -53,7 +53,6 @@ Bytes longText(size_t n)
     }
 }
 
-RecordingDriver* recorder;
 std::vector<std::string>* calls;
 
 std::string bytesOf(int32_t length, const uint8_t* bytes)

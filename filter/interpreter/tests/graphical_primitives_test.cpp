@@ -201,11 +201,6 @@ int acceptTileArray(void*, const TileArrayDescriptor*, int* status)
     return 0;
 }
 
-template <DriverSlot Slot>
-void set(OutputDriverTable& table, SlotEntry<Slot> entry)
-{
-    setDriverEntry<Slot>(table, entry);
-}
 
 // The text layer as the staged strings reach it.
 std::string quoted(const char* text, int32_t length)
@@ -309,20 +304,20 @@ struct Drawing {
         primitives.driver = &driver;
         active = &primitives;
         OutputDriverTable& t = driver.table;
-        set<Slot_polyline>(t, polylineEntry);
-        set<Slot_disjointPolyline>(t, disjointEntry);
-        set<Slot_polymarker>(t, markerEntry);
-        set<Slot_polygon>(t, polygonEntry);
-        set<Slot_polygonSet>(t, polygonSetEntry);
-        set<Slot_dot>(t, dotEntry);
-        set<Slot_gdp>(t, gdpEntry);
-        set<Slot_polysymbol>(t, symbolEntry);
-        set<Slot_bitonalTile>(t, bitonalTileEntry);
-        set<Slot_bitonalTileData>(t, bitonalDataEntry);
-        set<Slot_tile>(t, tileEntry);
-        set<Slot_tileData>(t, tileDataEntry);
-        set<Slot_inquireCapabilityFlags>(t, capabilityEntry);
-        set<Slot_background>(t, backgroundEntry);
+        setDriverEntry<Slot_polyline>(t, polylineEntry);
+        setDriverEntry<Slot_disjointPolyline>(t, disjointEntry);
+        setDriverEntry<Slot_polymarker>(t, markerEntry);
+        setDriverEntry<Slot_polygon>(t, polygonEntry);
+        setDriverEntry<Slot_polygonSet>(t, polygonSetEntry);
+        setDriverEntry<Slot_dot>(t, dotEntry);
+        setDriverEntry<Slot_gdp>(t, gdpEntry);
+        setDriverEntry<Slot_polysymbol>(t, symbolEntry);
+        setDriverEntry<Slot_bitonalTile>(t, bitonalTileEntry);
+        setDriverEntry<Slot_bitonalTileData>(t, bitonalDataEntry);
+        setDriverEntry<Slot_tile>(t, tileEntry);
+        setDriverEntry<Slot_tileData>(t, tileDataEntry);
+        setDriverEntry<Slot_inquireCapabilityFlags>(t, capabilityEntry);
+        setDriverEntry<Slot_background>(t, backgroundEntry);
         if (extra)
             extra(t);
         *textLayerEntries() = TextLayerEntries{textString, restrictedTextString, appendTextString, nullptr};
@@ -625,7 +620,7 @@ TEST(GraphicalPrimitives, TextWhoseBufferCannotGrowKeepsWhatArrived)
         textAllocationLimit = c.limit;
         const Bytes text = textParams(0, 0, 1, longString({16384, 16384, 100}));
         Drawing run(metafile([&](BinaryCgm& m) { longElement(m, el::TEXT, text); }), 0,
-                    [](OutputDriverTable& t) { set<Slot_bracket>(t, failingTextBracket); });
+                    [](OutputDriverTable& t) { setDriverEntry<Slot_bracket>(t, failingTextBracket); });
         EXPECT_EQ(run.status, 0) << c.limit;
         EXPECT_EQ(run.drawn(), c.drawn) << c.limit;
         EXPECT_EQ(run.driver.errors, std::vector<int>{}) << c.limit;
@@ -749,7 +744,8 @@ TEST(GraphicalPrimitives, TilesReachTheDriverOnlyWithACompleteDescriptor)
         m.endPicture().endMetafile();
         int tiles = -1;
         {
-            Drawing run(m.data, 0, [](OutputDriverTable& t) { set<Slot_beginTileArray>(t, acceptTileArray); });
+            Drawing run(m.data, 0,
+                        [](OutputDriverTable& t) { setDriverEntry<Slot_beginTileArray>(t, acceptTileArray); });
             tiles = tileArrayState()->tileNumber;
             EXPECT_EQ(run.status, 0) << c.name;
             EXPECT_EQ(run.drawn(), c.drawn) << c.name;

@@ -88,22 +88,17 @@ int pictureDescriptor(void*, int id, const intptr_t* values, int count, int* sta
     return 0;
 }
 
-template <DriverSlot Slot>
-void set(OutputDriverTable& table, SlotEntry<Slot> entry)
-{
-    setDriverEntry<Slot>(table, entry);
-}
 }
 
 RecordingDriver::RecordingDriver()
 {
-    set<Slot_delimiter>(table, delimiter);
-    set<Slot_bracket>(table, bracket);
-    set<Slot_errorCount>(table, errorCount);
-    set<Slot_readAbort>(table, readAbort);
-    set<Slot_pollAbort>(table, pollAbort);
-    set<Slot_metafileDescriptor>(table, metafileDescriptor);
-    set<Slot_pictureDescriptor>(table, pictureDescriptor);
+    setDriverEntry<Slot_delimiter>(table, delimiter);
+    setDriverEntry<Slot_bracket>(table, bracket);
+    setDriverEntry<Slot_errorCount>(table, errorCount);
+    setDriverEntry<Slot_readAbort>(table, readAbort);
+    setDriverEntry<Slot_pollAbort>(table, pollAbort);
+    setDriverEntry<Slot_metafileDescriptor>(table, metafileDescriptor);
+    setDriverEntry<Slot_pictureDescriptor>(table, pictureDescriptor);
     active = this;
 }
 
@@ -341,27 +336,27 @@ int cellArrayOut(void*, const DevicePoint*, const DevicePoint* band, int32_t nx,
 
 void RecordingDriver::addOutputEntries()
 {
-    set<Slot_polyline>(table, polylineOut);
-    set<Slot_disjointPolyline>(table, disjointOut);
-    set<Slot_polymarker>(table, polymarkerOut);
-    set<Slot_polygon>(table, polygonOut);
-    set<Slot_polygonSet>(table, polygonSetOut);
-    set<Slot_polybezier>(table, polybezierOut);
-    set<Slot_rectangle>(table, rectangleOut);
-    set<Slot_circle>(table, circleOut);
-    set<Slot_dot>(table, dotOut);
-    set<Slot_lineAttributes>(table, lineAttributesOut);
-    set<Slot_markerAttributes>(table, markerAttributesOut);
-    set<Slot_fillAttributes>(table, fillAttributesOut);
-    set<Slot_edgeAttributes>(table, edgeAttributesOut);
-    set<Slot_textAttributes>(table, textAttributesOut);
-    set<Slot_symbolAttributes>(table, symbolAttributesOut);
-    set<Slot_transparentCellColour>(table, transparentCellOut);
-    set<Slot_clipRectangle>(table, clipRectangleOut);
-    set<Slot_clippingModes>(table, clippingModesOut);
+    setDriverEntry<Slot_polyline>(table, polylineOut);
+    setDriverEntry<Slot_disjointPolyline>(table, disjointOut);
+    setDriverEntry<Slot_polymarker>(table, polymarkerOut);
+    setDriverEntry<Slot_polygon>(table, polygonOut);
+    setDriverEntry<Slot_polygonSet>(table, polygonSetOut);
+    setDriverEntry<Slot_polybezier>(table, polybezierOut);
+    setDriverEntry<Slot_rectangle>(table, rectangleOut);
+    setDriverEntry<Slot_circle>(table, circleOut);
+    setDriverEntry<Slot_dot>(table, dotOut);
+    setDriverEntry<Slot_lineAttributes>(table, lineAttributesOut);
+    setDriverEntry<Slot_markerAttributes>(table, markerAttributesOut);
+    setDriverEntry<Slot_fillAttributes>(table, fillAttributesOut);
+    setDriverEntry<Slot_edgeAttributes>(table, edgeAttributesOut);
+    setDriverEntry<Slot_textAttributes>(table, textAttributesOut);
+    setDriverEntry<Slot_symbolAttributes>(table, symbolAttributesOut);
+    setDriverEntry<Slot_transparentCellColour>(table, transparentCellOut);
+    setDriverEntry<Slot_clipRectangle>(table, clipRectangleOut);
+    setDriverEntry<Slot_clippingModes>(table, clippingModesOut);
 }
 
-void RecordingDriver::addCellArrayEntry() { set<Slot_cellArray>(table, cellArrayOut); }
+void RecordingDriver::addCellArrayEntry() { setDriverEntry<Slot_cellArray>(table, cellArrayOut); }
 
 namespace {
 template <DriverSlot Slot, class Record>
@@ -382,19 +377,19 @@ int producerDefaults(void*, int, ProducerColourRecord*, int* status)
 
 void RecordingDriver::addInquiryEntries()
 {
-    set<Slot_inquireCapabilityFlags>(table, inquiry<Slot_inquireCapabilityFlags>);
-    set<Slot_inquireWorkstation>(table, inquiry<Slot_inquireWorkstation>);
-    set<Slot_producerDefaults>(table, producerDefaults);
-    set<Slot_inquireLineWidths>(table, inquiry<Slot_inquireLineWidths>);
-    set<Slot_inquireEdgeWidths>(table, inquiry<Slot_inquireEdgeWidths>);
-    set<Slot_inquireMarkerSizes>(table, inquiry<Slot_inquireMarkerSizes>);
-    set<Slot_inquireFillCaps>(table, inquiry<Slot_inquireFillCaps>);
-    set<Slot_inquireFeatureFlags>(table, inquiry<Slot_inquireFeatureFlags>);
-    set<Slot_inquireFigureSupport>(table, inquiry<Slot_inquireFigureSupport>);
-    set<Slot_inquireSegmentSupport>(table, inquiry<Slot_inquireSegmentSupport>);
+    setDriverEntry<Slot_inquireCapabilityFlags>(table, inquiry<Slot_inquireCapabilityFlags>);
+    setDriverEntry<Slot_inquireWorkstation>(table, inquiry<Slot_inquireWorkstation>);
+    setDriverEntry<Slot_producerDefaults>(table, producerDefaults);
+    setDriverEntry<Slot_inquireLineWidths>(table, inquiry<Slot_inquireLineWidths>);
+    setDriverEntry<Slot_inquireEdgeWidths>(table, inquiry<Slot_inquireEdgeWidths>);
+    setDriverEntry<Slot_inquireMarkerSizes>(table, inquiry<Slot_inquireMarkerSizes>);
+    setDriverEntry<Slot_inquireFillCaps>(table, inquiry<Slot_inquireFillCaps>);
+    setDriverEntry<Slot_inquireFeatureFlags>(table, inquiry<Slot_inquireFeatureFlags>);
+    setDriverEntry<Slot_inquireFigureSupport>(table, inquiry<Slot_inquireFigureSupport>);
+    setDriverEntry<Slot_inquireSegmentSupport>(table, inquiry<Slot_inquireSegmentSupport>);
 }
 
-void RecordingDriver::addClipPolygonEntry() { set<Slot_clipPolygon>(table, clipPolygonOut); }
+void RecordingDriver::addClipPolygonEntry() { setDriverEntry<Slot_clipPolygon>(table, clipPolygonOut); }
 
 namespace {
 std::string splineText(const DeviceSplineRecord* s)
@@ -487,14 +482,14 @@ int connectingEdgeOut(void*, const EdgeAttributeRecord* e, int* status)
 
 void RecordingDriver::addCurveEntries()
 {
-    set<Slot_circularArc>(table, circularArcOut);
-    set<Slot_circularArcClose>(table, circularArcCloseOut);
-    set<Slot_ellipse>(table, ellipseOut);
-    set<Slot_ellipticalArc>(table, ellipticalArcOut);
-    set<Slot_ellipticalArcClose>(table, ellipticalArcCloseOut);
-    set<Slot_hyperbolicArc>(table, hyperbolicArcOut);
-    set<Slot_parabolicArc>(table, parabolicArcOut);
-    set<Slot_nub>(table, nubOut);
-    set<Slot_nurb>(table, nurbOut);
-    set<Slot_connectingEdge>(table, connectingEdgeOut);
+    setDriverEntry<Slot_circularArc>(table, circularArcOut);
+    setDriverEntry<Slot_circularArcClose>(table, circularArcCloseOut);
+    setDriverEntry<Slot_ellipse>(table, ellipseOut);
+    setDriverEntry<Slot_ellipticalArc>(table, ellipticalArcOut);
+    setDriverEntry<Slot_ellipticalArcClose>(table, ellipticalArcCloseOut);
+    setDriverEntry<Slot_hyperbolicArc>(table, hyperbolicArcOut);
+    setDriverEntry<Slot_parabolicArc>(table, parabolicArcOut);
+    setDriverEntry<Slot_nub>(table, nubOut);
+    setDriverEntry<Slot_nurb>(table, nurbOut);
+    setDriverEntry<Slot_connectingEdge>(table, connectingEdgeOut);
 }

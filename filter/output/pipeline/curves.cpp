@@ -29,12 +29,6 @@ constexpr int ParabolaPairs = 40;
 OutputState& state() { return *currentOutputState(); }
 OutputLayerState& layer() { return *state().outputLayer; }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> entry()
-{
-    return driverEntry<Slot>(state().driver);
-}
-
 // Narrowing that is defined for every double.
 float narrow(double d)
 {
@@ -330,7 +324,7 @@ int outDotCircle(DevicePoint centre)
     int local = 0;
     outLineAttributes();
     const float width = L.line.widthDevice;
-    auto circle = entry<Slot_circle>();
+    auto circle = outputDriverEntry<Slot_circle>();
     if (circle && os.device.fill.flags[FillSolid]) {
         outFillAttributes();
         outEdgeAttributes();

@@ -34,12 +34,6 @@ int decompositionDepth;
 OutputState& state() { return *currentOutputState(); }
 OutputLayerState& layer() { return *state().outputLayer; }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> entry()
-{
-    return driverEntry<Slot>(state().driver);
-}
-
 // At least two points per chunk, and whole pairs for disjoint lines; the
 // front keeps the option even and >= 2, this guards the loops regardless.
 int32_t pointsPerCall()
@@ -69,7 +63,7 @@ int drawRefusedLineType(const DevicePoint* points, int32_t count, int* status)
             line.lineType = 1;
             line.changeBits |= LineBitColour | LineBitType;
             outSendLineAttributes();
-            if (auto polyline = entry<Slot_polyline>())
+            if (auto polyline = outputDriverEntry<Slot_polyline>())
                 polyline(os.driverUser, &line, count, points, status);
             line.colourIndex = savedIndex;
             std::memcpy(line.colour, savedColour, sizeof savedColour);
@@ -312,7 +306,7 @@ DevicePoint* outPointBuffer()
 void outPrimitiveBracket(int phase, int* status)
 {
     OutputState& os = state();
-    auto bracket = entry<Slot_bracket>();
+    auto bracket = outputDriverEntry<Slot_bracket>();
     if (!bracket)
         return;
     const InterpreterContext* ctx = currentContext();
@@ -330,7 +324,7 @@ int outPolyline(const DevicePoint* points, int32_t count, int* status, int colle
         return 0;
     OutputState& os = state();
     const int32_t per = pointsPerCall();
-    auto polyline = entry<Slot_polyline>();
+    auto polyline = outputDriverEntry<Slot_polyline>();
     int32_t remaining = count;
     const DevicePoint* p = points;
     while (remaining >= 2) {
@@ -355,7 +349,7 @@ int outPolyline(const DevicePoint* points, int32_t count, int* status, int colle
 int outDisjointAsPairs(const DevicePoint* points, int32_t count, int* status)
 {
     OutputState& os = state();
-    auto polyline = entry<Slot_polyline>();
+    auto polyline = outputDriverEntry<Slot_polyline>();
     if (!polyline)
         return 1;
     int result = 1;
@@ -378,7 +372,7 @@ int outDisjointPolyline(const DevicePoint* points, int32_t count, int* status, i
         return 1;
     OutputState& os = state();
     const int32_t per = pointsPerCall() & ~int32_t(1);
-    auto disjoint = overridden(OverrideOpenCurves) ? nullptr : entry<Slot_disjointPolyline>();
+    auto disjoint = overridden(OverrideOpenCurves) ? nullptr : outputDriverEntry<Slot_disjointPolyline>();
     int result = 1;
     int32_t remaining = count & ~int32_t(1);   // a last unpaired point is no segment
     const DevicePoint* p = points;
@@ -390,7 +384,7 @@ int outDisjointPolyline(const DevicePoint* points, int32_t count, int* status, i
             if (*status != 0)
                 return result;
         }
-        if (result == 1 && entry<Slot_polyline>()) {
+        if (result == 1 && outputDriverEntry<Slot_polyline>()) {
             result = outDisjointAsPairs(p, chunk, status);
             if (*status != 0)
                 return result;
@@ -412,7 +406,7 @@ int outMarkersFromShapes(const DevicePoint* points, int32_t count, int* status)
     }
     outMarkerLineAttributes();
     const float half = layer().marker.sizeDevice / 2.0f;
-    auto polyline = entry<Slot_polyline>();
+    auto polyline = outputDriverEntry<Slot_polyline>();
     int result = 1;
     outPrimitiveBracket(BracketBegin, status);
     for (int32_t i = 0; i < count && *status == 0; ++i) {
@@ -438,7 +432,7 @@ int outPolymarker(const DevicePoint* points, int32_t count, int* status)
         return 1;
     OutputState& os = state();
     const int32_t per = pointsPerCall();
-    auto polymarker = overridden(OverrideOpenCurves) ? nullptr : entry<Slot_polymarker>();
+    auto polymarker = overridden(OverrideOpenCurves) ? nullptr : outputDriverEntry<Slot_polymarker>();
     int result = 1;
     int32_t remaining = count;
     const DevicePoint* p = points;
@@ -450,7 +444,7 @@ int outPolymarker(const DevicePoint* points, int32_t count, int* status)
             if (*status != 0)
                 return result;
         }
-        if (result == 1 && entry<Slot_polyline>()) {
+        if (result == 1 && outputDriverEntry<Slot_polyline>()) {
             result = outMarkersFromShapes(p, chunk, status);
             if (*status != 0)
                 return result;
@@ -537,7 +531,7 @@ int outPolygon(const DevicePoint* points, int32_t count, int* status, int fillMo
 
     int mode = fillMode;
     if (mode == FillModeFill && outInteriorVisible()) {
-        auto polygon = entry<Slot_polygon>();
+        auto polygon = outputDriverEntry<Slot_polygon>();
         if (!polygon) {
             // outline below
         } else if (n <= os.maxPointsPerPolygon) {
@@ -584,7 +578,7 @@ int outPolygonSet(int32_t count, const DevicePoint* points, int32_t* edgeFlags, 
     edgeFlags[count - 1] |= EdgeCloseInvisible;
 
     int r = 1;
-    auto polygonSet = overridden(OverrideFilledShapes) ? nullptr : entry<Slot_polygonSet>();
+    auto polygonSet = overridden(OverrideFilledShapes) ? nullptr : outputDriverEntry<Slot_polygonSet>();
     if (polygonSet && count <= os.maxPointsPerPolygonSet) {
         r = polygonSet(os.driverUser, &layer().edge, &layer().fill, count, points, edgeFlags, status);
         if (*status != 0 || r == 0)
@@ -630,7 +624,7 @@ int outPolybezier(int continuity, const DevicePoint* points, int32_t count, cons
     const bool lastGiven = chunkFlags && chunkFlags[1];
     const int32_t per = pointsPerCall();
     const bool inFigure = layer().figureOpen != 0;
-    auto polybezier = overridden(OverrideOpenCurves) ? nullptr : entry<Slot_polybezier>();
+    auto polybezier = overridden(OverrideOpenCurves) ? nullptr : outputDriverEntry<Slot_polybezier>();
     if (inFigure && (!os.device.figureSupport[1] || overridden(OverrideFigures)))
         polybezier = nullptr;
 
@@ -676,12 +670,12 @@ int outDot(DevicePoint point, int* status)
     if (!status)
         status = &local;
     int result = 1;
-    if (auto dot = entry<Slot_dot>())
+    if (auto dot = outputDriverEntry<Slot_dot>())
         result = dot(os.driverUser, &layer().line, &point, status);
     if (result != 0) {
         if (services.dotCircle) {
             services.dotCircle(point);
-        } else if (auto polyline = entry<Slot_polyline>()) {
+        } else if (auto polyline = outputDriverEntry<Slot_polyline>()) {
             const DevicePoint twice[2] = {point, point};
             polyline(os.driverUser, &layer().line, 2, twice, status);
         }
@@ -743,7 +737,7 @@ void outClipModes()
     }
     if (r.changeBits == 0)
         return;
-    if (auto call = entry<Slot_clippingModes>())
+    if (auto call = outputDriverEntry<Slot_clippingModes>())
         call(os.driverUser, &r, &os.driverStatus);
 }
 

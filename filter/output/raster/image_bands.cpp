@@ -28,12 +28,6 @@ BandState g_band{};
 
 OutputState& state() { return *currentOutputState(); }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> slot()
-{
-    return driverEntry<Slot>(state().driver);
-}
-
 int32_t rounded255(float v)
 {
     if (!(v > 0))
@@ -64,7 +58,7 @@ void buildPalette()
 {
     ImagePalette& p = g_band.palette;
     p.count = 0;
-    if (auto inquire = slot<Slot_inquirePalette>()) {
+    if (auto inquire = outputDriverEntry<Slot_inquirePalette>()) {
         float entries[4 * ImagePaletteCapacity] = {};
         int32_t count = 0;
         int status = 0;
@@ -124,9 +118,9 @@ void flushBand()
     const int32_t rows = int32_t((n + nx - 1) / nx);
     const DevicePoint far = add(endOfRow, scaled(g_band.row, double(rows)));
     int status = 0;
-    if (auto band = slot<Slot_imageBand>())
+    if (auto band = outputDriverEntry<Slot_imageBand>())
         band(os.driverUser, &start, &far, &endOfRow, g_band.nx, rows, &status);
-    if (auto put = slot<Slot_imageRows>())
+    if (auto put = outputDriverEntry<Slot_imageRows>())
         put(os.driverUser, int32_t(g_band.length), g_band.bytes, &status);
     float entries[4 * ImagePaletteCapacity];
     const ImagePalette& p = g_band.palette;
@@ -140,7 +134,7 @@ void flushBand()
         to[2] = e.blue;
         to[3] = e.fourth;
     }
-    if (auto palette = slot<Slot_imagePalette>())
+    if (auto palette = outputDriverEntry<Slot_imagePalette>())
         palette(os.driverUser, p.count, entries, &status);
     g_band.cellsDone += n;
     g_band.bandCells = 0;
@@ -295,7 +289,7 @@ int imageBandSetup()
         return 0;
     OutputState& os = state();
     int status = 0;
-    auto band = slot<Slot_imageBand>();
+    auto band = outputDriverEntry<Slot_imageBand>();
     if (band(os.driverUser, &cell->p, &cell->q, &cell->r, cell->nx, cell->ny, &status) != 0 || status != 0)
         return 0;
     beginBands(cell->origin, cell->column, cell->row, cell->nx, cell->ny);

@@ -17,12 +17,6 @@ constexpr double Pi = 3.14159265358979323846;
 OutputState& out() { return *currentOutputState(); }
 OutputLayerState& layer() { return *out().outputLayer; }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> entry()
-{
-    return driverEntry<Slot>(out().driver);
-}
-
 const ApsCounted* currentId()
 {
     const ApsNode* node = out().apsCurrent;
@@ -83,7 +77,7 @@ bool insideFigure()
 void polylineRegion(const DevicePoint* points, int32_t count)
 {
     Box box;
-    auto call = entry<Slot_apsPolylineRegion>();
+    auto call = outputDriverEntry<Slot_apsPolylineRegion>();
     if (!call || insideFigure() || !prepare(points, count, &box))
         return;
     call(out().driverUser, &layer().line, points, count, box.v, currentId());
@@ -92,7 +86,7 @@ void polylineRegion(const DevicePoint* points, int32_t count)
 void polygonRegion(const DevicePoint* points, int32_t count)
 {
     Box box;
-    auto call = entry<Slot_apsPolygonRegion>();
+    auto call = outputDriverEntry<Slot_apsPolygonRegion>();
     if (!call || !prepare(points, count, &box))
         return;
     call(out().driverUser, &layer().edge, &layer().fill, points, count, box.v, currentId());
@@ -106,7 +100,7 @@ int polygonPieceRegion(void*, int32_t count, const DevicePoint* points, int*)
 
 void circleRegion(DevicePoint centre, float radius)
 {
-    auto call = entry<Slot_apsCircleRegion>();
+    auto call = outputDriverEntry<Slot_apsCircleRegion>();
     if (!call)
         return;
     const DevicePoint corners[2] = {{centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y + radius}};
@@ -169,7 +163,7 @@ void outApsPolygonRegion(const DevicePoint* points, int32_t count) { polygonRegi
 void outApsPolygonSetRegion(int32_t count, const DevicePoint* points, const int32_t* flags)
 {
     Box box;
-    if (auto call = entry<Slot_apsPolygonSetRegion>()) {
+    if (auto call = outputDriverEntry<Slot_apsPolygonSetRegion>()) {
         if (count >= 3 && flags && prepare(points, count, &box))
             call(out().driverUser, &layer().edge, &layer().fill, count, points, flags, box.v, currentId());
         return;
@@ -178,7 +172,7 @@ void outApsPolygonSetRegion(int32_t count, const DevicePoint* points, const int3
     // solid and without edges, since the pieces' cuts are no edges of the
     // set.
     auto decompose = outputLayerServices()->decomposePolygonSet;
-    if (!decompose || !entry<Slot_apsPolygonRegion>() || count < 3 || !points || !out().apsCurrent)
+    if (!decompose || !outputDriverEntry<Slot_apsPolygonRegion>() || count < 3 || !points || !out().apsCurrent)
         return;
     FillAttributeRecord& fill = layer().fill;
     EdgeAttributeRecord& edge = layer().edge;
@@ -196,7 +190,7 @@ void outApsPolygonSetRegion(int32_t count, const DevicePoint* points, const int3
 void outApsRectangleRegion(int32_t count, const DevicePoint* corners)
 {
     Box box;
-    auto call = entry<Slot_apsRectangleRegion>();
+    auto call = outputDriverEntry<Slot_apsRectangleRegion>();
     if (!call || count != 2 || !prepare(corners, 2, &box))
         return;
     call(out().driverUser, &layer().edge, &layer().fill, corners, box.v, currentId());
@@ -206,7 +200,7 @@ void outApsCircleRegion(DevicePoint centre, float radius) { circleRegion(centre,
 
 void outApsEllipseRegion(DevicePoint centre, const DevicePoint* conjugate)
 {
-    auto call = entry<Slot_apsEllipseRegion>();
+    auto call = outputDriverEntry<Slot_apsEllipseRegion>();
     if (!call)
         return;
     const std::vector<DevicePoint> points = ellipsePoints(centre, conjugate, 0.0, 2 * Pi);
