@@ -181,7 +181,7 @@ TEST(ViewCgm, HiddenLayerDisappearsAndTheRestIsUnchanged)
     CDC dc;
     dc.Attach(expected.dc());
     h.View().OnPrepareDC(&dc);
-    PlaySkippingStructure(dc, h.Doc().GetMetafile(), layer->GetId().str(), h.Doc().GetPictureRect());
+    EXPECT_TRUE(PlaySkippingStructure(dc, h.Doc().GetMetafile(), layer->GetId().str(), h.Doc().GetPictureRect()));
     dc.Detach();
     expected.ClearAlpha();
     EXPECT_EQ(shown.Differences(expected), 0) << shown.Difference(expected);

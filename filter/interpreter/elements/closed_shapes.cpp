@@ -27,12 +27,6 @@ bool capturing() { return out().apsCapture != 0; }
 int* status() { return &out().driverStatus; }
 const ShapeRegionReports& regions() { return *shapeRegionReports(); }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> usable(uint32_t bit, bool filled, int collect)
-{
-    return shapeMayUseDriver(bit, filled ? 1 : 0, collect) ? driverEntry<Slot>(out().driver) : nullptr;
-}
-
 // Fill mode of the interpreter's own drawing after a filled shape's entry
 // answered; false when nothing is left to draw.
 bool afterDriver(int result, int* fillMode)
@@ -112,12 +106,12 @@ int drawCircularArc(DevicePoint centre, float radius, DevicePoint start, float s
         regions().circularArc(centre, start, radius, sweep, closure);
     int fillMode = FillModeFill;
     if (!closed) {
-        if (auto call = usable<Slot_circularArc>(OverrideOpenCurves, false, collect)) {
+        if (auto call = shapeDriverEntry<Slot_circularArc>(OverrideOpenCurves, 0, collect)) {
             const int r = call(os.driverUser, &L.line, &centre, &start, radius, sweep, ClosureOpen, status());
             if (*status() != 0 || r == 0)
                 return *status();
         }
-    } else if (auto call = usable<Slot_circularArcClose>(OverrideFilledShapes, true, collect)) {
+    } else if (auto call = shapeDriverEntry<Slot_circularArcClose>(OverrideFilledShapes, 1, collect)) {
         const int r = call(os.driverUser, &L.edge, &L.fill, &centre, radius, &start, sweep, closure, status());
         if (*status() != 0 || !afterDriver(r, &fillMode))
             return 0;
@@ -261,13 +255,12 @@ int ellipticalArc(const EllipseRecord& e, const VdcPoint* vectors, bool closed, 
         regions().ellipticalArc(c, conjugate, v, sweep, closure);
     int fillMode = FillModeFill;
     if (!closed) {
-        if (auto call = usable<Slot_ellipticalArc>(OverrideOpenCurves, false, collect)) {
+        if (auto call = shapeDriverEntry<Slot_ellipticalArc>(OverrideOpenCurves, 0, collect)) {
             const int r = call(os.driverUser, &L.line, &c, conjugate, v, sweep, ClosureOpen, status());
             if (*status() != 0 || r == 0)
                 return *status();
         }
-    } else if (auto call =
-                   usable<Slot_ellipticalArcClose>(OverrideFilledShapes, true, collect)) {
+    } else if (auto call = shapeDriverEntry<Slot_ellipticalArcClose>(OverrideFilledShapes, 1, collect)) {
         const int r = call(os.driverUser, &L.edge, &L.fill, &c, conjugate, v, sweep, closure, status());
         if (*status() != 0 || !afterDriver(r, &fillMode))
             return 0;
@@ -461,7 +454,7 @@ int miirect(const VdcPoint& p, const VdcPoint& q)
     if (capturing() && regions().rectangle)
         regions().rectangle(2, d);
     int fillMode = FillModeFill;
-    if (auto call = usable<Slot_rectangle>(OverrideFilledShapes, true, collect)) {
+    if (auto call = shapeDriverEntry<Slot_rectangle>(OverrideFilledShapes, 1, collect)) {
         const int r = call(os.driverUser, &L.edge, &L.fill, d, status());
         if (*status() != 0 || !afterDriver(r, &fillMode))
             return 0;
@@ -494,7 +487,7 @@ int miicircle(const VdcPoint& centre, VdcValue radius)
     if (capturing() && regions().circle)
         regions().circle(c, deviceRadius);
     int fillMode = FillModeFill;
-    if (auto call = usable<Slot_circle>(OverrideFilledShapes, true, collect)) {
+    if (auto call = shapeDriverEntry<Slot_circle>(OverrideFilledShapes, 1, collect)) {
         const int r = call(os.driverUser, &L.edge, &L.fill, &c, deviceRadius, status());
         if (*status() != 0 || !afterDriver(r, &fillMode))
             return 0;
@@ -545,7 +538,7 @@ int miiellipse(const EllipseRecord& e)
     if (capturing() && regions().ellipse)
         regions().ellipse(c, conjugate);
     int fillMode = FillModeFill;
-    if (auto call = usable<Slot_ellipse>(OverrideFilledShapes, true, collect)) {
+    if (auto call = shapeDriverEntry<Slot_ellipse>(OverrideFilledShapes, 1, collect)) {
         const int r = call(os.driverUser, &L.edge, &L.fill, &c, conjugate, status());
         if (*status() != 0 || !afterDriver(r, &fillMode))
             return 0;

@@ -6,6 +6,7 @@
 
 #include "interpreter/records/cgm_values.h"
 #include "interpreter/records/driver_table.h"
+#include "interpreter/records/output_state.h"
 #include "interpreter/mapping/vdc_mapping.h"
 
 // Puts the readers of codes 97 to 112 into rsxgpr's table.
@@ -46,6 +47,12 @@ void shapeCloseSubPath();
 // Whether the driver's entry may take the shape: the override bit clear, not
 // collecting and, for filled shapes, the interior visible.
 bool shapeMayUseDriver(uint32_t overrideBit, int filled, int collect);
+// The driver's entry for the shape when it may take it, else null.
+template <DriverSlot Slot>
+SlotEntry<Slot> shapeDriverEntry(uint32_t overrideBit, int filled, int collect)
+{
+    return shapeMayUseDriver(overrideBit, filled, collect) ? outputDriverEntry<Slot>() : nullptr;
+}
 // The segment transformation scales the axes differently or shears: a
 // circle is no longer circular in device space.
 bool mappingAnisotropic();

@@ -28,12 +28,6 @@ bool suppressed() { return out().suppressElement != 0; }
 bool capturing() { return out().apsCapture != 0; }
 int* status() { return &out().driverStatus; }
 
-template <DriverSlot Slot>
-SlotEntry<Slot> usable(int collect)
-{
-    return shapeMayUseDriver(OverrideOpenCurves, 0, collect) ? driverEntry<Slot>(out().driver) : nullptr;
-}
-
 constexpr int ReadChunk = 1024;
 
 // Room for needed items; doubling keeps chunked growth linear.
@@ -255,7 +249,7 @@ int drawSpline(const SplineElement& s, const float* weights)
         return ErrOutOfMemory;
     vdcToDevPoints(s.count, s.points, device);
     const DeviceSplineRecord record{s.order, s.count, device, s.knots, s.start, s.end, weights};
-    if (auto call = usable<Slot>(shapeCollecting())) {
+    if (auto call = shapeDriverEntry<Slot>(OverrideOpenCurves, 0, shapeCollecting())) {
         const int r = call(os.driverUser, &layer().line, &record, status());
         if (*status() != 0 || r == 0) {
             kqr_free(device);
@@ -319,7 +313,7 @@ int miihypbarc(const HyperbolicArcElement& arc)
     vdcToDevVectors(1, &start, &d.start);
     vdcToDevVectors(1, &end, &d.end);
     // In a gathered figure the curve belongs to the figure, not the driver.
-    if (auto call = usable<Slot_hyperbolicArc>(shapeCollecting())) {
+    if (auto call = shapeDriverEntry<Slot_hyperbolicArc>(OverrideOpenCurves, 0, shapeCollecting())) {
         const int r = call(os.driverUser, &layer().line, &d, status());
         if (*status() != 0 || r == 0)
             return 0;
@@ -338,7 +332,7 @@ int miiparbarc(const ParabolicArcElement& arc)
     vdcToDevPoints(1, &arc.tangentIntersection, &d.tangentIntersection);
     vdcToDevPoints(1, &arc.start, &d.start);
     vdcToDevPoints(1, &arc.end, &d.end);
-    if (auto call = usable<Slot_parabolicArc>(shapeCollecting())) {
+    if (auto call = shapeDriverEntry<Slot_parabolicArc>(OverrideOpenCurves, 0, shapeCollecting())) {
         const int r = call(os.driverUser, &layer().line, &d, status());
         if (*status() != 0 || r == 0)
             return 0;
