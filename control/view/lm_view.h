@@ -272,13 +272,17 @@ private:
     // kept there; nothing where the display has no world transforms.
     void Rotate(int degrees);
     bool SupportsRotation() const;
+    // The overview's window made again as a child or a pop-up; false (and
+    // not shown) when it cannot be.
+    bool RemakeBirdsEye(bool child);
+    // Shows the overview's window and paints it at once.
+    void ShowBirdsEye(int command);
 
     // The overview CreateBirdsEye made; it goes with the view.
     std::unique_ptr<CBirdsEye> m_ownBirdsEye;
 
 public:
     // ---- Menus and tool tips -------------------------------------------
-public:
     // Update handlers of the link menus: the first link item (40000 or
     // 40100) is replaced by one item per link, the title item shows the
     // hotspot's screen tip.

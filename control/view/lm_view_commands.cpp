@@ -186,13 +186,10 @@ void CLmView::OnViewBirdsEye()
     m_birdsEyeShown = window && !m_birdsEyeShown;
     if (!window)
         return;
-    if (m_birdsEyeShown) {
-        ::ShowWindow(window, SW_SHOWNA);
-        ::InvalidateRect(window, nullptr, TRUE);
-        ::UpdateWindow(window);
-    } else {
+    if (m_birdsEyeShown)
+        ShowBirdsEye(SW_SHOWNA);
+    else
         ::ShowWindow(window, SW_HIDE);
-    }
 }
 
 void CLmView::OnViewBirdsEyeToggle()
@@ -201,14 +198,9 @@ void CLmView::OnViewBirdsEyeToggle()
     if (!window)
         return;
     const bool child = (m_birdsEye->GetStyle() & WS_CHILD) != 0;
-    if (!m_birdsEye->Create(child ? CBirdsEye::kPopupStyle : CBirdsEye::kChildStyle, this)) {
-        m_birdsEyeShown = false;
+    if (!RemakeBirdsEye(!child))
         return;
-    }
-    const HWND created = m_birdsEye->GetSafeHwnd();
-    ::ShowWindow(created, child ? SW_SHOWNORMAL : SW_SHOWNA);
-    ::InvalidateRect(created, nullptr, TRUE);
-    ::UpdateWindow(created);
+    ShowBirdsEye(child ? SW_SHOWNORMAL : SW_SHOWNA);
     m_birdsEyeShown = true;
 }
 
@@ -242,18 +234,25 @@ void CLmView::RecreateBirdsEye()
     const HWND window = m_birdsEye ? m_birdsEye->GetSafeHwnd() : nullptr;
     if (!window)
         return;
-    const DWORD style = m_birdsEye->GetStyle();
     const bool visible = ::IsWindowVisible(window) != FALSE;
-    if (!m_birdsEye->Create((style & WS_CHILD) ? CBirdsEye::kChildStyle : CBirdsEye::kPopupStyle, this)) {
-        m_birdsEyeShown = false;
-        return;
-    }
-    if (!visible)
-        return;
-    const HWND created = m_birdsEye->GetSafeHwnd();
-    ::ShowWindow(created, SW_SHOWNA);
-    ::InvalidateRect(created, nullptr, TRUE);
-    ::UpdateWindow(created);
+    if (RemakeBirdsEye((m_birdsEye->GetStyle() & WS_CHILD) != 0) && visible)
+        ShowBirdsEye(SW_SHOWNA);
+}
+
+bool CLmView::RemakeBirdsEye(bool child)
+{
+    if (m_birdsEye->Create(child ? CBirdsEye::kChildStyle : CBirdsEye::kPopupStyle, this))
+        return true;
+    m_birdsEyeShown = false;
+    return false;
+}
+
+void CLmView::ShowBirdsEye(int command)
+{
+    const HWND window = m_birdsEye->GetSafeHwnd();
+    ::ShowWindow(window, command);
+    ::InvalidateRect(window, nullptr, TRUE);
+    ::UpdateWindow(window);
 }
 
 bool CLmView::SupportsRotation() const
