@@ -314,28 +314,6 @@ void DrawPictureAt(CLmViewCgm* view, HDC canvas, const RECT& window, POINT origi
     dc.Detach();
 }
 
-BOOL CALLBACK CountChild(HWND, LPARAM count)
-{
-    ++*reinterpret_cast<int*>(count);
-    return TRUE;
-}
-
-// A top-level window and all its descendants.
-BOOL CALLBACK CountWindow(HWND window, LPARAM count)
-{
-    ++*reinterpret_cast<int*>(count);
-    EnumChildWindows(window, CountChild, count);
-    return TRUE;
-}
-
-// The thread's windows with all their children.
-int ThreadWindowCount()
-{
-    int count = 0;
-    EnumThreadWindows(GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
 std::string FirstWord(const std::string& text)
 {
     return text.substr(0, text.find(' '));

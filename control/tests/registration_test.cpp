@@ -1,5 +1,7 @@
 // The control module's registration as set-up does it: regsvr32 in a prefix
 // of the test's own, then the registry read back value by value.
+#include "run_command.h"
+
 #include <windows.h>
 
 #include <comcat.h>
@@ -18,25 +20,9 @@ const char kClass[] = "{9757ED43-D860-4763-AC0A-67341C61BE55}";
 const char kOptions[] = "SOFTWARE\\Tervano\\Lumeno\\ActiveX\\Import\\CGM\\Options";
 const CLSID kClsid = {0x9757ED43, 0xD860, 0x4763, {0xAC, 0x0A, 0x67, 0x34, 0x1C, 0x61, 0xBE, 0x55}};
 
-DWORD Run(const std::string& commandLine)
-{
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return 0xFFFFFFFF;
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 0xFFFFFFFF;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return code;
-}
-
 DWORD Regsvr32(bool unregister)
 {
-    return Run(std::string("regsvr32 /s ") + (unregister ? "/u " : "") + "\"" + CGM_LUMENO_OCX + "\"");
+    return RunCommand(std::string("regsvr32 /s ") + (unregister ? "/u " : "") + "\"" + CGM_LUMENO_OCX + "\"").exitCode;
 }
 
 bool KeyExists(HKEY root, const std::string& key)

@@ -17,6 +17,7 @@
 #include "document/webcgm/picture.h"
 #include "document/webcgm/script_type_info.h"
 #include "lm_event.h"
+#include "run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -30,22 +31,6 @@ namespace {
 CommLMApp theApp;
 
 constexpr GUID kLibrary = {0x9757ED40, 0xD860, 0x4763, {0xAC, 0x0A, 0x67, 0x34, 0x1C, 0x61, 0xBE, 0x55}};
-
-DWORD Regsvr32()
-{
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::string line = std::string("regsvr32 /s \"") + CGM_LUMENO_OCX + "\"";
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return 0xFFFFFFFF;
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 0xFFFFFFFF;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return code;
-}
 
 std::string Narrow(BSTR text)
 {
@@ -163,7 +148,7 @@ protected:
     static void SetUpTestSuite()
     {
         OleInitialize(nullptr);
-        registered = Regsvr32();
+        registered = RunCommand(std::string("regsvr32 /s \"") + CGM_LUMENO_OCX + "\"").exitCode;
     }
     void SetUp() override
     {

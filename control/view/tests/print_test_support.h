@@ -3,6 +3,7 @@
 // watch that answers and records message boxes.
 #pragma once
 
+#include "gdi_object_count.h"
 #include "preview_view.h"
 
 #include "document.h"
@@ -87,9 +88,6 @@ private:
 
 // A corpus drawing through the filter library; null when it cannot import.
 HENHMETAFILE ImportCorpusDrawing(const char* name);
-
-// Windows of this thread with their children.
-int ThreadWindowCount();
 
 // GDI objects this program made and has not deleted: the pens, brushes,
 // fonts, contexts and metafiles that this executable's own code creates
