@@ -73,15 +73,15 @@ void Pump(DWORD ms)
     PumpUntil([] { return false; }, ms);
 }
 
-PageWindow::PageWindow(bool shown)
+PageWindow::PageWindow(bool shown, SIZE size)
 {
     StartOnce();
     if (!shown) {
-        m_window = CreateWindowExA(0, kPageClass, "page", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 420, 340,
-                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        m_window = CreateWindowExA(0, kPageClass, "page", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, size.cx + 20,
+                                   size.cy + 40, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         return;
     }
-    RECT outer = {0, 0, kPageWidth, kPageHeight};
+    RECT outer = {0, 0, size.cx, size.cy};
     AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
     m_window = CreateWindowExA(WS_EX_TOPMOST, kPageClass, "page", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
                                0, 0, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
@@ -143,13 +143,13 @@ private:
     CLmCtrl* m_control;
 };
 
-HostedControl::HostedControl(HWND page, const std::string& pageUrl, const Params& params, BrowserOwner* owner)
-    : m_page(page)
+HostedControl::HostedControl(HWND page, const std::string& pageUrl, const Params& params, BrowserOwner* owner,
+                             SIZE size)
+    : m_page(page), m_place{0, 0, size.cx, size.cy}
 {
-    RECT place = {0, 0, kPageWidth, kPageHeight};
     m_frame = new InPlaceFrame(page);
     m_browser = new WebBrowser(owner);
-    m_site = new ObjectSite(page, place, m_frame, m_browser, Wide(pageUrl));
+    m_site = new ObjectSite(page, m_place, m_frame, m_browser, Wide(pageUrl));
     control = new CLmCtrl;
     ole = static_cast<IOleObject*>(control);
     ole->SetClientSite(m_site);
@@ -191,8 +191,7 @@ void HostedControl::Close()
 
 HRESULT HostedControl::Activate()
 {
-    RECT place = {0, 0, kPageWidth, kPageHeight};
-    return ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site, 0, m_page, &place);
+    return ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site, 0, m_page, &m_place);
 }
 
 bool HostedControl::WaitReady(DWORD ms)
@@ -308,12 +307,12 @@ Image CaptureWindow(HWND window)
     });
 }
 
-ControlPageTest::ControlPageTest(bool shown) : m_shown(shown), m_install(CGM_STAGING_DIR) {}
+ControlPageTest::ControlPageTest(bool shown, SIZE size) : m_shown(shown), m_size(size), m_install(CGM_STAGING_DIR) {}
 
 void ControlPageTest::SetUp()
 {
     PropertyCache::Clear();
-    m_page = std::make_unique<PageWindow>(m_shown);
+    m_page = std::make_unique<PageWindow>(m_shown, m_size);
     ASSERT_NE(nullptr, Page());
 }
 

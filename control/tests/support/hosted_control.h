@@ -30,9 +30,10 @@ namespace hosted {
 
 using Params = std::vector<std::pair<std::string, std::string>>;
 
-// The control's place on the page.
+// The control's place on the page, unless a test gives its own.
 constexpr int kPageWidth = 400;
 constexpr int kPageHeight = 300;
+constexpr SIZE kPageSize = {kPageWidth, kPageHeight};
 
 std::wstring Wide(const std::string& text);
 // "http://127.0.0.1:<port>/" of the test's server.
@@ -49,7 +50,7 @@ void Pump(DWORD ms);
 // and its client is the control's place.
 class PageWindow {
 public:
-    explicit PageWindow(bool shown = false);
+    explicit PageWindow(bool shown = false, SIZE size = kPageSize);
     ~PageWindow();
     PageWindow(const PageWindow&) = delete;
     PageWindow& operator=(const PageWindow&) = delete;
@@ -74,11 +75,12 @@ public:
     std::vector<std::string> calls;
 };
 
-// One control on a page at (0, 0, kPageWidth, kPageHeight) of the window.
+// One control on a page at (0, 0) of the window, of the size given.
 // The owner, when given, is the browser the page's links go to.
 class HostedControl {
 public:
-    HostedControl(HWND page, const std::string& pageUrl, const Params& params, BrowserOwner* owner = nullptr);
+    HostedControl(HWND page, const std::string& pageUrl, const Params& params, BrowserOwner* owner = nullptr,
+                  SIZE size = kPageSize);
     ~HostedControl();
     HostedControl(const HostedControl&) = delete;
     HostedControl& operator=(const HostedControl&) = delete;
@@ -116,6 +118,7 @@ private:
     class Events;
 
     HWND m_page;
+    RECT m_place;
     InPlaceFrame* m_frame;
     WebBrowser* m_browser;
     ObjectSite* m_site;
@@ -147,13 +150,14 @@ Image CaptureWindow(HWND window);
 // install path on the staging folder.
 class ControlPageTest : public testing::Test {
 protected:
-    explicit ControlPageTest(bool shown = false);
+    explicit ControlPageTest(bool shown = false, SIZE size = kPageSize);
     void SetUp() override;
     void TearDown() override;
     HWND Page() const { return m_page->Handle(); }
 
 private:
     bool m_shown;
+    SIZE m_size;
     std::unique_ptr<PageWindow> m_page;
     InstallPathScope m_install;
 };
