@@ -95,7 +95,8 @@ PageWindow::~PageWindow()
         DestroyWindow(m_window);
 }
 
-// Records the ready state each change shows.
+// Records the ready state each change shows and hands every event to the
+// test's listener.
 class HostedControl::Events final : public IDispatch {
 public:
     explicit Events(CLmCtrl* control) : m_control(control) {}
@@ -124,19 +125,21 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                      UINT*) override
     {
-        if (id != DISPID_READYSTATECHANGE)
-            return S_OK;
         try {
-            states.push_back(m_control->GetReadyState());
+            if (id == DISPID_READYSTATECHANGE)
+                states.push_back(m_control->GetReadyState());
+            if (listener)
+                listener(id, params);
         } catch (...) {
             return E_OUTOFMEMORY;
         }
         return S_OK;
     }
     std::vector<long> states;
+    std::function<void(DISPID, DISPPARAMS*)> listener;
 
 private:
     ULONG m_references = 1;
@@ -210,6 +213,11 @@ bool HostedControl::Show()
 std::vector<long>& HostedControl::ReadyStates()
 {
     return m_events->states;
+}
+
+void HostedControl::OnEvent(std::function<void(DISPID, DISPPARAMS*)> listener)
+{
+    m_events->listener = std::move(listener);
 }
 
 HWND HostedControl::FrameWindow() const

@@ -97,6 +97,9 @@ public:
     IDispatch* Dispatch() const { return control->GetIDispatch(false); }
     // The ready states, one for each change the control announced.
     std::vector<long>& ReadyStates();
+    // Hears every event the control fires from here on, inside the sink's
+    // call; an empty one stops listening.
+    void OnEvent(std::function<void(DISPID, DISPPARAMS*)> listener);
 
     // The control's windows, as the page's window tree shows them.
     HWND FrameWindow() const;
