@@ -21,8 +21,8 @@
 namespace {
 
 using hosted::Capture;
-using hosted::HttpBase;
 using hosted::Image;
+using hosted::PageUrl;
 using hosted::Pump;
 using hosted::Wide;
 
@@ -37,7 +37,7 @@ public:
     {
         calls.push_back({std::string(url.begin(), url.end()), std::string(target.begin(), target.end())});
     }
-    std::wstring LocationUrl() const override { return Wide(HttpBase() + "page.htm"); }
+    std::wstring LocationUrl() const override { return Wide(PageUrl()); }
     std::wstring LocationName() const override { return L"page"; }
     IDispatch* Document() override { return nullptr; }
     HWND Window() const override { return nullptr; }
@@ -49,7 +49,7 @@ public:
 class Hosted : public hosted::HostedControl {
 public:
     Hosted(HWND page, const std::string& src, BrowserOwner* owner = nullptr)
-        : HostedControl(page, HttpBase() + "page.htm", {{"src", src}}, owner)
+        : HostedControl(page, PageUrl(), {{"src", src}}, owner)
     {
     }
 };

@@ -22,7 +22,7 @@
 
 namespace {
 
-using hosted::HttpBase;
+using hosted::PageUrl;
 
 // One item of a shown menu: its command (-1 for a submenu, 0 for a
 // separator), its text and state.
@@ -163,7 +163,7 @@ protected:
     void SetUp() override
     {
         ControlPageTest::SetUp();
-        hosted = std::make_unique<hosted::HostedControl>(Page(), HttpBase() + "page.htm",
+        hosted = std::make_unique<hosted::HostedControl>(Page(), PageUrl(),
                                                          hosted::Params{{"src", "plain.cgm"}}, &browser);
         ASSERT_TRUE(hosted->Show());
         document = hosted->control->GetDocument();

@@ -28,13 +28,14 @@
 namespace {
 
 using hosted::HttpBase;
+using hosted::PageUrl;
 using hosted::Pump;
 using hosted::RecordingBrowser;
 
 class Hosted : public hosted::HostedControl {
 public:
     Hosted(HWND page, BrowserOwner* owner)
-        : HostedControl(page, HttpBase() + "page.htm", {{"src", "plain.cgm"}}, owner)
+        : HostedControl(page, PageUrl(), {{"src", "plain.cgm"}}, owner)
     {
     }
 };
@@ -382,7 +383,7 @@ class ViewAlignmentTest : public hosted::ControlPageTest {};
 
 TEST_F(ViewAlignmentTest, ThePictureWindowTakesTheControlsAlignment)
 {
-    hosted::HostedControl control(Page(), HttpBase() + "page.htm",
+    hosted::HostedControl control(Page(), PageUrl(),
                                   {{"src", "plain.cgm"}, {"halign", "left"}, {"valign", "bottom"}});
     ASSERT_TRUE(control.Show());
     EXPECT_EQ(control.View()->m_hAlign, 0);

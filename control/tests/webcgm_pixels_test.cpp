@@ -108,7 +108,7 @@ const char kSetup[] =
 class Hosted : public hosted::HostedControl {
 public:
     explicit Hosted(HWND page)
-        : HostedControl(page, hosted::HttpBase() + "page.htm", {{"src", "plain.cgm"}}, nullptr, kPage)
+        : HostedControl(page, hosted::PageUrl(), {{"src", "plain.cgm"}}, nullptr, kPage)
     {
     }
     CLmDocCgm* Document() const { return control->GetDocument(); }

@@ -45,6 +45,11 @@ std::string HttpBase()
     return std::string("http://127.0.0.1:") + (port ? port : "0") + "/";
 }
 
+std::string PageUrl()
+{
+    return HttpBase() + "page.htm";
+}
+
 std::string ServedFile(const char* name)
 {
     const char* dir = std::getenv("CGM_HTTP_DIR");
@@ -208,6 +213,18 @@ bool HostedControl::Show()
         return false;
     Pump(100);
     return View() != nullptr;
+}
+
+HRESULT HostedControl::Call(const wchar_t* name, const VARIANT* argument) const
+{
+    IDispatch* dispatch = Dispatch();
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    const HRESULT status = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(status))
+        return status;
+    DISPPARAMS params = {const_cast<VARIANT*>(argument), nullptr, argument ? 1u : 0u, 0};
+    return dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
 }
 
 std::vector<long>& HostedControl::ReadyStates()

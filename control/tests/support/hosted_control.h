@@ -38,6 +38,8 @@ constexpr SIZE kPageSize = {kPageWidth, kPageHeight};
 std::wstring Wide(const std::string& text);
 // "http://127.0.0.1:<port>/" of the test's server.
 std::string HttpBase();
+// The test page's address on that server.
+std::string PageUrl();
 // The path of a file in the served folder.
 std::string ServedFile(const char* name);
 
@@ -67,7 +69,7 @@ public:
     {
         calls.push_back(std::string(url.begin(), url.end()) + " " + std::string(target.begin(), target.end()));
     }
-    std::wstring LocationUrl() const override { return Wide(HttpBase() + "page.htm"); }
+    std::wstring LocationUrl() const override { return Wide(PageUrl()); }
     std::wstring LocationName() const override { return L"page"; }
     IDispatch* Document() override { return nullptr; }
     HWND Window() const override { return nullptr; }
@@ -95,6 +97,9 @@ public:
 
     // The control's automation object, not add-ref'd.
     IDispatch* Dispatch() const { return control->GetIDispatch(false); }
+    // Calls a script method by name as a page calls it, with one argument
+    // when given.
+    HRESULT Call(const wchar_t* name, const VARIANT* argument = nullptr) const;
     // The ready states, one for each change the control announced.
     std::vector<long>& ReadyStates();
     // Hears every event the control fires from here on, inside the sink's
