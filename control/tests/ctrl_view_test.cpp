@@ -24,26 +24,7 @@ using hosted::Capture;
 using hosted::Image;
 using hosted::PageUrl;
 using hosted::Pump;
-using hosted::Wide;
-
-// The page's browser: keeps what it is asked to navigate to.
-class RecordingBrowser : public BrowserOwner {
-public:
-    struct Call {
-        std::string url;
-        std::string target;
-    };
-    void Navigate(const std::wstring& url, const std::wstring& target, long) override
-    {
-        calls.push_back({std::string(url.begin(), url.end()), std::string(target.begin(), target.end())});
-    }
-    std::wstring LocationUrl() const override { return Wide(PageUrl()); }
-    std::wstring LocationName() const override { return L"page"; }
-    IDispatch* Document() override { return nullptr; }
-    HWND Window() const override { return nullptr; }
-
-    std::vector<Call> calls;
-};
+using hosted::RecordingBrowser;
 
 // One control with a drawing on the served page.
 class Hosted : public hosted::HostedControl {

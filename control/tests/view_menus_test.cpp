@@ -345,9 +345,9 @@ TEST_F(ViewMenus, ALinkListShowsTheFirst99LinksAndAnEntryIsChosen)
         browser.calls.clear();
         DispatchMessageA(&command);
         ASSERT_EQ(browser.calls.size(), 1u);
-        const std::string& call = browser.calls[0];
-        EXPECT_NE(call.find(uri), std::string::npos) << call;
-        EXPECT_EQ(call.size() > 7 && call.substr(call.size() - 7) == " _blank", c.newWindow) << call;
+        const hosted::RecordingBrowser::Navigation& call = browser.calls[0];
+        EXPECT_NE(call.url.find(uri), std::string::npos) << call.url;
+        EXPECT_EQ(call.target == "_blank", c.newWindow) << call.target;
     }
 }
 

@@ -224,14 +224,15 @@ TEST_F(ViewMouseTest, AClickOnAOneLinkHotspotFollowsItsLink)
     EXPECT_EQ(ScriptLog(), "mousedown " + oneLinkId + " 0 1; mouseup " + oneLinkId + " 0 1; click " + oneLinkId +
                                " 0 1");
     ASSERT_EQ(browser.calls.size(), 1u);
-    EXPECT_NE(browser.calls[0].find(oneLinkUri.substr(0, oneLinkUri.find('#'))), std::string::npos)
-        << browser.calls[0] << " / " << oneLinkUri;
-    EXPECT_NE(browser.calls[0].substr(browser.calls[0].size() - 7), " _blank");
+    EXPECT_NE(browser.calls[0].url.find(oneLinkUri.substr(0, oneLinkUri.find('#'))), std::string::npos)
+        << browser.calls[0].url << " / " << oneLinkUri;
+    EXPECT_NE(browser.calls[0].target, "_blank");
 
     browser.calls.clear();
     Click(oneLink, true);
     ASSERT_EQ(browser.calls.size(), 1u);
-    EXPECT_EQ(browser.calls[0], oneLinkUri + " _blank");
+    EXPECT_EQ(browser.calls[0].url, oneLinkUri);
+    EXPECT_EQ(browser.calls[0].target, "_blank");
 }
 
 TEST_F(ViewMouseTest, MiddleClicksAndDoubleClicksFireTheirEventsWithTheirButtons)
@@ -363,7 +364,7 @@ TEST_F(ViewMouseTest, AKeyOfTheFramesTableReachesTheViewsCommand)
     hosted->Frame()->SetAccelTable(nullptr);
     DestroyAcceleratorTable(table);
     ASSERT_EQ(browser.calls.size(), 1u);
-    EXPECT_EQ(browser.calls[0].substr(0, oneLinkUri.size()), oneLinkUri);
+    EXPECT_EQ(browser.calls[0].url.substr(0, oneLinkUri.size()), oneLinkUri);
 }
 
 TEST_F(ViewMouseTest, AContainerClosingTheControlFromOnclickEndsThePress)

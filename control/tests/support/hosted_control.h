@@ -62,19 +62,23 @@ private:
     HWND m_window;
 };
 
-// The page's browser: it keeps each navigation as "<url> <target>".
+// The page's browser: it keeps each navigation it is asked for.
 class RecordingBrowser : public BrowserOwner {
 public:
+    struct Navigation {
+        std::string url;
+        std::string target;
+    };
     void Navigate(const std::wstring& url, const std::wstring& target, long) override
     {
-        calls.push_back(std::string(url.begin(), url.end()) + " " + std::string(target.begin(), target.end()));
+        calls.push_back({std::string(url.begin(), url.end()), std::string(target.begin(), target.end())});
     }
     std::wstring LocationUrl() const override { return Wide(PageUrl()); }
     std::wstring LocationName() const override { return L"page"; }
     IDispatch* Document() override { return nullptr; }
     HWND Window() const override { return nullptr; }
 
-    std::vector<std::string> calls;
+    std::vector<Navigation> calls;
 };
 
 // One control on a page at (0, 0) of the window, of the size given.
