@@ -107,8 +107,8 @@ protected:
     {
         RECT client;
         GetClientRect(window, &client);
-        for (int y = 4; y < client.bottom - 4; y += 3)
-            for (int x = 4; x < client.right - 4; x += 3) {
+        for (int y = 4; y < client.bottom - 4 && oneLinkId.empty(); y += 3)
+            for (int x = 4; x < client.right - 4 && oneLinkId.empty(); x += 3) {
                 if (!View()->HitTestHotspot({x, y}))
                     continue;
 
@@ -122,10 +122,8 @@ protected:
                 }
                 if (!inner)
                     continue;
-                if (oneLinkId.empty()) {
-                    oneLink = {x, y};
-                    oneLinkId = Doc()->GetHotAps()->GetId().str();
-                }
+                oneLink = {x, y};
+                oneLinkId = Doc()->GetHotAps()->GetId().str();
             }
         // The drawing's hotspots have no links: the page gives one a link,
         // as a script setting its "linkuri" would.
@@ -293,8 +291,13 @@ TEST_F(ViewMouseTest, AClickOnNoHotspotFiresOnclickWithoutASourceAndFollowsNothi
 TEST_F(ViewMouseTest, AListenerThatCancelsThePressStopsTheHitTestTheClickEventAndTheLink)
 {
     ASSERT_FALSE(oneLinkId.empty());
-    ASSERT_TRUE(script.Run("d.addEventListener('mousedown', function (e) { c.preventDefaultBehavior = true; })"));
+    ASSERT_TRUE(script.Run("var cancelled = false;"
+                           "d.addEventListener('mousedown', function (e) {"
+                           " c.preventDefaultBehavior = true; cancelled = true; })"));
     Click(oneLink);
+    std::string cancelled;
+    ASSERT_TRUE(script.EvaluateText("cancelled ? 'yes' : 'no'", cancelled));
+    EXPECT_EQ(cancelled, "yes") << "the cancelling listener never heard the press";
     EXPECT_EQ(Join(events), "");
     EXPECT_TRUE(browser.calls.empty());
 }
