@@ -25,34 +25,27 @@ namespace {
 
 using hosted::Capture;
 using hosted::CaptureWindow;
-using hosted::HttpBase;
 using hosted::Image;
+using hosted::PageUrl;
 using hosted::Pump;
 using hosted::Wide;
+
+// A script call's short argument.
+VARIANT Short(short value)
+{
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_I2;
+    argument.iVal = value;
+    return argument;
+}
 
 // The control on the test's page with its src, and what these tests ask of it.
 class Hosted : public hosted::HostedControl {
 public:
-    Hosted(HWND page, const std::string& src) : HostedControl(page, HttpBase() + "page.htm", {{"src", src}}) {}
+    Hosted(HWND page, const std::string& src) : HostedControl(page, PageUrl(), {{"src", src}}) {}
     // Shown, and the drawing imported.
     bool ShowDrawing() { return Show() && control->GetDocument() && control->GetDocument()->GetMetafile(); }
-    // A script method of the control by name, with an optional short argument.
-    HRESULT Call(const char* name, const short* argument = nullptr)
-    {
-        IDispatch* dispatch = Dispatch();
-        std::wstring wide = Wide(name);
-        LPOLESTR names = &wide[0];
-        DISPID id = 0;
-        HRESULT status = dispatch->GetIDsOfNames(IID_NULL, &names, 1, 0, &id);
-        if (FAILED(status))
-            return status;
-        VARIANT value;
-        VariantInit(&value);
-        value.vt = VT_I2;
-        value.iVal = argument ? *argument : 0;
-        DISPPARAMS params = {argument ? &value : nullptr, nullptr, argument ? 1u : 0u, 0};
-        return dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-    }
     // The saved number parameters, by name.
     std::map<std::string, double> SavedNumbers()
     {
@@ -153,16 +146,16 @@ TEST_F(CtrlFrameTest, HiddenBarsGiveThePaneTheFrameAndShownOnesTakeTheirRoomBack
     HWND toolbar = hosted.Frame()->GetToolBar().m_hWnd;
     const RECT withBars = PlaceInParent(pane);
     ASSERT_TRUE(Visible(toolbar));
-    const short hide = 0;
-    ASSERT_EQ(S_OK, hosted.Call("showLumenoBars", &hide));
+    const VARIANT hide = Short(0);
+    ASSERT_EQ(S_OK, hosted.Call(L"showLumenoBars", &hide));
     for (UINT id : {AFX_IDW_SIZE_BOX, AFX_IDW_HSCROLL_FIRST, AFX_IDW_VSCROLL_FIRST})
         EXPECT_FALSE(Visible(hosted.FrameChild(id))) << id;
     EXPECT_FALSE(Visible(toolbar));
     RECT frameClient;
     GetClientRect(hosted.Frame()->m_hWnd, &frameClient);
     EXPECT_TRUE(SameRect(frameClient, PlaceInParent(pane)));
-    const short show = 1;
-    ASSERT_EQ(S_OK, hosted.Call("showLumenoBars", &show));
+    const VARIANT show = Short(1);
+    ASSERT_EQ(S_OK, hosted.Call(L"showLumenoBars", &show));
     // The bars' room comes back; which bars the picture needs, the view
     // decides on the size change.
     EXPECT_TRUE(Visible(toolbar));
@@ -188,7 +181,7 @@ TEST_F(CtrlFrameTest, TheRedLinerButtonComesPressedWithItsBarAndGoesDisabled)
     // The frame starts without the red-liner buttons.
     ASSERT_LT(toolbar.CommandToIndex(32803), 0);
 
-    ASSERT_EQ(S_OK, hosted.Call("enable_rl_bar"));
+    ASSERT_EQ(S_OK, hosted.Call(L"enable_rl_bar"));
     const int button = toolbar.CommandToIndex(32803);
     ASSERT_GE(button, 0);
     EXPECT_GE(toolbar.CommandToIndex(32794), 0);
@@ -201,7 +194,7 @@ TEST_F(CtrlFrameTest, TheRedLinerButtonComesPressedWithItsBarAndGoesDisabled)
     const int buttonImage = image;
     const std::vector<UINT> enabled = commands();
 
-    ASSERT_EQ(S_OK, hosted.Call("disable_rl_bar"));
+    ASSERT_EQ(S_OK, hosted.Call(L"disable_rl_bar"));
     // The button and the red-liner bar behind it.
     for (UINT command : {32803u, 32794u, 32816u, 32823u})
         EXPECT_LT(toolbar.CommandToIndex(command), 0) << command;
@@ -211,7 +204,7 @@ TEST_F(CtrlFrameTest, TheRedLinerButtonComesPressedWithItsBarAndGoesDisabled)
     EXPECT_EQ(buttonImage, image);
 
     // Enabled again, no other button takes the command.
-    ASSERT_EQ(S_OK, hosted.Call("enable_rl_bar"));
+    ASSERT_EQ(S_OK, hosted.Call(L"enable_rl_bar"));
     EXPECT_EQ(enabled, commands());
     toolbar.GetButtonInfo(button, id, style, image);
     EXPECT_EQ(32803u, id);

@@ -228,18 +228,6 @@ private:
 
 DialogDriver* DialogDriver::s_driver = nullptr;
 
-// Calls a script method of the control by name.
-HRESULT CallScript(IDispatch* dispatch, const wchar_t* name)
-{
-    DISPID id = 0;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    HRESULT status = dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-    if (FAILED(status))
-        return status;
-    DISPPARAMS none = {};
-    return dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
-}
-
 // The default printer, as the jobs here print to it.
 struct Printer {
     int dpiX = 0;
@@ -338,7 +326,7 @@ protected:
     std::unique_ptr<HostedControl> Show(const std::string& stem)
     {
         url = ServeAs(stem);
-        auto hosted = std::make_unique<HostedControl>(Page(), HttpBase() + "page.htm", Params{{"src", url}});
+        auto hosted = std::make_unique<HostedControl>(Page(), PageUrl(), Params{{"src", url}});
         EXPECT_TRUE(hosted->Show());
         return hosted;
     }
@@ -376,7 +364,7 @@ protected:
     // showed `dialogs` dialogs in all, each with its answer.
     testing::AssertionResult Command(HostedControl& hosted, const wchar_t* method, DialogDriver& driver, size_t dialogs)
     {
-        const HRESULT status = CallScript(hosted.Dispatch(), method);
+        const HRESULT status = hosted.Call(method);
         if (status != S_OK)
             return testing::AssertionFailure() << "the script call answered " << std::hex << status;
         auto seen = [&] { return driver.printsSeen.size() + driver.setupsSeen + driver.boxTexts.size(); };
@@ -572,7 +560,7 @@ TEST_F(CtrlPrintTest, TheMaximumZoomIsConfirmedOrTheJobDropped)
     view->m_printScale = 1.0f;
     driver.boxes = {IDOK, IDOK};
     driver.prints = {{PrintAnswer::kAll}};
-    ASSERT_EQ(CallScript(hosted->Dispatch(), L"filePrint"), S_OK);
+    ASSERT_EQ(hosted->Call(L"filePrint"), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return !driver.printsSeen.empty(); }, 30000));
     Pump(200);
     EXPECT_EQ(driver.unexpected, 0);
@@ -613,7 +601,7 @@ TEST_F(CtrlPrintTest, ASelectionBeyondTheMaximumZoomEndsTheJob)
     DialogDriver driver;
     driver.boxes = {IDOK, IDOK, IDOK};
     driver.prints = {{PrintAnswer::kSelection}};
-    ASSERT_EQ(CallScript(hosted->Dispatch(), L"filePrint"), S_OK);
+    ASSERT_EQ(hosted->Call(L"filePrint"), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return !driver.printsSeen.empty(); }, 30000));
     Pump(500);
     ASSERT_EQ(driver.unexpected, 0);

@@ -21,35 +21,16 @@
 namespace {
 
 using hosted::Capture;
-using hosted::HttpBase;
 using hosted::Image;
+using hosted::PageUrl;
 using hosted::Pump;
-using hosted::Wide;
-
-// The page's browser: keeps what it is asked to navigate to.
-class RecordingBrowser : public BrowserOwner {
-public:
-    struct Call {
-        std::string url;
-        std::string target;
-    };
-    void Navigate(const std::wstring& url, const std::wstring& target, long) override
-    {
-        calls.push_back({std::string(url.begin(), url.end()), std::string(target.begin(), target.end())});
-    }
-    std::wstring LocationUrl() const override { return Wide(HttpBase() + "page.htm"); }
-    std::wstring LocationName() const override { return L"page"; }
-    IDispatch* Document() override { return nullptr; }
-    HWND Window() const override { return nullptr; }
-
-    std::vector<Call> calls;
-};
+using hosted::RecordingBrowser;
 
 // One control with a drawing on the served page.
 class Hosted : public hosted::HostedControl {
 public:
     Hosted(HWND page, const std::string& src, BrowserOwner* owner = nullptr)
-        : HostedControl(page, HttpBase() + "page.htm", {{"src", src}}, owner)
+        : HostedControl(page, PageUrl(), {{"src", src}}, owner)
     {
     }
 };

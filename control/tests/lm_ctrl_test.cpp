@@ -24,6 +24,7 @@
 namespace {
 
 using hosted::HttpBase;
+using hosted::PageUrl;
 using hosted::Params;
 using hosted::PumpUntil;
 using hosted::ServedFile;
@@ -112,9 +113,9 @@ TEST_F(ControlTest, PageParametersReadBackBySaving)
 
 TEST_F(ControlTest, AControlWithoutSrcTakesTheSrcSavedOnItsPageOnly)
 {
-    Hosted first(Page(), HttpBase() + "page.htm", {{"src", "plain.cgm"}});
+    Hosted first(Page(), PageUrl(), {{"src", "plain.cgm"}});
     first.Saved();
-    Hosted second(Page(), HttpBase() + "page.htm", {});
+    Hosted second(Page(), PageUrl(), {});
     EXPECT_EQ(first.control->GetDocumentUrl(), second.control->GetDocumentUrl());
     EXPECT_EQ("plain.cgm", std::string(second.control->GetDocumentUrl()));
     Hosted other(Page(), HttpBase() + "other.htm", {});
@@ -127,7 +128,7 @@ TEST_F(ControlTest, DrawingsPlainAndGzippedReachTheDocumentByteIdentical)
 {
     const std::string original = ReadFile(ServedFile("plain.cgm"));
     for (const char* name : {"plain.cgm", "gzipped.cgm"}) {
-        Hosted hosted(Page(), HttpBase() + "page.htm", {{"src", name}});
+        Hosted hosted(Page(), PageUrl(), {{"src", name}});
         ASSERT_EQ(S_OK, hosted.Activate()) << name;
         ASSERT_TRUE(hosted.WaitReady()) << name;
         EXPECT_EQ(original, ReadFile(std::string(hosted.control->GetLocalCopy()))) << name;
@@ -149,7 +150,7 @@ TEST_F(ControlTest, PercentEscapesInSrcAreDecodedOnce)
     const std::string decodedTwice = ServedFile("pA.cgm");
     ASSERT_TRUE(CopyFileA(ServedFile("plain.cgm").c_str(), escaped.c_str(), FALSE));
     std::ofstream(decodedTwice) << "not a drawing";
-    for (const std::string& page : {HttpBase() + "page.htm", "file:///" + ServedFile("page.htm")}) {
+    for (const std::string& page : {PageUrl(), "file:///" + ServedFile("page.htm")}) {
         Hosted hosted(Page(), page, {{"src", "p%2541.cgm"}});
         ASSERT_EQ(S_OK, hosted.Activate()) << page;
         ASSERT_TRUE(hosted.WaitReady()) << page;
@@ -183,7 +184,7 @@ TEST_F(ControlTest, FailedDownloadsEndCompleteLoggedWithNothingDrawn)
         {"javascript:alert(1)", "may not open"},
     };
     for (const FailureCase& c : cases) {
-        Hosted hosted(Page(), HttpBase() + "page.htm", {{"src", c.src}});
+        Hosted hosted(Page(), PageUrl(), {{"src", c.src}});
         ASSERT_EQ(S_OK, hosted.Activate()) << c.src;
         ASSERT_TRUE(hosted.WaitReady()) << c.src;
         EXPECT_EQ(nullptr, hosted.Drawing()) << c.src;
@@ -200,7 +201,7 @@ TEST_F(ControlTest, AControlDestroyedDuringItsDownloadLeavesNothing)
     long before = CCmdTarget::LiveObjects();
     CString copy;
     {
-        Hosted hosted(Page(), HttpBase() + "page.htm", {{"src", "plain.cgm"}});
+        Hosted hosted(Page(), PageUrl(), {{"src", "plain.cgm"}});
         ASSERT_EQ(S_OK, hosted.Activate());
         copy = hosted.control->GetLocalCopy();
         EXPECT_NE(READYSTATE_COMPLETE, hosted.control->GetReadyState());
@@ -225,7 +226,7 @@ TEST_F(ControlTest, PicturePathOnlyFromALocalPage)
         EXPECT_NE(nullptr, local.control->GetPictureMetafile());
     }
     {
-        Hosted remote(Page(), HttpBase() + "page.htm", {{"picPath", path}});
+        Hosted remote(Page(), PageUrl(), {{"picPath", path}});
         EXPECT_EQ(nullptr, remote.control->GetPictureMetafile());
     }
     DeleteFileA(path.c_str());
@@ -254,11 +255,11 @@ int InkedPixels(CLmCtrl* control)
 
 TEST_F(ControlTest, TheContainerDrawsTheDocumentOnlyOnceItHoldsADrawing)
 {
-    Hosted drawn(Page(), HttpBase() + "page.htm", {{"src", "plain.cgm"}});
+    Hosted drawn(Page(), PageUrl(), {{"src", "plain.cgm"}});
     ASSERT_EQ(S_OK, drawn.Activate());
     ASSERT_TRUE(drawn.WaitReady());
     EXPECT_GT(InkedPixels(drawn.control), 100);
-    Hosted failed(Page(), HttpBase() + "page.htm", {{"src", "notcgm.cgm"}});
+    Hosted failed(Page(), PageUrl(), {{"src", "notcgm.cgm"}});
     ASSERT_EQ(S_OK, failed.Activate());
     ASSERT_TRUE(failed.WaitReady());
     EXPECT_EQ(0, InkedPixels(failed.control));
@@ -414,7 +415,7 @@ TEST_F(ControlTest, AboutBoxRunsTheAboutDialogModally)
 TEST_F(ControlTest, SettingSrcWithAFragmentHandsItOverAndReloads)
 {
     SetEnvironmentVariableA("_webCGMFragmentURL", nullptr);
-    Hosted hosted(Page(), HttpBase() + "page.htm", {{"src", "plain.cgm"}});
+    Hosted hosted(Page(), PageUrl(), {{"src", "plain.cgm"}});
     ASSERT_EQ(S_OK, hosted.Activate());
     ASSERT_TRUE(hosted.WaitReady());
     hosted.ReadyStates().clear();

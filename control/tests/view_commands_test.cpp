@@ -29,8 +29,8 @@
 
 namespace {
 
-using hosted::HttpBase;
 using hosted::Image;
+using hosted::PageUrl;
 using hosted::Pump;
 using hosted::PumpUntil;
 
@@ -40,7 +40,7 @@ constexpr char kOption[] = "HighlightViewcontext";
 class Hosted : public hosted::HostedControl {
 public:
     explicit Hosted(HWND page, hosted::Params extra = {})
-        : HostedControl(page, HttpBase() + "page.htm", WithSource(std::move(extra)))
+        : HostedControl(page, PageUrl(), WithSource(std::move(extra)))
     {
     }
     CLmViewCgm& V() const { return *View(); }
@@ -894,18 +894,6 @@ TEST_F(ViewCommandsTest, TheHighlightAllButtonHighlightsWhileItIsHeld)
     ReleaseCapture();
 }
 
-// A script method of the control, called as a page calls it.
-void CallScript(const Hosted& hosted, const wchar_t* name)
-{
-    IDispatch* dispatch = hosted.Dispatch();
-    DISPID id = 0;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    ASSERT_EQ(S_OK, dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
-    DISPPARAMS none = {};
-    ASSERT_EQ(S_OK, dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr,
-                                     nullptr));
-}
-
 TEST_F(ViewCommandsTest, ScriptMethodsPostTheirCommandsToThePictureWindow)
 {
     Hosted hosted(Page());
@@ -934,7 +922,7 @@ TEST_F(ViewCommandsTest, ScriptMethodsPostTheirCommandsToThePictureWindow)
         if (m.zoomed)
             ZoomIn(hosted);
         const ViewState before = Read(hosted.V());
-        CallScript(hosted, m.name);
+        ASSERT_EQ(S_OK, hosted.Call(m.name));
         // Posted: nothing happens before the script call returns.
         EXPECT_TRUE(Same(before, Read(hosted.V())));
         EXPECT_TRUE(PumpUntil([&] { return m.arrived(before, Read(hosted.V())); }, 2000));
@@ -942,7 +930,7 @@ TEST_F(ViewCommandsTest, ScriptMethodsPostTheirCommandsToThePictureWindow)
     // viewRefresh renders the picture again.
     hosted.Redraw();
     ASSERT_FALSE(hosted.V().GetImage().IsDirty());
-    CallScript(hosted, L"viewRefresh");
+    ASSERT_EQ(S_OK, hosted.Call(L"viewRefresh"));
     EXPECT_TRUE(PumpUntil([&] { return hosted.V().GetImage().IsDirty(); }, 2000));
 }
 

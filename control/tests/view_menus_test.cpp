@@ -22,7 +22,7 @@
 
 namespace {
 
-using hosted::HttpBase;
+using hosted::PageUrl;
 
 // One item of a shown menu: its command (-1 for a submenu, 0 for a
 // separator), its text and state.
@@ -163,7 +163,7 @@ protected:
     void SetUp() override
     {
         ControlPageTest::SetUp();
-        hosted = std::make_unique<hosted::HostedControl>(Page(), HttpBase() + "page.htm",
+        hosted = std::make_unique<hosted::HostedControl>(Page(), PageUrl(),
                                                          hosted::Params{{"src", "plain.cgm"}}, &browser);
         ASSERT_TRUE(hosted->Show());
         document = hosted->control->GetDocument();
@@ -345,9 +345,9 @@ TEST_F(ViewMenus, ALinkListShowsTheFirst99LinksAndAnEntryIsChosen)
         browser.calls.clear();
         DispatchMessageA(&command);
         ASSERT_EQ(browser.calls.size(), 1u);
-        const std::string& call = browser.calls[0];
-        EXPECT_NE(call.find(uri), std::string::npos) << call;
-        EXPECT_EQ(call.size() > 7 && call.substr(call.size() - 7) == " _blank", c.newWindow) << call;
+        const hosted::RecordingBrowser::Navigation& call = browser.calls[0];
+        EXPECT_NE(call.url.find(uri), std::string::npos) << call.url;
+        EXPECT_EQ(call.target == "_blank", c.newWindow) << call.target;
     }
 }
 

@@ -1,8 +1,8 @@
 // The picture window under real mouse messages: the control hosted on a
 // shown page with an S1000D drawing, the cursor moved there and the
 // messages posted to the picture window. A page script's listeners log the
-// WebCGM events, a sink logs the control's events and a browser keeps the
-// navigations.
+// WebCGM events, the control's events are logged as the container hears
+// them and a browser keeps the navigations.
 #include "document/aps.h"
 #include "document/link_uri.h"
 #include "document/lm_doc_cgm.h"
@@ -28,63 +28,14 @@
 namespace {
 
 using hosted::HttpBase;
+using hosted::PageUrl;
 using hosted::Pump;
 using hosted::RecordingBrowser;
-using hosted::Wide;
-
-// The control's events as the container hears them, with what the event
-// object holds then: "<number> <source id or -> <button>".
-class EventSink final : public IDispatch {
-public:
-    explicit EventSink(CLmCtrl* control) : m_control(control) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, DIID_DLumenoEvents)) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --m_references; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
-    {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        if (id < 1 || id > 5)
-            return S_OK;
-        try {
-            CLmEvent& event = m_control->Event();
-            CCmdTarget* source = CCmdTarget::FromIDispatch(event.GetSrcElement());
-            auto* aps = dynamic_cast<CLmAps*>(source);
-            log.push_back(std::to_string(id) + " " + (aps ? aps->GetId().str() : std::string("-")) + " " +
-                          std::to_string(event.GetButton()));
-            if (onEvent)
-                onEvent(id);
-        } catch (...) {
-            return E_OUTOFMEMORY;
-        }
-        return S_OK;
-    }
-    std::vector<std::string> log;
-    std::function<void(DISPID)> onEvent;
-
-private:
-    CLmCtrl* m_control;
-    ULONG m_references = 1;
-};
 
 class Hosted : public hosted::HostedControl {
 public:
     Hosted(HWND page, BrowserOwner* owner)
-        : HostedControl(page, HttpBase() + "page.htm", {{"src", "plain.cgm"}}, owner)
+        : HostedControl(page, PageUrl(), {{"src", "plain.cgm"}}, owner)
     {
     }
 };
@@ -108,9 +59,7 @@ protected:
             return;
         hosted = new Hosted(Page(), &browser);
         ASSERT_TRUE(hosted->Show());
-        sink = new EventSink(hosted->control);
-        ASSERT_EQ(S_OK, hosted->control->FindConnectionPoint(DIID_DLumenoEvents, &point));
-        ASSERT_EQ(S_OK, point->Advise(sink, &cookie));
+        hosted->OnEvent([this](DISPID id, DISPPARAMS*) { Heard(id); });
         ASSERT_TRUE(script.Start());
         ASSERT_TRUE(script.AddObject(L"c", hosted->Dispatch()));
         ASSERT_TRUE(script.Run("var d = c.getWebCGMDocument(); var log = [];"
@@ -126,13 +75,23 @@ protected:
     void TearDown() override
     {
         script.Close();
-        if (point) {
-            point->Unadvise(cookie);
-            point->Release();
-        }
+        if (hosted)
+            hosted->OnEvent(nullptr);
         delete hosted;
-        delete sink;
         ControlPageTest::TearDown();
+    }
+    // The control's events as the container hears them, with what the
+    // event object holds then: "<number> <source id or -> <button>".
+    void Heard(DISPID id)
+    {
+        if (id < 1 || id > 5)
+            return;
+        CLmEvent& event = hosted->control->Event();
+        auto* aps = dynamic_cast<CLmAps*>(CCmdTarget::FromIDispatch(event.GetSrcElement()));
+        events.push_back(std::to_string(id) + " " + (aps ? aps->GetId().str() : std::string("-")) + " " +
+                         std::to_string(event.GetButton()));
+        if (onEvent)
+            onEvent(id);
     }
     CLmViewCgm* View() const { return hosted->View(); }
     CLmDocCgm* Doc() const { return hosted->control->GetDocument(); }
@@ -148,8 +107,8 @@ protected:
     {
         RECT client;
         GetClientRect(window, &client);
-        for (int y = 4; y < client.bottom - 4; y += 3)
-            for (int x = 4; x < client.right - 4; x += 3) {
+        for (int y = 4; y < client.bottom - 4 && oneLinkId.empty(); y += 3)
+            for (int x = 4; x < client.right - 4 && oneLinkId.empty(); x += 3) {
                 if (!View()->HitTestHotspot({x, y}))
                     continue;
 
@@ -163,10 +122,8 @@ protected:
                 }
                 if (!inner)
                     continue;
-                if (oneLinkId.empty()) {
-                    oneLink = {x, y};
-                    oneLinkId = Doc()->GetHotAps()->GetId().str();
-                }
+                oneLink = {x, y};
+                oneLinkId = Doc()->GetHotAps()->GetId().str();
             }
         // The drawing's hotspots have no links: the page gives one a link,
         // as a script setting its "linkuri" would.
@@ -234,7 +191,7 @@ protected:
     {
         Move(at);
         Sleep(GetDoubleClickTime() + 50);
-        sink->log.clear();
+        events.clear();
         ScriptLog();
         if (shift)
             Key(VK_SHIFT, false);
@@ -246,9 +203,8 @@ protected:
 
     RecordingBrowser browser;
     Hosted* hosted = nullptr;
-    EventSink* sink = nullptr;
-    IConnectionPoint* point = nullptr;
-    DWORD cookie = 0;
+    std::vector<std::string> events;
+    std::function<void(DISPID)> onEvent;
     ScriptHost script;
     HWND window = nullptr;
     POINT oneLink = {-1, -1};
@@ -262,18 +218,19 @@ TEST_F(ViewMouseTest, AClickOnAOneLinkHotspotFollowsItsLink)
     ASSERT_FALSE(oneLinkId.empty()) << "the drawing has a hotspot";
     ASSERT_GE(empty.x, 0);
     Click(oneLink);
-    EXPECT_EQ(Join(sink->log), "4 " + oneLinkId + " 1");
+    EXPECT_EQ(Join(events), "4 " + oneLinkId + " 1");
     EXPECT_EQ(ScriptLog(), "mousedown " + oneLinkId + " 0 1; mouseup " + oneLinkId + " 0 1; click " + oneLinkId +
                                " 0 1");
     ASSERT_EQ(browser.calls.size(), 1u);
-    EXPECT_NE(browser.calls[0].find(oneLinkUri.substr(0, oneLinkUri.find('#'))), std::string::npos)
-        << browser.calls[0] << " / " << oneLinkUri;
-    EXPECT_NE(browser.calls[0].substr(browser.calls[0].size() - 7), " _blank");
+    EXPECT_NE(browser.calls[0].url.find(oneLinkUri.substr(0, oneLinkUri.find('#'))), std::string::npos)
+        << browser.calls[0].url << " / " << oneLinkUri;
+    EXPECT_NE(browser.calls[0].target, "_blank");
 
     browser.calls.clear();
     Click(oneLink, true);
     ASSERT_EQ(browser.calls.size(), 1u);
-    EXPECT_EQ(browser.calls[0], oneLinkUri + " _blank");
+    EXPECT_EQ(browser.calls[0].url, oneLinkUri);
+    EXPECT_EQ(browser.calls[0].target, "_blank");
 }
 
 TEST_F(ViewMouseTest, MiddleClicksAndDoubleClicksFireTheirEventsWithTheirButtons)
@@ -304,7 +261,7 @@ TEST_F(ViewMouseTest, MiddleClicksAndDoubleClicksFireTheirEventsWithTheirButtons
         SCOPED_TRACE(c.name);
         Move(oneLink);
         Sleep(GetDoubleClickTime() + 50);
-        sink->log.clear();
+        events.clear();
         ScriptLog();
         for (int press = 0; press < (c.twice ? 2 : 1); ++press) {
             Input(c.down, oneLink);
@@ -312,10 +269,10 @@ TEST_F(ViewMouseTest, MiddleClicksAndDoubleClicksFireTheirEventsWithTheirButtons
         }
         // Only the presses' events: entering the hotspot may fire onmouseover.
         std::vector<std::string> presses;
-        for (const std::string& event : sink->log)
+        for (const std::string& event : events)
             if (event[0] == '4' || event[0] == '5')
                 presses.push_back(event);
-        sink->log.clear();
+        events.clear();
         EXPECT_EQ(Join(presses), named(c.control));
         EXPECT_EQ(ScriptLog(), named(c.script));
     }
@@ -325,7 +282,7 @@ TEST_F(ViewMouseTest, AClickOnNoHotspotFiresOnclickWithoutASourceAndFollowsNothi
 {
     ASSERT_GE(empty.x, 0);
     Click(empty);
-    EXPECT_EQ(Join(sink->log), "4 - 1");
+    EXPECT_EQ(Join(events), "4 - 1");
     // The document's listeners hear only events aimed at a structure.
     EXPECT_EQ(ScriptLog(), "");
     EXPECT_TRUE(browser.calls.empty());
@@ -334,9 +291,14 @@ TEST_F(ViewMouseTest, AClickOnNoHotspotFiresOnclickWithoutASourceAndFollowsNothi
 TEST_F(ViewMouseTest, AListenerThatCancelsThePressStopsTheHitTestTheClickEventAndTheLink)
 {
     ASSERT_FALSE(oneLinkId.empty());
-    ASSERT_TRUE(script.Run("d.addEventListener('mousedown', function (e) { c.preventDefaultBehavior = true; })"));
+    ASSERT_TRUE(script.Run("var cancelled = false;"
+                           "d.addEventListener('mousedown', function (e) {"
+                           " c.preventDefaultBehavior = true; cancelled = true; })"));
     Click(oneLink);
-    EXPECT_EQ(Join(sink->log), "");
+    std::string cancelled;
+    ASSERT_TRUE(script.EvaluateText("cancelled ? 'yes' : 'no'", cancelled));
+    EXPECT_EQ(cancelled, "yes") << "the cancelling listener never heard the press";
+    EXPECT_EQ(Join(events), "");
     EXPECT_TRUE(browser.calls.empty());
 }
 
@@ -345,7 +307,7 @@ TEST_F(ViewMouseTest, MovesAcrossAHotspotsEdgeFireOverAndOutOnceEach)
     ASSERT_FALSE(oneLinkId.empty());
     ASSERT_TRUE(script.Run("d.addEventListener('mouseover', note)"));
     Move(empty);
-    sink->log.clear();
+    events.clear();
     ScriptLog();
     Move(oneLink);
     Move({oneLink.x + 1, oneLink.y});
@@ -353,7 +315,7 @@ TEST_F(ViewMouseTest, MovesAcrossAHotspotsEdgeFireOverAndOutOnceEach)
     // The cursor is set before each move is handled, so the move's script
     // event already names the hotspot entered; the move off it has no target.
     EXPECT_EQ(ScriptLog(), "mouseover " + oneLinkId + " 0 0; mouseover " + oneLinkId + " 0 0");
-    EXPECT_EQ(Join(sink->log), "3 " + oneLinkId + " -1; 1 " + oneLinkId + " 0; 1 " + oneLinkId + " 0; 2 " +
+    EXPECT_EQ(Join(events), "3 " + oneLinkId + " -1; 1 " + oneLinkId + " 0; 1 " + oneLinkId + " 0; 2 " +
                                    oneLinkId + " -1; 1 - 0");
     EXPECT_EQ(hosted->Frame()->GetMessageText().str(), "Done");
 }
@@ -405,18 +367,18 @@ TEST_F(ViewMouseTest, AKeyOfTheFramesTableReachesTheViewsCommand)
     hosted->Frame()->SetAccelTable(nullptr);
     DestroyAcceleratorTable(table);
     ASSERT_EQ(browser.calls.size(), 1u);
-    EXPECT_EQ(browser.calls[0].substr(0, oneLinkUri.size()), oneLinkUri);
+    EXPECT_EQ(browser.calls[0].url.substr(0, oneLinkUri.size()), oneLinkUri);
 }
 
 TEST_F(ViewMouseTest, AContainerClosingTheControlFromOnclickEndsThePress)
 {
     ASSERT_FALSE(oneLinkId.empty());
-    sink->onEvent = [this](DISPID id) {
+    onEvent = [this](DISPID id) {
         if (id == 4)
             hosted->Close();
     };
     Click(oneLink);
-    sink->onEvent = nullptr;
+    onEvent = nullptr;
     EXPECT_EQ(hosted->PictureWindow(), nullptr);
     EXPECT_TRUE(browser.calls.empty()) << "the link of a closed control is not followed";
 }
@@ -425,7 +387,7 @@ class ViewAlignmentTest : public hosted::ControlPageTest {};
 
 TEST_F(ViewAlignmentTest, ThePictureWindowTakesTheControlsAlignment)
 {
-    hosted::HostedControl control(Page(), HttpBase() + "page.htm",
+    hosted::HostedControl control(Page(), PageUrl(),
                                   {{"src", "plain.cgm"}, {"halign", "left"}, {"valign", "bottom"}});
     ASSERT_TRUE(control.Show());
     EXPECT_EQ(control.View()->m_hAlign, 0);

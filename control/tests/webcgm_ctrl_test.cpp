@@ -21,7 +21,7 @@ using hosted::PumpUntil;
 // The control active in place in a window, on plain.cgm of the served folder.
 class Hosted : public hosted::HostedControl {
 public:
-    explicit Hosted(HWND window) : HostedControl(window, hosted::HttpBase() + "page.htm", {{"src", "plain.cgm"}})
+    explicit Hosted(HWND window) : HostedControl(window, hosted::PageUrl(), {{"src", "plain.cgm"}})
     {
         Activate();
     }

@@ -7,15 +7,9 @@
 #include "document/aps.h"
 #include "document/lm_doc_cgm.h"
 #include "document/pic.h"
-#include "install_path_scope.h"
-#include "lm_ctrl.h"
-#include "lm_ctrl_property_cache.h"
-#include "object_site.h"
-#include "property_bag.h"
+#include "hosted_control.h"
 #include "script_host.h"
 #include "view/lm_view_cgm.h"
-#include "view/main_frame.h"
-#include "web_browser.h"
 
 #include <gtest/gtest.h>
 
@@ -23,60 +17,26 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
-CommLMApp theApp;
+using hosted::Image;
 
-constexpr int kPageWidth = 800;
-constexpr int kPageHeight = 600;
+// A page large enough for a structure to move clear of itself.
+constexpr SIZE kPage = {800, 600};
 // Pen widths and rounding of the mapping: how far outside a rectangle a
 // change still counts as inside it.
 constexpr int kMargin = 4;
 
-std::wstring Wide(const std::string& text)
+COLORREF ColourAt(const Image& image, int x, int y)
 {
-    return std::wstring(text.begin(), text.end());
+    const DWORD p = image.pixels[y * image.width + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
-
-template <typename F>
-bool PumpUntil(F done, DWORD ms)
-{
-    DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (GetTickCount() > end)
-            return false;
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(5);
-    }
-    return true;
-}
-
-void Pump(DWORD ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
-
-// The window's pixels, 32-bit top-down.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<DWORD> pixels;
-
-    COLORREF At(int x, int y) const
-    {
-        const DWORD p = pixels[y * width + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-};
 
 // Where two images differ, and how many pixels in `inside` do.
 struct Difference {
@@ -116,7 +76,7 @@ int PixelsOf(const Image& image, COLORREF color, const RECT& r)
     int count = 0;
     for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, image.height); ++y)
         for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, image.width); ++x)
-            count += image.At(x, y) == color;
+            count += ColourAt(image, x, y) == color;
     return count;
 }
 
@@ -145,82 +105,19 @@ const char kSetup[] =
     "cx = (e.xll + e.xur) / 2; cy = (e.yll + e.yur) / 2; I = L.getTransform();"
     "dx = (cx < pcx ? 1.25 : -1.25) * w; dy = (cy < pcy ? 1.25 : -1.25) * h";
 
-class Hosted {
+class Hosted : public hosted::HostedControl {
 public:
-    explicit Hosted(HWND window) : m_window(window)
+    explicit Hosted(HWND page)
+        : HostedControl(page, hosted::PageUrl(), {{"src", "plain.cgm"}}, nullptr, kPage)
     {
-        const char* port = std::getenv("CGM_HTTP_PORT");
-        const std::string page = std::string("http://127.0.0.1:") + (port ? port : "0") + "/page.htm";
-        RECT place = {0, 0, kPageWidth, kPageHeight};
-        m_frame = new InPlaceFrame(window);
-        m_browser = new WebBrowser(nullptr);
-        m_site = new ObjectSite(window, place, m_frame, m_browser, Wide(page));
-        control = new CLmCtrl;
-        ole = static_cast<IOleObject*>(control);
-        ole->SetClientSite(m_site);
-        auto* bag = new ParamBag(std::vector<std::pair<std::string, std::string>>{{"src", "plain.cgm"}});
-        control->Load(bag, nullptr);
-        bag->Release();
-    }
-    ~Hosted()
-    {
-        ole->Close(OLECLOSE_NOSAVE);
-        ole->SetClientSite(nullptr);
-        ole->Release();
-        m_site->Detach();
-        m_site->Release();
-        m_frame->Release();
-        m_browser->Release();
-    }
-    bool Show()
-    {
-        RECT place = {0, 0, kPageWidth, kPageHeight};
-        if (ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site, 0, m_window, &place) != S_OK)
-            return false;
-        if (!PumpUntil([this] { return control->GetReadyState() == READYSTATE_COMPLETE; }, 20000))
-            return false;
-        Pump(100);
-        return View() != nullptr;
-    }
-    CLmViewCgm* View() const
-    {
-        auto* frame = dynamic_cast<CMainFrame*>(control->GetFrame());
-        return frame ? dynamic_cast<CLmViewCgm*>(frame->GetActiveView()) : nullptr;
     }
     CLmDocCgm* Document() const { return control->GetDocument(); }
     // What the picture window shows now, painted afresh.
     Image Shown() const
     {
-        Pump(30);
-        HWND view = View()->m_hWnd;
-        InvalidateRect(view, nullptr, FALSE);
-        UpdateWindow(view);
-        GdiFlush();
-        RECT client;
-        GetClientRect(view, &client);
-        Image image;
-        image.width = client.right;
-        image.height = client.bottom;
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = image.width;
-        info.bmiHeader.biHeight = -image.height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        HDC window = GetDC(view);
-        BitBlt(dc, 0, 0, image.width, image.height, window, 0, 0, SRCCOPY);
-        ReleaseDC(view, window);
-        GdiFlush();
-        auto* pixel = static_cast<const DWORD*>(bits);
-        image.pixels.assign(pixel, pixel + image.width * image.height);
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        return image;
+        hosted::Pump(30);
+        Redraw();
+        return hosted::CaptureWindow(PictureWindow());
     }
     // Script units (VDC times the metric factor) to VDC.
     float ScriptFactor() const
@@ -248,39 +145,16 @@ public:
                 std::max(points[0].x, points[1].x) + 1, std::max(points[0].y, points[1].y) + 1};
     }
 
-    CLmCtrl* control;
-    IOleObject* ole;
-
-private:
-    HWND m_window;
-    InPlaceFrame* m_frame;
-    WebBrowser* m_browser;
-    ObjectSite* m_site;
 };
 
-class WebCGMPixels : public testing::Test {
+class WebCGMPixels : public hosted::ControlPageTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        OleInitialize(nullptr);
-        WNDCLASSA cls = {};
-        cls.lpfnWndProc = DefWindowProcA;
-        cls.hInstance = GetModuleHandleA(nullptr);
-        cls.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        cls.lpszClassName = "WebCGMPixelsPage";
-        RegisterClassA(&cls);
-    }
+    WebCGMPixels() : ControlPageTest(true, kPage) {}
     void SetUp() override
     {
-        PropertyCache::Clear();
-        RECT outer = {0, 0, kPageWidth, kPageHeight};
-        AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
-        m_window = CreateWindowExA(WS_EX_TOPMOST, "WebCGMPixelsPage", "page",
-                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, outer.right - outer.left,
-                                   outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        ASSERT_NE(nullptr, m_window);
-        Pump(50);
-        hosted = new Hosted(m_window);
+        ControlPageTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        hosted = std::make_unique<Hosted>(Page());
         ASSERT_TRUE(hosted->Show());
         ASSERT_TRUE(script.Start());
         ASSERT_TRUE(script.AddObject(L"c", hosted->control->GetIDispatch(false)));
@@ -294,8 +168,8 @@ protected:
     void TearDown() override
     {
         script.Close();
-        delete hosted;
-        DestroyWindow(m_window);
+        hosted.reset();
+        ControlPageTest::TearDown();
     }
     bool Run(const std::string& code)
     {
@@ -365,9 +239,7 @@ protected:
     }
 
     std::map<std::string, std::string> m_chosen;
-    InstallPathScope m_install{CGM_STAGING_DIR};
-    HWND m_window = nullptr;
-    Hosted* hosted = nullptr;
+    std::unique_ptr<Hosted> hosted;
     ScriptHost script;
 };
 

@@ -45,6 +45,11 @@ std::string HttpBase()
     return std::string("http://127.0.0.1:") + (port ? port : "0") + "/";
 }
 
+std::string PageUrl()
+{
+    return HttpBase() + "page.htm";
+}
+
 std::string ServedFile(const char* name)
 {
     const char* dir = std::getenv("CGM_HTTP_DIR");
@@ -73,15 +78,15 @@ void Pump(DWORD ms)
     PumpUntil([] { return false; }, ms);
 }
 
-PageWindow::PageWindow(bool shown)
+PageWindow::PageWindow(bool shown, SIZE size)
 {
     StartOnce();
     if (!shown) {
-        m_window = CreateWindowExA(0, kPageClass, "page", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 420, 340,
-                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        m_window = CreateWindowExA(0, kPageClass, "page", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, size.cx + 20,
+                                   size.cy + 40, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         return;
     }
-    RECT outer = {0, 0, kPageWidth, kPageHeight};
+    RECT outer = {0, 0, size.cx, size.cy};
     AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
     m_window = CreateWindowExA(WS_EX_TOPMOST, kPageClass, "page", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
                                0, 0, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
@@ -95,7 +100,8 @@ PageWindow::~PageWindow()
         DestroyWindow(m_window);
 }
 
-// Records the ready state each change shows.
+// Records the ready state each change shows and hands every event to the
+// test's listener.
 class HostedControl::Events final : public IDispatch {
 public:
     explicit Events(CLmCtrl* control) : m_control(control) {}
@@ -124,32 +130,34 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                      UINT*) override
     {
-        if (id != DISPID_READYSTATECHANGE)
-            return S_OK;
         try {
-            states.push_back(m_control->GetReadyState());
+            if (id == DISPID_READYSTATECHANGE)
+                states.push_back(m_control->GetReadyState());
+            if (listener)
+                listener(id, params);
         } catch (...) {
             return E_OUTOFMEMORY;
         }
         return S_OK;
     }
     std::vector<long> states;
+    std::function<void(DISPID, DISPPARAMS*)> listener;
 
 private:
     ULONG m_references = 1;
     CLmCtrl* m_control;
 };
 
-HostedControl::HostedControl(HWND page, const std::string& pageUrl, const Params& params, BrowserOwner* owner)
-    : m_page(page)
+HostedControl::HostedControl(HWND page, const std::string& pageUrl, const Params& params, BrowserOwner* owner,
+                             SIZE size)
+    : m_page(page), m_place{0, 0, size.cx, size.cy}
 {
-    RECT place = {0, 0, kPageWidth, kPageHeight};
     m_frame = new InPlaceFrame(page);
     m_browser = new WebBrowser(owner);
-    m_site = new ObjectSite(page, place, m_frame, m_browser, Wide(pageUrl));
+    m_site = new ObjectSite(page, m_place, m_frame, m_browser, Wide(pageUrl));
     control = new CLmCtrl;
     ole = static_cast<IOleObject*>(control);
     ole->SetClientSite(m_site);
@@ -191,8 +199,7 @@ void HostedControl::Close()
 
 HRESULT HostedControl::Activate()
 {
-    RECT place = {0, 0, kPageWidth, kPageHeight};
-    return ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site, 0, m_page, &place);
+    return ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site, 0, m_page, &m_place);
 }
 
 bool HostedControl::WaitReady(DWORD ms)
@@ -208,9 +215,26 @@ bool HostedControl::Show()
     return View() != nullptr;
 }
 
+HRESULT HostedControl::Call(const wchar_t* name, const VARIANT* argument) const
+{
+    IDispatch* dispatch = Dispatch();
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    const HRESULT status = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(status))
+        return status;
+    DISPPARAMS params = {const_cast<VARIANT*>(argument), nullptr, argument ? 1u : 0u, 0};
+    return dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+}
+
 std::vector<long>& HostedControl::ReadyStates()
 {
     return m_events->states;
+}
+
+void HostedControl::OnEvent(std::function<void(DISPID, DISPPARAMS*)> listener)
+{
+    m_events->listener = std::move(listener);
 }
 
 HWND HostedControl::FrameWindow() const
@@ -308,12 +332,12 @@ Image CaptureWindow(HWND window)
     });
 }
 
-ControlPageTest::ControlPageTest(bool shown) : m_shown(shown), m_install(CGM_STAGING_DIR) {}
+ControlPageTest::ControlPageTest(bool shown, SIZE size) : m_shown(shown), m_size(size), m_install(CGM_STAGING_DIR) {}
 
 void ControlPageTest::SetUp()
 {
     PropertyCache::Clear();
-    m_page = std::make_unique<PageWindow>(m_shown);
+    m_page = std::make_unique<PageWindow>(m_shown, m_size);
     ASSERT_NE(nullptr, Page());
 }
 

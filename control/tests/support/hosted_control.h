@@ -30,13 +30,16 @@ namespace hosted {
 
 using Params = std::vector<std::pair<std::string, std::string>>;
 
-// The control's place on the page.
+// The control's place on the page, unless a test gives its own.
 constexpr int kPageWidth = 400;
 constexpr int kPageHeight = 300;
+constexpr SIZE kPageSize = {kPageWidth, kPageHeight};
 
 std::wstring Wide(const std::string& text);
 // "http://127.0.0.1:<port>/" of the test's server.
 std::string HttpBase();
+// The test page's address on that server.
+std::string PageUrl();
 // The path of a file in the served folder.
 std::string ServedFile(const char* name);
 
@@ -49,7 +52,7 @@ void Pump(DWORD ms);
 // and its client is the control's place.
 class PageWindow {
 public:
-    explicit PageWindow(bool shown = false);
+    explicit PageWindow(bool shown = false, SIZE size = kPageSize);
     ~PageWindow();
     PageWindow(const PageWindow&) = delete;
     PageWindow& operator=(const PageWindow&) = delete;
@@ -59,26 +62,31 @@ private:
     HWND m_window;
 };
 
-// The page's browser: it keeps each navigation as "<url> <target>".
+// The page's browser: it keeps each navigation it is asked for.
 class RecordingBrowser : public BrowserOwner {
 public:
+    struct Navigation {
+        std::string url;
+        std::string target;
+    };
     void Navigate(const std::wstring& url, const std::wstring& target, long) override
     {
-        calls.push_back(std::string(url.begin(), url.end()) + " " + std::string(target.begin(), target.end()));
+        calls.push_back({std::string(url.begin(), url.end()), std::string(target.begin(), target.end())});
     }
-    std::wstring LocationUrl() const override { return Wide(HttpBase() + "page.htm"); }
+    std::wstring LocationUrl() const override { return Wide(PageUrl()); }
     std::wstring LocationName() const override { return L"page"; }
     IDispatch* Document() override { return nullptr; }
     HWND Window() const override { return nullptr; }
 
-    std::vector<std::string> calls;
+    std::vector<Navigation> calls;
 };
 
-// One control on a page at (0, 0, kPageWidth, kPageHeight) of the window.
+// One control on a page at (0, 0) of the window, of the size given.
 // The owner, when given, is the browser the page's links go to.
 class HostedControl {
 public:
-    HostedControl(HWND page, const std::string& pageUrl, const Params& params, BrowserOwner* owner = nullptr);
+    HostedControl(HWND page, const std::string& pageUrl, const Params& params, BrowserOwner* owner = nullptr,
+                  SIZE size = kPageSize);
     ~HostedControl();
     HostedControl(const HostedControl&) = delete;
     HostedControl& operator=(const HostedControl&) = delete;
@@ -93,8 +101,14 @@ public:
 
     // The control's automation object, not add-ref'd.
     IDispatch* Dispatch() const { return control->GetIDispatch(false); }
+    // Calls a script method by name as a page calls it, with one argument
+    // when given.
+    HRESULT Call(const wchar_t* name, const VARIANT* argument = nullptr) const;
     // The ready states, one for each change the control announced.
     std::vector<long>& ReadyStates();
+    // Hears every event the control fires from here on, inside the sink's
+    // call; an empty one stops listening.
+    void OnEvent(std::function<void(DISPID, DISPPARAMS*)> listener);
 
     // The control's windows, as the page's window tree shows them.
     HWND FrameWindow() const;
@@ -116,6 +130,7 @@ private:
     class Events;
 
     HWND m_page;
+    RECT m_place;
     InPlaceFrame* m_frame;
     WebBrowser* m_browser;
     ObjectSite* m_site;
@@ -147,13 +162,14 @@ Image CaptureWindow(HWND window);
 // install path on the staging folder.
 class ControlPageTest : public testing::Test {
 protected:
-    explicit ControlPageTest(bool shown = false);
+    explicit ControlPageTest(bool shown = false, SIZE size = kPageSize);
     void SetUp() override;
     void TearDown() override;
     HWND Page() const { return m_page->Handle(); }
 
 private:
     bool m_shown;
+    SIZE m_size;
     std::unique_ptr<PageWindow> m_page;
     InstallPathScope m_install;
 };
