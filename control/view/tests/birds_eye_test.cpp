@@ -37,27 +37,6 @@ LPARAM At(int x, int y)
     return MAKELPARAM(x, y);
 }
 
-BOOL CALLBACK CountChild(HWND, LPARAM count)
-{
-    ++*reinterpret_cast<int*>(count);
-    return TRUE;
-}
-
-BOOL CALLBACK CountTopLevel(HWND window, LPARAM count)
-{
-    ++*reinterpret_cast<int*>(count);
-    EnumChildWindows(window, CountChild, count);
-    return TRUE;
-}
-
-// Every window of this thread, children included.
-int ThreadWindows()
-{
-    int count = 0;
-    EnumThreadWindows(GetCurrentThreadId(), CountTopLevel, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
 // The WM_COMMAND messages sent to one window while the watch lives.
 struct CommandWatch {
     explicit CommandWatch(HWND target)
@@ -465,7 +444,7 @@ TEST(BirdsEyeView, ToggledAndRecreatedLeaveNothingBehind)
     cycle(0);
     cycle(1);
     b.Show(2.0f, 50, 50);
-    const int windows = ThreadWindows();
+    const int windows = ThreadWindowCount();
     const int objects = GdiObjectCount();
     for (int round = 0; round < 8; ++round)
         cycle(round);
@@ -473,10 +452,10 @@ TEST(BirdsEyeView, ToggledAndRecreatedLeaveNothingBehind)
     ShowWindow(b.eye.m_hWnd, SW_SHOWNA);
     b.Show(2.0f, 50, 50);
     b.h.Pump();
-    EXPECT_EQ(ThreadWindows(), windows);
+    EXPECT_EQ(ThreadWindowCount(), windows);
     EXPECT_EQ(GdiObjectCount(), objects);
     b.eye.DestroyWindow();
-    EXPECT_EQ(ThreadWindows(), windows - 1);
+    EXPECT_EQ(ThreadWindowCount(), windows - 1);
 }
 
 TEST(BirdsEyeView, EmptyPictureIsSquareAndSafe)
